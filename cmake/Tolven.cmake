@@ -1,0 +1,61 @@
+# Build helpers shared by every directory of the project.
+
+# Warnings and sanitizers apply to everything we compile.
+add_compile_options(-Wall -Wextra)
+if(TOLVEN_WERROR)
+  add_compile_options(-Werror)
+endif()
+if(TOLVEN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tolven_part(NAME DIR): configure DIR when NAME is among TOLVEN_PARTS and DIR has a build file.
+# TOLVEN_HAVE_<NAME> tells later directories (tests, bench) whether the layer is there.
+function(tolven_part name dir)
+  set(on OFF)
+  if(TOLVEN_PARTS STREQUAL "all" OR name IN_LIST TOLVEN_PARTS)
+    if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      set(on ON)
+      add_subdirectory(${dir})
+    endif()
+  endif()
+  set(TOLVEN_HAVE_${name} ${on} PARENT_SCOPE)
+endfunction()
+
+# tolven_add_gtest(NAME SOURCES ... LIBS ... [ENV k=v ...] [TIMEOUT s])
+# One GoogleTest program per module, registered with CTest.  Every test program gets the
+# isolation main from tests/support (temporary hives, drive table, ADIR, log directory).
+function(tolven_add_gtest name)
+  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS;ENV;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} tolven_test_support GTest::gtest GTest::gmock)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+                       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# tolven_add_bench(NAME SOURCES ... LIBS ...)
+function(tolven_add_bench name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
+endfunction()
+
+# tolven_add_fuzzer(NAME SOURCES ... LIBS ...): libFuzzer targets, built only with clang.
+function(tolven_add_fuzzer name)
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/TolvenResources.cmake OPTIONAL)

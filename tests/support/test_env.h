@@ -1,0 +1,24 @@
+// Isolation for test programs: every test program runs in a temporary tree of its own
+// (registry hives, log directory, home, artefacts), never in the user's files.
+#pragma once
+#include <string>
+
+namespace tolven::test {
+
+// The program's temporary root (also in TOLVEN_TEST_DIR).
+const std::string &TestDir();
+
+// A new empty directory below the temporary root.
+std::string FreshDir(const std::string &name);
+
+// Where a test keeps an artefact it wants a person to look at (a PNG of a dialog, say).
+std::string ArtefactPath(const std::string &file);
+
+// Writes text to a file, creating or replacing it; returns false on failure.
+bool WriteFile(const std::string &path, const std::string &text);
+
+}  // namespace tolven::test
+
+// A layer may define this to prepare the process before the tests run (the window layer
+// creates its application object here).  argc and argv are the program's own.
+extern "C" void tolven_test_prepare(int *argc, char **argv) __attribute__((weak));
