@@ -37,11 +37,11 @@
 #if __has_include("znlib/znMsg.h")
 #include "znlib/znMsg.h"
 #endif
+#if __has_include("znlib/znmsgcmp.h")
+#include "znlib/znmsgcmp.h"
+#endif
 #if __has_include("znlib/znCvt.h")
 #include "znlib/znCvt.h"
-#endif
-#if __has_include("znlib/znVal.h")
-#include "znlib/znVal.h"
 #endif
 #if __has_include("znlib/znValue.h")
 #include "znlib/znValue.h"

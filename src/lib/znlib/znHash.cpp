@@ -1,0 +1,132 @@
+// znHash: hash tables with separate chaining.  The owner supplies hashing, comparison,
+// copying and release of keys; a table may grow to a prime number of slots when its load
+// passes a limit.  Records and entries come from the block free lists.
+#include "znlib/znHash.h"
+
+#include <cstdint>
+
+#include "znlib/znMem.h"
+#include "znlib/znMemFl.h"
+
+namespace {
+
+inline DWORD slotOf(const znHashT *table, znHashKeyT key) {
+  return table->hash(key) % table->slotCount;
+}
+
+inline bool same(const znHashT *table, znHashKeyT stored, znHashKeyT key) {
+  return table->equal ? table->equal(stored, key) != 0 : stored == key;
+}
+
+inline znHashKeyT copyKey(const znHashT *table, znHashKeyT key) {
+  return table->copy ? table->copy(key) : key;
+}
+
+inline void releaseKey(const znHashT *table, znHashKeyT stored) {
+  if (table->release) table->release(stored);
+}
+
+znHashEntryT **newSlots(DWORD count) {
+  return static_cast<znHashEntryT **>(znMemCalloc(count, sizeof(znHashEntryT *), "Hash Slots"));
+}
+
+void growthCheck(znHashT *table) {
+  const znHashGrowthT *g = table->growth;
+  if (static_cast<double>(table->slotCount) * g->maxLoad < static_cast<double>(table->entryCount))
+    znHashResize(table, znHashNextPrime(static_cast<DWORD>(table->entryCount * g->growth)));
+}
+
+bool isPrime(uint64_t n) {
+  for (uint64_t d = 2; d * d <= n; ++d)
+    if (n % d == 0) return false;
+  return true;
+}
+
+}  // namespace
+
+znHashT *znHashCreate(DWORD slotCount, znHashFuncT hash, znHashEqualT equal, znHashCopyT copy,
+                      znHashReleaseT release) {
+  if (slotCount == 0) slotCount = 1;  // a slot count of 0 leaves no slot to hash into
+  znHashT *table = static_cast<znHashT *>(znMemFlAlloc(sizeof(znHashT), "Hash Table"));
+  *table = znHashT{hash, equal, copy, release, 0, slotCount, 0, nullptr, newSlots(slotCount)};
+  return table;
+}
+
+void znHashSetDefault(znHashT *table, znHashValueT absent) { table->absent = absent; }
+
+void znHashSetGrowth(znHashT *table, double maxLoad, double growth) {
+  if (!table->growth)
+    table->growth =
+        static_cast<znHashGrowthT *>(znMemAlloc(sizeof(znHashGrowthT), "Hash Dynamic Info"));
+  table->growth->maxLoad = maxLoad;
+  table->growth->growth = growth;
+  growthCheck(table);
+}
+
+znHashValueT znHashInsert(znHashT *table, znHashKeyT key, znHashValueT value) {
+  znHashEntryT **chain = &table->slots[slotOf(table, key)];
+  znHashEntryT *e = *chain;
+  while (e && !same(table, e->key, key)) e = e->next;
+  znHashValueT previous;
+  if (e) {
+    previous = e->value;
+    releaseKey(table, e->key);
+  } else {
+    previous = table->absent;
+    e = static_cast<znHashEntryT *>(znMemFlAlloc(sizeof(znHashEntryT), "Hash Entry"));
+    e->next = *chain;
+    *chain = e;
+    ++table->entryCount;
+  }
+  e->value = value;
+  e->key = copyKey(table, key);
+  if (table->growth) growthCheck(table);
+  return previous;
+}
+
+znHashValueT znHashRemove(znHashT *table, znHashKeyT key) {
+  znHashEntryT **link = &table->slots[slotOf(table, key)];
+  while (*link && !same(table, (*link)->key, key)) link = &(*link)->next;
+  znHashEntryT *e = *link;
+  if (!e) return table->absent;
+  --table->entryCount;
+  *link = e->next;
+  releaseKey(table, e->key);
+  const znHashValueT value = e->value;
+  znMemFlFree(e, sizeof(znHashEntryT));
+  return value;
+}
+
+znHashValueT znHashFind(const znHashT *table, znHashKeyT key) {
+  for (const znHashEntryT *e = table->slots[slotOf(table, key)]; e; e = e->next)
+    if (same(table, e->key, key)) return e->value;
+  return table->absent;
+}
+
+void znHashResize(znHashT *table, DWORD newCount) {
+  if (newCount == 0) newCount = table->slotCount;
+  znHashEntryT **slots = newSlots(newCount);
+  for (DWORD i = 0; i < table->slotCount; ++i)
+    while (znHashEntryT *e = table->slots[i]) {
+      table->slots[i] = e->next;
+      znHashEntryT **chain = &slots[table->hash(e->key) % newCount];
+      e->next = *chain;
+      *chain = e;
+    }
+  znMemFree(table->slots);
+  table->slots = slots;
+  table->slotCount = newCount;
+}
+
+DWORD znHashNextPrime(DWORD n) {
+  // The largest prime that fits; nothing above it can be answered in 32 bits.
+  constexpr DWORD kLargestPrime = 4294967291u;
+  if (n > kLargestPrime) return kLargestPrime;
+  uint64_t p = n % 2 == 0 ? uint64_t{n} + 1 : n;
+  while (!isPrime(p)) p += 2;
+  return static_cast<DWORD>(p);
+}
+
+DWORD znHashIdentity(znHashKeyT key) { return static_cast<DWORD>(key); }
+
+znHashKeyT znHashKeepKey(znHashKeyT key) { return key; }

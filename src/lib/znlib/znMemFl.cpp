@@ -1,0 +1,104 @@
+// znMemFl: free lists for small records, one per 8-byte size class up to 160 bytes, filled
+// from large chunks so that the memory manager sees one request per chunk.  Under the
+// memory-checking switches every request goes to the manager instead, so that it sees
+// each block.
+#include "znlib/znMemFl.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "znlib/znExit.h"
+#include "znlib/znMem.h"
+
+namespace {
+
+constexpr DWORD kLargest = 160;
+constexpr int kClasses = 20;
+constexpr long kDefaultChunk = 32000;
+
+struct FreeBlock {
+  FreeBlock *next;
+};
+
+enum State { kUnstarted, kOn, kOff };
+
+State g_state = kUnstarted;
+FreeBlock **g_heads;  // kClasses + 1 heads, index 0 unused
+unsigned char *g_next;
+DWORD g_left;
+DWORD g_chunk;
+
+// A chunk must hold the largest block; its size stays a multiple of 8 so that what is
+// left of it always forms whole blocks.
+DWORD chunkSize() {
+  long n = kDefaultChunk;
+  if (const char *v = znGetenv("ZN_BLOCKSIZE")) {
+    int parsed;
+    if (std::sscanf(v, "%d", &parsed) == 1) n = parsed;
+  }
+  if (n < static_cast<long>(kLargest)) n = kLargest;
+  return static_cast<DWORD>(n) & ~7u;
+}
+
+void nothingToPurge() {}
+
+void releaseLists(void *) {
+  if (g_state == kOff) return;
+  znMemFree(g_heads);
+  g_heads = nullptr;
+  g_state = kOff;
+}
+
+void start() {
+  if (znGetenv("ZN_MEMDBG") || znGetenv("ZN_MEMFLDISABLE") || znGetenv("ZN_PURIFY")) {
+    g_state = kOff;
+    return;
+  }
+  g_chunk = chunkSize();
+  g_heads = static_cast<FreeBlock **>(
+      znMemCalloc(kClasses + 1, sizeof(FreeBlock *), "znMemFlMemBlock"));
+  g_state = kOn;
+  znMemAddPurgeRoutine(nothingToPurge);
+  znExitRegister(releaseLists, nullptr);
+}
+
+inline DWORD rounded(DWORD size) {
+  if (size == 0) return 8;
+  return size > UINT32_MAX - 7 ? size : (size + 7) & ~7u;
+}
+
+inline void push(void *block, DWORD size) {
+  FreeBlock *b = static_cast<FreeBlock *>(block);
+  b->next = g_heads[size / 8];
+  g_heads[size / 8] = b;
+}
+
+}  // namespace
+
+void *znMemFlAlloc(DWORD size, const char *type) {
+  if (g_state == kUnstarted) start();
+  const DWORD n = rounded(size);
+  if (g_state != kOn || n > kLargest) return znMemAlloc(n, type);
+  if (FreeBlock *b = g_heads[n / 8]) {
+    g_heads[n / 8] = b->next;
+    return b;
+  }
+  if (g_left < n) {
+    if (g_left) push(g_next, g_left);
+    g_next = static_cast<unsigned char *>(znMemAlloc(g_chunk, "znMemFlBlock"));
+    g_left = g_chunk;
+  }
+  void *block = g_next;
+  g_next += n;
+  g_left -= n;
+  return block;
+}
+
+void znMemFlFree(void *block, DWORD size) {
+  if (!block) return;
+  const DWORD n = rounded(size);
+  if (g_state != kOn || n > kLargest)
+    znMemFree(block);
+  else
+    push(block, n);
+}
