@@ -1,0 +1,97 @@
+// Worker process for the multi-process registry tests.  Every value it writes carries its
+// own length and checksum, so a reader can tell a whole value from a torn one.
+//   registry_worker write ID COUNT   write COUNT values to HKCU\Shared "V"
+//   registry_worker read COUNT       read "V" until COUNT different values were seen;
+//                                    exit 1 at the first torn read
+//   registry_worker spin             write large values until killed; says "go" first
+// The hive comes from the environment (TOLVEN_HKCU or TOLVEN_REGISTRY_DIR).
+#include "win32/winreg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+static std::vector<BYTE> Make(DWORD writer, DWORD seq, DWORD len) {
+  std::vector<BYTE> v(16 + len);
+  DWORD sum = 0;
+  for (DWORD i = 0; i < len; ++i) {
+    v[12 + i] = static_cast<BYTE>(writer * 31 + seq + i);
+    sum = sum * 33 + v[12 + i];
+  }
+  std::memcpy(&v[0], &writer, 4);
+  std::memcpy(&v[4], &seq, 4);
+  std::memcpy(&v[8], &len, 4);
+  std::memcpy(&v[12 + len], &sum, 4);
+  return v;
+}
+
+// True when the bytes are one value exactly as some writer wrote it.
+static bool Whole(const BYTE *p, DWORD size) {
+  if (size < 16) return false;
+  DWORD writer, seq, len;
+  std::memcpy(&writer, p, 4);
+  std::memcpy(&seq, p + 4, 4);
+  std::memcpy(&len, p + 8, 4);
+  if (size != 16 + len) return false;
+  return Make(writer, seq, len) == std::vector<BYTE>(p, p + size);
+}
+
+static int Write(HKEY key, DWORD id, DWORD seq, DWORD len) {
+  std::vector<BYTE> v = Make(id, seq, len);
+  LONG rc = RegSetValueExA(key, "V", 0, REG_BINARY, v.data(), static_cast<DWORD>(v.size()));
+  if (rc != ERROR_SUCCESS) std::fprintf(stderr, "write failed: %ld\n", static_cast<long>(rc));
+  return rc == ERROR_SUCCESS ? 0 : 1;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) return 2;
+  std::string mode = argv[1];
+  HKEY key;
+  if (RegCreateKeyA(HKEY_CURRENT_USER, "Shared", &key) != ERROR_SUCCESS) return 2;
+  if (mode == "write" && argc == 4) {
+    DWORD id = static_cast<DWORD>(std::atoi(argv[2]));
+    int count = std::atoi(argv[3]);
+    for (int i = 0; i < count; ++i)
+      if (Write(key, id, static_cast<DWORD>(i), 10 + (id * 7919 + i * 104729) % 20000)) return 1;
+    return 0;
+  }
+  if (mode == "read" && argc == 3) {
+    size_t want = static_cast<size_t>(std::atoi(argv[2]));
+    std::vector<BYTE> buf(64 * 1024);
+    std::set<std::pair<DWORD, DWORD>> seen;  // (writer, sequence) of every value read
+    for (long i = 0; i < 2000000 && seen.size() < want; ++i) {
+      DWORD size = static_cast<DWORD>(buf.size());
+      LONG rc = RegQueryValueExA(key, "V", nullptr, nullptr, buf.data(), &size);
+      if (rc == ERROR_FILE_NOT_FOUND) continue;  // no writer has written yet
+      if (rc != ERROR_SUCCESS || !Whole(buf.data(), size)) {
+        std::fprintf(stderr, "torn read: rc %ld size %lu\n", static_cast<long>(rc),
+                     static_cast<unsigned long>(size));
+        return 1;
+      }
+      DWORD id[2];
+      std::memcpy(id, buf.data(), 8);
+      seen.insert({id[0], id[1]});
+    }
+    if (seen.size() >= want) return 0;
+    std::fprintf(stderr, "saw only %zu values\n", seen.size());
+    return 1;
+  }
+  if (mode == "check") {
+    std::vector<BYTE> buf(4 * 1024 * 1024);
+    DWORD size = static_cast<DWORD>(buf.size());
+    LONG rc = RegQueryValueExA(key, "V", nullptr, nullptr, buf.data(), &size);
+    return rc == ERROR_SUCCESS && Whole(buf.data(), size) ? 0 : 1;
+  }
+  if (mode == "spin") {
+    if (Write(key, 99, 0, 1 << 20)) return 1;
+    std::printf("go\n");
+    std::fflush(stdout);
+    for (DWORD seq = 1;; ++seq)
+      if (Write(key, 99, seq, (1 << 20) + seq % 4096)) return 1;
+  }
+  return 2;
+}

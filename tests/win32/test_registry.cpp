@@ -1,0 +1,364 @@
+// Registry store: data-length rules, names, enumeration, deletion, handles, read-only and
+// damaged hives.
+#include "win32/winreg.h"
+
+#include "../support/test_env.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every test starts on empty hives of its own.
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = tolven::test::FreshDir("hives");
+    setenv("TOLVEN_REGISTRY_DIR", dir_.c_str(), 1);
+    for (const char *v : {"TOLVEN_HKCU", "TOLVEN_HKLM", "TOLVEN_HKCR"}) unsetenv(v);
+    tolvenRegCloseHives();
+  }
+  void TearDown() override {
+    for (const char *v : {"TOLVEN_HKCU", "TOLVEN_HKLM", "TOLVEN_HKCR"}) unsetenv(v);
+    tolvenRegCloseHives();
+  }
+  std::string dir_;
+};
+
+HKEY Create(HKEY root, const char *path) {
+  HKEY k = nullptr;
+  EXPECT_EQ(RegCreateKeyA(root, path, &k), ERROR_SUCCESS) << path;
+  return k;
+}
+
+LONG SetBytes(HKEY k, const char *name, const std::string &bytes, DWORD type = REG_SZ) {
+  return RegSetValueExA(k, name, 0, type, reinterpret_cast<const BYTE *>(bytes.data()),
+                        static_cast<DWORD>(bytes.size()));
+}
+
+// Reads the way the suite's readers do: a 256-byte buffer, terminated at the length returned.
+std::string ReadText(HKEY k, const char *name, LONG *rc, DWORD *len) {
+  char buf[257];
+  *len = 256;
+  *rc = RegQueryValueExA(k, name, nullptr, nullptr, reinterpret_cast<BYTE *>(buf), len);
+  if (*rc != ERROR_SUCCESS) return "";
+  buf[*len] = 0;
+  return buf;
+}
+
+std::vector<std::string> SubkeyNames(HKEY k) {
+  std::vector<std::string> out;
+  char name[256];
+  for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i) out.push_back(name);
+  return out;
+}
+
+std::vector<std::string> ValueNames(HKEY k) {
+  std::vector<std::string> out;
+  char name[256];
+  DWORD cch = sizeof name;
+  for (DWORD i = 0; RegEnumValueA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) ==
+                    ERROR_SUCCESS;
+       ++i, cch = sizeof name)
+    out.push_back(name);
+  return out;
+}
+
+TEST_F(Registry, TextWithAndWithoutTerminatorReadsBackAlike) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Software\\Zentrava\\Ambrel_Office");
+  struct {
+    const char *name;
+    DWORD written;
+  } cases[] = {{"NoZero", 7}, {"WithZero", 8}, {"Empty", 0}};
+  for (auto &c : cases) {
+    ASSERT_EQ(RegSetValueExA(k, c.name, 0, REG_SZ, reinterpret_cast<const BYTE *>("C:\\proj\0"),
+                             c.written),
+              ERROR_SUCCESS);
+    LONG rc;
+    DWORD len;
+    std::string text = ReadText(k, c.name, &rc, &len);
+    ASSERT_EQ(rc, ERROR_SUCCESS) << c.name;
+    EXPECT_EQ(len, c.written) << c.name;
+    EXPECT_EQ(text, std::string("C:\\proj").substr(0, c.written)) << c.name;
+  }
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, BufferTooSmallGivesMoreDataAndTheSizeNeeded) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Sizes");
+  std::string v256(256, 'x'), v257(257, 'y');
+  ASSERT_EQ(SetBytes(k, "A", v256), ERROR_SUCCESS);
+  ASSERT_EQ(SetBytes(k, "B", v257), ERROR_SUCCESS);
+  LONG rc;
+  DWORD len;
+  EXPECT_EQ(ReadText(k, "A", &rc, &len), v256);
+  EXPECT_EQ(rc, ERROR_SUCCESS);
+  ReadText(k, "B", &rc, &len);
+  EXPECT_EQ(rc, ERROR_MORE_DATA);
+  EXPECT_EQ(len, 257u);
+
+  // A null data pointer asks for the size; type still comes back.
+  DWORD type = 0, size = 0;
+  EXPECT_EQ(RegQueryValueExA(k, "B", nullptr, &type, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, 257u);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(RegQueryValueExA(k, "B", nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  BYTE b;
+  EXPECT_EQ(RegQueryValueExA(k, "B", nullptr, nullptr, &b, nullptr), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExA(k, "Missing", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, BinaryDataAndTypesAreKeptExactly) {
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "Types");
+  std::string bin("\0\1\2\0\xff", 5);
+  DWORD dw = 0x12345678;
+  ASSERT_EQ(SetBytes(k, "Bin", bin, REG_BINARY), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "Dw", 0, REG_DWORD, reinterpret_cast<BYTE *>(&dw), 4), ERROR_SUCCESS);
+  ASSERT_EQ(SetBytes(k, nullptr, "default"), ERROR_SUCCESS);
+  ASSERT_EQ(SetBytes(k, "Bin", "over", 77), ERROR_SUCCESS);  // rewrite changes type and data
+
+  BYTE buf[16];
+  DWORD type, size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExA(k, "Bin", nullptr, &type, buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, 77u);
+  EXPECT_EQ(std::string(reinterpret_cast<char *>(buf), size), "over");
+  size = sizeof buf;
+  ASSERT_EQ(RegQueryValueExA(k, "Dw", nullptr, &type, buf, &size), ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
+  DWORD back;
+  std::memcpy(&back, buf, 4);
+  EXPECT_EQ(back, dw);
+  LONG rc;
+  DWORD len;
+  EXPECT_EQ(ReadText(k, "", &rc, &len), "default");  // "" and null both name the default value
+  EXPECT_EQ(RegSetValueExA(k, "Bad", 0, REG_BINARY, nullptr, 3), ERROR_NOACCESS);
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, NamesAreCaseInsensitiveAndKeepTheirFirstCase) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Software\\MixedCase");
+  ASSERT_EQ(SetBytes(k, "ActiveProject", "one"), ERROR_SUCCESS);
+  ASSERT_EQ(SetBytes(k, "ACTIVEPROJECT", "two"), ERROR_SUCCESS);
+  EXPECT_EQ(ValueNames(k), std::vector<std::string>{"ActiveProject"});
+  RegCloseKey(k);
+
+  HKEY again;
+  DWORD disp = 0;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\mixedcase", 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &again, &disp),
+            ERROR_SUCCESS);
+  EXPECT_EQ(disp, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
+  LONG rc;
+  DWORD len;
+  EXPECT_EQ(ReadText(again, "activeproject", &rc, &len), "two");
+  RegCloseKey(again);
+
+  HKEY soft = Create(HKEY_CURRENT_USER, "software");
+  EXPECT_EQ(SubkeyNames(soft), std::vector<std::string>{"MixedCase"});
+  RegCloseKey(soft);
+  EXPECT_EQ(SubkeyNames(HKEY_CURRENT_USER), std::vector<std::string>{"Software"});
+}
+
+TEST_F(Registry, EnumerationListsKeysByNameAndValuesInWriteOrder) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Enum");
+  for (const char *sub : {"Menu_1", "menu_0", "Zeta", "alpha\\deeper"}) RegCloseKey(Create(k, sub));
+  for (const char *v : {"z", "B", "a"}) ASSERT_EQ(SetBytes(k, v, v), ERROR_SUCCESS);
+  EXPECT_EQ(SubkeyNames(k), (std::vector<std::string>{"alpha", "menu_0", "Menu_1", "Zeta"}));
+  EXPECT_EQ(ValueNames(k), (std::vector<std::string>{"z", "B", "a"}));
+
+  char name[8];
+  DWORD cch = 5;  // "alpha" needs six with its terminator
+  EXPECT_EQ(RegEnumKeyExA(k, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
+  cch = 6;
+  EXPECT_EQ(RegEnumKeyExA(k, 0, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
+  EXPECT_EQ(cch, 5u);
+  EXPECT_EQ(RegEnumKeyA(k, 4, name, sizeof name), ERROR_NO_MORE_ITEMS);
+
+  BYTE data[1];
+  DWORD type = 0, size = 0;
+  cch = sizeof name;
+  EXPECT_EQ(RegEnumValueA(k, 0, name, &cch, nullptr, &type, data, &size), ERROR_MORE_DATA);
+  EXPECT_EQ(size, 1u);
+  size = 1;
+  cch = sizeof name;
+  EXPECT_EQ(RegEnumValueA(k, 0, name, &cch, nullptr, &type, data, &size), ERROR_SUCCESS);
+  EXPECT_EQ(data[0], 'z');
+  EXPECT_EQ(RegEnumValueA(k, 3, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+  DWORD subkeys, maxSub, values, maxName, maxData;
+  ASSERT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subkeys, &maxSub, nullptr, &values,
+                             &maxName, &maxData, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(subkeys, 4u);
+  EXPECT_EQ(maxSub, 6u);
+  EXPECT_EQ(values, 3u);
+  EXPECT_EQ(maxName, 1u);
+  EXPECT_EQ(maxData, 1u);
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
+  HKEY menu = Create(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool\\Customize");
+  HKEY entry = Create(menu, "Menu_0");
+  ASSERT_EQ(SetBytes(entry, "MenuText", "Edit"), ERROR_SUCCESS);
+  RegCloseKey(Create(menu, "Menu_1\\Nested"));
+
+  EXPECT_EQ(RegDeleteKeyA(menu, "Menu_1"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(menu, "MENU_0"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(menu, "Menu_0"), ERROR_FILE_NOT_FOUND);
+  // The handle to the deleted key stays a handle, but to nothing.
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(entry, "MenuText", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(SetBytes(entry, "MenuText", "x"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegCloseKey(entry), ERROR_SUCCESS);
+
+  // Recreated under the same name it is a new, empty key.
+  HKEY fresh = Create(menu, "Menu_0");
+  EXPECT_EQ(RegQueryValueExA(fresh, "MenuText", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(fresh);
+
+  ASSERT_EQ(SetBytes(menu, "NUM_MENUS", "2"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(menu, "num_menus"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValueA(menu, "NUM_MENUS"), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool"), ERROR_SUCCESS);
+  HKEY gone;
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool\\Customize\\Menu_1\\Nested", &gone),
+            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);  // a root stays
+  RegCloseKey(menu);
+}
+
+TEST_F(Registry, HandlesAndArgumentsAreChecked) {
+  HKEY k = nullptr;
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Not\\There", &k), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(k, nullptr);
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "\\Leading", &k), ERROR_BAD_PATHNAME);
+  EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, std::string(256, 'n').c_str(), &k),
+            ERROR_INVALID_PARAMETER);
+  int local = 0;
+  HKEY bogus = reinterpret_cast<HKEY>(&local);
+  EXPECT_EQ(RegCloseKey(bogus), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(SetBytes(bogus, "x", "y"), ERROR_INVALID_HANDLE);
+
+  HKEY made = Create(HKEY_CURRENT_USER, "A\\\\B\\");  // doubled and trailing backslashes
+  RegCloseKey(made);
+  HKEY ro;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "a\\b", 0, KEY_READ, &ro), ERROR_SUCCESS);
+  EXPECT_EQ(SetBytes(ro, "x", "y"), ERROR_ACCESS_DENIED);
+  HKEY same;
+  ASSERT_EQ(RegOpenKeyA(ro, nullptr, &same), ERROR_SUCCESS);
+  EXPECT_EQ(same, ro);
+  EXPECT_EQ(RegCloseKey(ro), ERROR_SUCCESS);
+  EXPECT_EQ(RegCloseKey(ro), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, HivesAreSeparateFilesThatOutliveTheProcessState) {
+  HKEY u = Create(HKEY_CURRENT_USER, "Only\\User");
+  ASSERT_EQ(SetBytes(u, "v", "kept"), ERROR_SUCCESS);
+  HKEY m;
+  EXPECT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Only\\User", &m), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "Only", &m), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(std::string(tolvenRegHivePath(HKEY_CURRENT_USER)), dir_ + "/user.db");
+
+  // An open handle survives the hives being closed and reopened.
+  tolvenRegCloseHives();
+  LONG rc;
+  DWORD len;
+  EXPECT_EQ(ReadText(u, "v", &rc, &len), "kept");
+  RegCloseKey(u);
+  struct stat st;
+  EXPECT_EQ(stat((dir_ + "/user.db").c_str(), &st), 0);
+
+  std::string other = dir_ + "/sub/dir/mine.db";
+  setenv("TOLVEN_HKCU", other.c_str(), 1);
+  tolvenRegCloseHives();
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Only\\User", &m), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "InOverride"));
+  EXPECT_EQ(stat(other.c_str(), &st), 0);
+}
+
+TEST_F(Registry, ReadOnlyMachineHiveReadsButRefusesWrites) {
+  std::string file = dir_ + "/ro-machine.db";
+  setenv("TOLVEN_HKLM", file.c_str(), 1);
+  tolvenRegCloseHives();
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize");
+  ASSERT_EQ(SetBytes(k, "NUM_MENUS", "1"), ERROR_SUCCESS);
+  RegCloseKey(k);
+  tolvenRegCloseHives();
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize", &k), ERROR_SUCCESS);
+  LONG rc;
+  DWORD len;
+  EXPECT_EQ(ReadText(k, "NUM_MENUS", &rc, &len), "1");
+  EXPECT_EQ(SetBytes(k, "NUM_MENUS", "2"), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteValueA(k, "NUM_MENUS"), ERROR_ACCESS_DENIED);
+  RegCloseKey(k);
+
+  HKEY w;
+  DWORD disp;
+  EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize", 0,
+                            const_cast<char *>(""), REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &w, &disp),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_WRITE, &w), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize"),
+            ERROR_ACCESS_DENIED);
+  // The user hive is not affected.
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Zentrava"));
+  chmod(file.c_str(), 0644);
+}
+
+TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
+  // A file that is no database at all, and a database whose pages were overwritten.
+  std::string garbage = dir_ + "/garbage.db";
+  ASSERT_TRUE(tolven::test::WriteFile(garbage, std::string(8192, '\x5a')));
+
+  std::string torn = dir_ + "/torn.db";
+  setenv("TOLVEN_HKCU", torn.c_str(), 1);
+  tolvenRegCloseHives();
+  HKEY k = Create(HKEY_CURRENT_USER, "Data");
+  for (int i = 0; i < 200; ++i)
+    ASSERT_EQ(SetBytes(k, ("v" + std::to_string(i)).c_str(), std::string(500, 'd')), ERROR_SUCCESS);
+  RegCloseKey(k);
+  tolvenRegCloseHives();  // checkpoints the WAL into the file
+  {
+    std::fstream f(torn, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(4096);
+    std::string junk(8 * 4096, '\x7f');
+    f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+  }
+
+  for (const std::string &file : {garbage, torn}) {
+    setenv("TOLVEN_HKCU", file.c_str(), 1);
+    tolvenRegCloseHives();
+    testing::internal::CaptureStderr();
+    HKEY h = nullptr;
+    LONG first = RegOpenKeyA(HKEY_CURRENT_USER, "Data", &h);
+    LONG second = ERROR_SUCCESS;
+    if (first == ERROR_SUCCESS) {
+      DWORD size = 0;
+      second = RegQueryValueExA(h, "v150", nullptr, nullptr, nullptr, &size);
+      first = RegQueryValueExA(h, "v151", nullptr, nullptr, nullptr, &size);
+      RegCloseKey(h);
+    } else {
+      second = RegCreateKeyA(HKEY_CURRENT_USER, "Data", &h);
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(first, ERROR_BADDB) << file;
+    EXPECT_EQ(second, ERROR_BADDB) << file;
+    EXPECT_NE(err.find(file), std::string::npos) << err;
+    EXPECT_EQ(err.find(file), err.rfind(file)) << "reported more than once: " << err;
+  }
+}
+
+}  // namespace
