@@ -1,0 +1,189 @@
+// Engineering numbers: doubles read with scale letters and unit names after them, the way
+// circuit simulators write them (m is milli, "meg" is mega, letters in any case), and
+// written back in automatic, scientific, engineering or scale-letter form.
+#include "znlib/znCvt.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "win32/crt.h"
+#include "znlib/znErr.h"
+#include "znlib/znMsg.h"
+
+namespace {
+
+char g_text[160];    // the last text of znCvtDtostr
+char g_intText[24];  // the last text of the integer helpers
+
+struct Scale {
+  char letter;
+  double factor;
+  const char *word;
+};
+
+// Scale prefixes after the number; "m" is resolved separately (meg or milli).
+const Scale kPrefixes[] = {
+    {'a', 1e-18, "atto"}, {'f', 1e-15, "femto"}, {'p', 1e-12, "pico"}, {'n', 1e-9, "nano"},
+    {'k', 1e3, "kilo"},   {'g', 1e9, "giga"},    {'t', 1e12, "tera"},
+};
+
+// Unit words after the prefix; "h" tries both of its words.
+const Scale kUnits[] = {
+    {'a', 1, "amps"}, {'f', 1, "farads"}, {'o', 1, "ohms"}, {'s', 1, "seconds"}, {'v', 1, "volts"},
+};
+
+// Scale letters for writing, by exponent from -18 to 12 in steps of 3.
+const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T"};
+
+int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+
+// Appends to the output buffer, never past its end.
+struct Out {
+  size_t len = 0;
+  void put(char c) {
+    if (len + 1 < sizeof g_text) g_text[len++] = c;
+    g_text[len] = 0;
+  }
+  void puts(const char *s) {
+    while (*s) put(*s++);
+  }
+};
+
+// The digits with K of them before the point (K <= 0: "0." and -K zeros first).
+void fixed(Out &out, const char *digits, int n, int k) {
+  if (k <= 0) {
+    out.puts("0.");
+    for (int i = 0; i < -k; ++i) out.put('0');
+    for (int i = 0; i < n; ++i) out.put(digits[i]);
+    return;
+  }
+  for (int i = 0; i < n || i < k; ++i) {
+    if (i == k) out.put('.');
+    out.put(i < n ? digits[i] : '0');
+  }
+}
+
+void scientific(Out &out, const char *digits, int n, int k, int exponent) {
+  fixed(out, digits, n, k);
+  char e[16];
+  std::snprintf(e, sizeof e, "e%d", exponent);
+  out.puts(e);
+}
+
+}  // namespace
+
+int znStrMatchLen(const char *text, const char *word) {
+  if (!text || !word) return 0;
+  int n = 0;
+  while (text[n] && word[n] && lower(text[n]) == lower(word[n])) ++n;
+  return n;
+}
+
+double znCvtStrtod(const char *text, char **end) {
+  char *p;
+  double value = std::strtod(text, &p);
+  if (p == text) {
+    if (end) *end = const_cast<char *>(text);
+    return value;
+  }
+  const int c = lower(*p);
+  if (c == 'm') {
+    const bool mega = lower(p[1]) == 'e';
+    value *= mega ? 1e6 : 1e-3;
+    p += znStrMatchLen(p, mega ? "meg" : "milli");
+  } else if (c == 'u') {
+    value *= 1e-6;
+    ++p;
+  } else {
+    for (const Scale &s : kPrefixes)
+      if (s.letter == c) {
+        value *= s.factor;
+        p += znStrMatchLen(p, s.word);
+        break;
+      }
+  }
+  const int u = lower(*p);
+  if (u == 'h') {
+    const int hz = znStrMatchLen(p, "hz"), henries = znStrMatchLen(p, "henries");
+    p += hz > henries ? hz : henries;
+  } else {
+    for (const Scale &s : kUnits)
+      if (s.letter == u) {
+        p += znStrMatchLen(p, s.word);
+        break;
+      }
+  }
+  if (end) *end = p;
+  return value;
+}
+
+const char *znCvtDtostr(double value, int style, int digits, double threshold) {
+  if (style < ZN_CVT_AUTO || style > ZN_CVT_SCALED)
+    znErrRaiseMsg(ZN_ERR_MISUSE, znErrRoutine("znCvtDtostr"), znMsgLibFile(), 1200, style);
+  Out out;
+  const bool zeroForm = style == ZN_CVT_AUTO || style == ZN_CVT_SCALED;
+#if TOLVEN32
+  const bool nanIsZero = false;
+#else
+  const bool nanIsZero = true;
+#endif
+  if ((value >= -threshold && value <= threshold) || (nanIsZero && std::isnan(value))) {
+    out.puts(zeroForm ? "0" : "0e0");
+    return g_text;
+  }
+  // Infinities have no digit string; write them as the C library does.
+  if (std::isinf(value)) {
+    out.puts(value < 0 ? "-inf" : "inf");
+    return g_text;
+  }
+  int point = 0, negative = 0;
+  const char *digitBuf = _ecvt(value, digits, &point, &negative);
+  if (!digitBuf || !std::isdigit(static_cast<unsigned char>(digitBuf[0]))) {
+    out.puts(digitBuf ? digitBuf : "?");
+    return g_text;
+  }
+  int n = static_cast<int>(std::strlen(digitBuf));
+  while (n > 0 && digitBuf[n - 1] == '0') --n;
+  if (negative) out.put('-');
+
+  switch (style) {
+    case ZN_CVT_AUTO: {
+      char pText[16];
+      const int pLen = std::snprintf(pText, sizeof pText, "%d", point);
+      const int e = negative + pLen + n + 1;
+      const int f = negative + (point > 0 && point < n ? n + 1 : point >= n ? point : n - point + 2);
+      if (e + 2 < f)
+        scientific(out, digitBuf, n, 1, point - 1);
+      else
+        fixed(out, digitBuf, n, point);
+      break;
+    }
+    case ZN_CVT_SCIENTIFIC:
+      scientific(out, digitBuf, n, 1, point - 1);
+      break;
+    default: {
+      const int r = (((point - 1) % 3) + 3) % 3;
+      const int exponent = point - 1 - r;
+      if (style == ZN_CVT_SCALED && exponent >= -18 && exponent <= 12) {
+        fixed(out, digitBuf, n, r + 1);
+        out.puts(kLetters[(exponent + 18) / 3]);
+      } else {
+        scientific(out, digitBuf, n, r + 1, exponent);
+      }
+    }
+  }
+  return g_text;
+}
+
+const char *znCvtIntToText(int value) {
+  std::snprintf(g_intText, sizeof g_intText, "%d", value);
+  return g_intText;
+}
+
+const char *znCvtLongToText(long value) {
+  std::snprintf(g_intText, sizeof g_intText, "%ld", value);
+  return g_intText;
+}

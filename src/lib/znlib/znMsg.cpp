@@ -1,0 +1,593 @@
+// Message catalogues: binary .zmb files found by name along the data search path, checked
+// for identity and version, kept open under a reference count, and read through a sorted
+// index and an 80-entry cache (128 hash chains and a recency list) so that repeated messages
+// do not touch the file.  The library's own catalogue "znlib" raises fixed texts for its own
+// problems, since it cannot look up its own error messages.
+#include "znlib/znMsg.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "znlib/znAdir.h"
+#include "znlib/znDufsB.h"
+#include "znlib/znErr.h"
+#include "znlib/znErrOut.h"
+#include "znlib/znExit.h"
+#include "znlib/znMem.h"
+#include "znlib/znPath.h"
+#include "znlib/znRegexp.h"
+#include "znlib/znSprintf.h"
+#include "znlib/znStr.h"
+
+namespace {
+
+constexpr const char *kTypeName = "znMsgFileOpen";
+constexpr int kHeaderLen = 15;
+constexpr int kCacheSize = 80;
+constexpr int kChains = 128;
+constexpr int kExitOrder = 85;
+
+// What is loaded from one file.
+struct OpenFile {
+  znDufsBT *data;
+  char *path;
+  int32_t maxLength;
+  int32_t count;
+  int32_t *index;  // count times (number, position, length), sorted by number
+  int32_t header[kHeaderLen];
+};
+
+}  // namespace
+
+struct znMsgFile {
+  znMsgFile *next, *prev;
+  OpenFile *file;
+  char *name;
+  char *identity, *versionName, *minVersion, *maxVersion;
+  int32_t refs;
+};
+
+namespace {
+
+struct CacheEntry {
+  znMsgFileT *file;  // null: matches nothing
+  int32_t number;
+  char *text;
+  int32_t capacity;
+  CacheEntry *chainNext, *chainPrev;
+  CacheEntry *lruNext, *lruPrev;
+};
+
+znMsgFileT *g_open = nullptr;     // open catalogues, newest first
+znMsgFileT *g_lib = nullptr;      // the library's own catalogue, once opened
+znMsgFileT *g_libLast = nullptr;  // the last handle the library's catalogue had
+bool g_debug = false;
+bool g_closeAllRegistered = false;
+
+CacheEntry *g_cache = nullptr;  // the 80 entries
+CacheEntry *g_chains[kChains];
+CacheEntry *g_free = nullptr;  // unused entries, linked through lruNext
+CacheEntry *g_lruHead = nullptr, *g_lruTail = nullptr;
+
+char *g_msgBuf = nullptr;  // the last formatted message
+int32_t g_msgCap = 0;
+
+bool isLibName(const char *name) { return name && std::strcmp(name, ZN_MSG_LIBNAME) == 0; }
+
+[[noreturn]] void raiseFixed(int32_t cls, const char *text) {
+  znErrRaiseText(cls, ZN_MSG_LIBNAME, ZN_SEV_FATAL, text);
+}
+
+[[noreturn]] void raiseOpenFailure(const char *name, int32_t number, ...) {
+  if (isLibName(name)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "ZNLIB Error %d: Can't open message file %s.%s!\n", number,
+                  ZN_MSG_LIBNAME, ZN_MSG_EXT);
+    raiseFixed(ZN_ERR_DATA, text);
+  }
+  znMsgFileT *lib = znMsgLibFile();
+  va_list args;
+  va_start(args, number);
+  znErrRaiseMsgVa(ZN_ERR_DATA, znErrRoutine("znMsgFileOpen"), lib, number, args);
+}
+
+// Message 1021-1023 for a lookup, or the fixed text for the library's own catalogue.
+[[noreturn]] void raiseLookupFailure(znMsgFileT *file, int32_t failure, int32_t number) {
+  if (isLibName(file->name)) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", failure,
+                  number, ZN_MSG_LIBNAME, ".", ZN_MSG_EXT);
+    raiseFixed(ZN_ERR_DATA, text);
+  }
+  znMsgFileT *lib = znMsgLibFile();
+  znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znMsgText"), lib, failure, number, file->file->path);
+}
+
+bool isOpen(znMsgFileT *file) {
+  for (znMsgFileT *h = g_open; h; h = h->next)
+    if (h == file) return true;
+  return false;
+}
+
+void checkOpen(znMsgFileT *file, const char *routine) {
+  if (isOpen(file)) return;
+  if (file && (file == g_libLast || file == g_lib)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "ZNLIB Error %d: Can't access message file %s%s%s!\n", 1020,
+                  ZN_MSG_LIBNAME, ".", ZN_MSG_EXT);
+    raiseFixed(ZN_ERR_MISUSE, text);
+  }
+  znMsgFileT *lib = znMsgLibFile();
+  znErrRaiseMsg(ZN_ERR_MISUSE, znErrRoutine(routine), lib, 1020);
+}
+
+// --- the cache -------------------------------------------------------------------------
+
+void lruUnlink(CacheEntry *e) {
+  (e->lruPrev ? e->lruPrev->lruNext : g_lruHead) = e->lruNext;
+  (e->lruNext ? e->lruNext->lruPrev : g_lruTail) = e->lruPrev;
+  e->lruNext = e->lruPrev = nullptr;
+}
+
+void lruPushFront(CacheEntry *e) {
+  e->lruPrev = nullptr;
+  e->lruNext = g_lruHead;
+  if (g_lruHead) g_lruHead->lruPrev = e;
+  g_lruHead = e;
+  if (!g_lruTail) g_lruTail = e;
+}
+
+void chainUnlink(CacheEntry *e) {
+  if (e->chainPrev)
+    e->chainPrev->chainNext = e->chainNext;
+  else if (g_chains[e->number & (kChains - 1)] == e)
+    g_chains[e->number & (kChains - 1)] = e->chainNext;
+  if (e->chainNext) e->chainNext->chainPrev = e->chainPrev;
+  e->chainNext = e->chainPrev = nullptr;
+}
+
+void chainPushFront(CacheEntry *e) {
+  CacheEntry *&head = g_chains[e->number & (kChains - 1)];
+  e->chainPrev = nullptr;
+  e->chainNext = head;
+  if (head) head->chainPrev = e;
+  head = e;
+}
+
+void freeCacheList(void *which) {
+  if (!g_cache) return;
+  // The entries are one block: both registrations free it once, whichever runs first.
+  (void)which;
+  for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].text);
+  znMemFree(g_cache);
+  g_cache = nullptr;
+  g_free = g_lruHead = g_lruTail = nullptr;
+  std::memset(g_chains, 0, sizeof g_chains);
+}
+
+void cacheInit() {
+  if (g_cache) return;
+  g_cache = static_cast<CacheEntry *>(
+      znMemCalloc(kCacheSize, sizeof(CacheEntry), "msgcache-initialize"));
+  for (int i = kCacheSize - 1; i >= 0; --i) {
+    g_cache[i].text = znStrAlloc(80);
+    g_cache[i].capacity = 80;
+    g_cache[i].lruNext = g_free;
+    g_free = &g_cache[i];
+  }
+  znExitRegister(freeCacheList, &g_free);
+  znExitRegister(freeCacheList, &g_lruHead);
+  znOnExitSetOrder(freeCacheList, kExitOrder);
+}
+
+CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
+  if (!g_cache) return nullptr;
+  for (CacheEntry *e = g_chains[number & (kChains - 1)]; e; e = e->chainNext)
+    if (e->file == file && e->number == number) return e;
+  return nullptr;
+}
+
+// An entry for (file, number) with room for LENGTH bytes and a terminator, at the front.
+CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
+  CacheEntry *e = g_free;
+  if (e) {
+    g_free = e->lruNext;
+    e->lruNext = nullptr;
+  } else {
+    e = g_lruTail;
+    lruUnlink(e);
+    chainUnlink(e);
+  }
+  // One byte more than the text, so that a damaged text without its zero stays terminated.
+  if (e->capacity < length + 1) {
+    znStrFree(e->text);
+    e->text = znStrAlloc(static_cast<DWORD>(length + 1));
+    e->capacity = length + 1;
+  }
+  e->file = file;
+  e->number = number;
+  lruPushFront(e);
+  chainPushFront(e);
+  return e;
+}
+
+// Entries of a closed catalogue go back to the free list, so that a later handle at the
+// same address never sees them.
+void cacheForget(znMsgFileT *file) {
+  if (!g_cache) return;
+  for (int i = 0; i < kCacheSize; ++i) {
+    CacheEntry *e = &g_cache[i];
+    if (e->file != file) continue;
+    lruUnlink(e);
+    chainUnlink(e);
+    e->file = nullptr;
+    e->lruNext = g_free;
+    g_free = e;
+  }
+}
+
+// --- loading ---------------------------------------------------------------------------
+
+void freeOpenFile(OpenFile *f) {
+  if (!f) return;
+  if (f->data) znDufsBClose(f->data);
+  znStrFree(f->path);
+  znMemFree(f->index);
+  znMemFree(f);
+}
+
+OpenFile *load(const char *name) {
+  char fileName[ZN_PATH_BUF];
+  if (znPathJoin(fileName, nullptr, nullptr, name, ZN_MSG_EXT) != ZN_PATH_OK)
+    raiseOpenFailure(name, 1002, name, ZN_MSG_EXT);
+  char path[ZN_PATH_BUF];
+  if (znAdirFindFile(fileName, path) != ZN_PATH_OK) raiseOpenFailure(name, 1003, fileName);
+  znDufsBT *data = znDufsBFopen(path, "r");
+  if (!data) raiseOpenFailure(name, 1004, path);
+
+  auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
+  f->data = data;
+  f->path = znStrDup(path);
+  int failure = 0;
+  ZN_TRY(guard, ZN_ERR_ANY) {
+    if (znDufsBRead(data, f->header, kHeaderLen, ZN_DUFSB_LONG, 1) != kHeaderLen ||
+        f->header[0] != ZN_MSG_MAGIC) {
+      failure = 1005;
+    } else {
+      int32_t count = 0;
+      if (znDufsBSeek(data, f->header[4], SEEK_SET) != 0 ||
+          znDufsBRead(data, &count, 1, ZN_DUFSB_LONG, 1) != 1 || count > ZN_MSG_MAXCOUNT ||
+          count < 0) {
+        failure = 1005;
+      } else {
+        f->count = count;
+        f->index = static_cast<int32_t *>(
+            znMemAlloc(static_cast<DWORD>(count ? count * 3 : 1) * sizeof(int32_t), kTypeName));
+        if (count && znDufsBRead(data, f->index, count * 3, ZN_DUFSB_LONG, 1) != count * 3)
+          failure = 1006;
+      }
+    }
+  }
+  ZN_CATCH(guard) {
+    freeOpenFile(f);
+    znErrReraise();
+  }
+  if (failure) {
+    freeOpenFile(f);
+    raiseOpenFailure(name, failure, path);
+  }
+  for (int32_t i = 0; i < f->count; ++i)
+    if (f->index[3 * i + 2] > f->maxLength) f->maxLength = f->index[3 * i + 2];
+  return f;
+}
+
+// Reads the string at POSITION and compares it with EXPECTED.
+bool stringIs(OpenFile *f, int32_t position, const char *expected) {
+  if (position <= 0) return false;
+  int16_t length = 0;
+  if (znDufsBSeek(f->data, position, SEEK_SET) != 0 ||
+      znDufsBRead(f->data, &length, 1, ZN_DUFSB_SHORT, 1) != 1 || length <= 0)
+    return false;
+  char text[32768];
+  if (znDufsBRead(f->data, text, length, ZN_DUFSB_RAW, 0) != length) return false;
+  text[length] = 0;
+  return std::strcmp(text, expected) == 0;
+}
+
+bool versionFits(OpenFile *f, const char *identity, const char *versionName, const char *min,
+                 const char *max) {
+  if (identity && !stringIs(f, f->header[6], identity)) return false;
+  if (versionName && !stringIs(f, f->header[7], versionName)) return false;
+  if (!min && !max) return true;
+  int lo[3], hi[3];
+  znMsgParseVersion(min, &lo[0], &lo[1], &lo[2]);
+  if (lo[0] < 0) lo[0] = f->header[1];
+  for (int i = 1; i < 3; ++i)
+    if (lo[i] < 0) lo[i] = 0;
+  znMsgParseVersion(max, &hi[0], &hi[1], &hi[2]);
+  for (int i = 0; i < 3; ++i)
+    if (hi[i] < 0) hi[i] = f->header[1 + i];
+  // Part by part, not as one number: 5.1.0 does not satisfy a minimum of 5.0.5.
+  for (int i = 0; i < 3; ++i)
+    if (f->header[1 + i] < lo[i] || f->header[1 + i] > hi[i]) return false;
+  return true;
+}
+
+void versionCheck(znMsgFileT *h, const char *identity, const char *versionName, const char *min,
+                  const char *max) {
+  if (versionFits(h->file, identity, versionName, min, max)) return;
+  if (znGetenv("ZN_MSGNOVERSION")) {
+    znErrReport(0, znErrCreate(znErrContext(h->file->path), ZN_MSG_LIBNAME, 0, ZN_SEV_WARNING,
+                               "Message file failed versioning check."));
+    return;
+  }
+  if (isLibName(h->name)) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Trying to use wrong version of message file %s.%s!\n",
+                  ZN_MSG_LIBNAME, ZN_MSG_EXT);
+    raiseFixed(ZN_ERR_DATA, text);
+  }
+  znMsgFileT *lib = znMsgLibFile();
+  znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znMsgFileOpen"), lib, 1007, h->file->path);
+}
+
+void closeHandle(znMsgFileT *h) {
+  (h->prev ? h->prev->next : g_open) = h->next;
+  if (h->next) h->next->prev = h->prev;
+  cacheForget(h);
+  if (h == g_lib) g_lib = nullptr;
+  freeOpenFile(h->file);
+  znStrFree(h->name);
+  znStrFree(h->identity);
+  znStrFree(h->versionName);
+  znStrFree(h->minVersion);
+  znStrFree(h->maxVersion);
+  znMemFree(h);
+}
+
+void closeAll(void *) {
+  while (g_open) {
+    g_open->refs = 1;
+    znMsgFileClose(g_open);
+  }
+}
+
+void freeMessageBuffer(void *) {
+  znMemFree(g_msgBuf);
+  g_msgBuf = nullptr;
+  g_msgCap = 0;
+}
+
+int copyText(void *data, const char *text) {
+  *static_cast<char **>(data) = znStrDup(text);
+  return 1;
+}
+
+int intoMessageBuffer(void *, const char *text) {
+  const size_t n = std::strlen(text);
+  znStrCopyN(g_msgBuf, text, static_cast<DWORD>(g_msgCap));
+  return n >= static_cast<size_t>(g_msgCap) ? 1 : 0;
+}
+
+znRegexpT *g_versionRe = nullptr;
+znRegexpT *g_defineRe = nullptr;
+
+void freeRegexp(void *holder) {
+  auto **re = static_cast<znRegexpT **>(holder);
+  znRegexpFree(*re);
+  *re = nullptr;
+}
+
+znRegexpT *compileOnce(znRegexpT *&re, const char *pattern) {
+  if (!re) {
+    re = znRegexpCompile(pattern);
+    znExitRegister(freeRegexp, &re);
+  }
+  return re;
+}
+
+}  // namespace
+
+znMsgFileT *znMsgFileOpen(const char *name, const char *identity, const char *versionName,
+                          const char *minVersion, const char *maxVersion) {
+  g_debug = znGetenv("ZN_MSGFILEDBG") != nullptr;
+  if (!g_closeAllRegistered) {
+    g_closeAllRegistered = true;
+    znExitRegister(closeAll, nullptr);
+    znOnExitSetOrder(closeAll, kExitOrder);
+  }
+  if (!name) {
+    znMsgFileT *lib = znMsgLibFile();
+    znErrRaiseMsg(ZN_ERR_MISUSE, znErrRoutine("znMsgFileOpen"), lib, 1001, ZN_MSG_EXT);
+  }
+  for (znMsgFileT *h = g_open; h; h = h->next)
+    if (std::strcmp(h->name, name) == 0) {
+      versionCheck(h, identity, versionName, minVersion, maxVersion);
+      ++h->refs;
+      return h;
+    }
+  OpenFile *f = load(name);
+  auto *h = static_cast<znMsgFileT *>(znMemCalloc(1, sizeof(znMsgFileT), kTypeName));
+  h->file = f;
+  h->name = znStrDup(name);
+  h->identity = znStrDup(identity);
+  h->versionName = znStrDup(versionName);
+  h->minVersion = znStrDup(minVersion);
+  h->maxVersion = znStrDup(maxVersion);
+  h->refs = 1;
+  h->next = g_open;
+  if (g_open) g_open->prev = h;
+  g_open = h;
+  ZN_TRY(guard, ZN_ERR_ANY) { versionCheck(h, identity, versionName, minVersion, maxVersion); }
+  ZN_CATCH(guard) {
+    znMsgFileClose(h);
+    znErrReraise();
+  }
+  return h;
+}
+
+void znMsgFileClose(znMsgFileT *file) {
+  if (!isOpen(file)) return;
+  if (file->refs >= 2) {
+    --file->refs;
+    return;
+  }
+  closeHandle(file);
+}
+
+znMsgFileT *znMsgLibFile(void) {
+  if (!g_lib) {
+    g_lib = znMsgFileOpen(ZN_MSG_LIBNAME, ZN_MSG_LIBNAME, "5.0", "5.0.0", nullptr);
+    g_libLast = g_lib;
+  }
+  return g_lib;
+}
+
+const char *znMsgGetFilename(znMsgFileT *file) {
+  checkOpen(file, "znMsgGetFilename");
+  return file->name;
+}
+
+int32_t znMsgFileRefs(znMsgFileT *file) { return isOpen(file) ? file->refs : 0; }
+
+int znMsgCacheHolds(znMsgFileT *file, int32_t number) {
+  return file && cacheFind(file, number) != nullptr;
+}
+
+int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
+  checkOpen(file, "znMsgText");
+  cacheInit();
+  if (CacheEntry *e = cacheFind(file, number)) {
+    if (g_lruHead != e) {
+      lruUnlink(e);
+      lruPushFront(e);
+    }
+    return fn(data, e->text);
+  }
+  OpenFile *f = file->file;
+  int32_t lo = 0, hi = f->count - 1, found = -1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t n = f->index[3 * mid];
+    if (n == number) {
+      found = mid;
+      break;
+    }
+    if (n < number)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  if (found < 0) {
+    if (!isLibName(file->name) && g_debug) {
+      char text[ZN_PATH_BUF + 100];
+      std::snprintf(text, sizeof text,
+                    "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021,
+                    number, f->path, "", "");
+      return fn(data, text);
+    }
+    raiseLookupFailure(file, 1021, number);
+  }
+  const int32_t position = f->index[3 * found + 1], length = f->index[3 * found + 2];
+  if (length < 0 || znDufsBSeek(f->data, position, SEEK_SET) != 0)
+    raiseLookupFailure(file, 1022, number);
+  CacheEntry *e = cacheTake(file, number, length);
+  if (znDufsBRead(f->data, e->text, length, ZN_DUFSB_RAW, 0) != length) {
+    e->file = nullptr;
+    raiseLookupFailure(file, 1023, number);
+  }
+  e->text[length] = 0;
+  return fn(data, e->text);
+}
+
+int znMsgGenerateVa(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data,
+                    va_list args) {
+  checkOpen(file, "znMsgGenerateVa");
+  char *copy = nullptr;
+  znMsgText(file, number, copyText, &copy);
+  const char *text = nullptr;
+  ZN_TRY(guard, ZN_ERR_ANY) {
+    va_list ap;
+    va_copy(ap, args);
+    text = znStaticVsprintf(copy, ap);
+    va_end(ap);
+  }
+  ZN_CATCH(guard) {
+    znStrFree(copy);
+    znErrReraise();
+  }
+  const int result = fn(data, text);
+  znStrFree(copy);
+  return result;
+}
+
+int znMsgGenerate(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data, ...) {
+  va_list args;
+  va_start(args, data);
+  const int result = znMsgGenerateVa(file, number, fn, data, args);
+  va_end(args);
+  return result;
+}
+
+const char *znMsgFormatVa(znMsgFileT *file, int32_t number, va_list args) {
+  if (!g_msgBuf) {
+    g_msgCap = 256;
+    g_msgBuf = static_cast<char *>(znMemAlloc(static_cast<DWORD>(g_msgCap), "znStaticBuffer"));
+    g_msgBuf[0] = 0;
+    znExitRegister(freeMessageBuffer, nullptr);
+  }
+  for (;;) {
+    va_list ap;
+    va_copy(ap, args);
+    const int cut = znMsgGenerateVa(file, number, intoMessageBuffer, nullptr, ap);
+    va_end(ap);
+    if (cut != 1) break;
+    g_msgCap += 256;
+    g_msgBuf = static_cast<char *>(
+        znMemRealloc(g_msgBuf, static_cast<DWORD>(g_msgCap), "znStaticBuffer"));
+  }
+  return g_msgBuf;
+}
+
+const char *znMsgFormat(znMsgFileT *file, int32_t number, ...) {
+  va_list args;
+  va_start(args, number);
+  const char *text = znMsgFormatVa(file, number, args);
+  va_end(args);
+  return text;
+}
+
+void znMsgParseVersion(const char *text, int *major, int *minor, int *patch) {
+  int parts[3] = {-1, -1, -1};
+  if (text) {
+    const char *s = znMsgDefineText(text);
+    const size_t n = std::strlen(s);
+    char *buf = znStrAlloc(static_cast<DWORD>(n + 2));
+    znStrUnquote(s, buf, static_cast<int>(n + 2), 0, 0);
+    const char *match[ZN_REGEXP_NPOS];
+    if (znRegexpExec(compileOnce(g_versionRe, "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$"), match, buf)) {
+      for (int g = 1; g <= 3; ++g) {
+        char digits[6];
+        if (znRegexpGroupCopy(match, g, digits, sizeof digits) != 0)
+          parts[g - 1] = static_cast<int>(std::strtol(digits, nullptr, 10));
+      }
+    }
+    znStrFree(buf);
+  }
+  if (major) *major = parts[0];
+  if (minor) *minor = parts[1];
+  if (patch) *patch = parts[2];
+}
+
+const char *znMsgDefineText(const char *line) {
+  if (!line) return line;
+  const char *match[ZN_REGEXP_NPOS];
+  znRegexpT *re = compileOnce(g_defineRe,
+                              "^#[ \t]*define[ \t]+[_a-zA-Z][_a-zA-Z0-9]*[ \t]+(-([12])|([0-9]+))"
+                              "[ \t]+/\\*[ \t]*\"");
+  if (znRegexpExec(re, match, line) && match[ZN_REGEXP_NSUB])
+    return match[ZN_REGEXP_NSUB] - 1;
+  return line;
+}

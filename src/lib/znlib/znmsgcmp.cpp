@@ -1,0 +1,327 @@
+// The writer side of message catalogues: reads the source form (one definition line per
+// message, "#define NAME number" and a comment whose first token is the quoted text),
+// checks every text, and writes the binary layout that znMsg reads: the data-file prefix,
+// a header of fifteen 32-bit integers, the identity and version-name strings, the texts and
+// the index sorted by number.  Also reads a catalogue back as source.
+#include "znlib/znmsgcmp.h"
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "win32/crt.h"
+#include "znlib/znDufsB.h"
+#include "znlib/znErr.h"
+#include "znlib/znFmt.h"
+#include "znlib/znMsg.h"
+
+struct znMsgCmp {
+  std::string identity, versionName;
+  bool hasIdentity = false, hasVersionName = false;
+  int32_t version[3] = {0, 0, 0};
+  std::map<int32_t, std::string> messages;
+  std::map<int32_t, std::string> where;  // "file:line" of each message, for duplicates
+};
+
+namespace {
+
+int fail(char *err, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+int fail(char *err, size_t cap, const char *fmt, ...) {
+  if (err && cap) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(err, cap, fmt, ap);
+    va_end(ap);
+  }
+  return -1;
+}
+
+// The severity field: "[", the letter (after blanks), anything up to "]", then some text.
+const char *checkSeverity(const char *text) {
+  if (text[0] != '[') return "text does not begin with a severity field \"[X]\"";
+  const char *p = text + 1;
+  while (*p == ']') ++p;
+  const char *close = std::strchr(p, ']');
+  if (!close) return "severity field is not closed by \"]\"";
+  while (p < close && std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (p == close || !std::strchr("DEFISWZdefiswz", *p))
+    return "severity field holds no severity letter (D E F I S W Z)";
+  if (!close[1]) return "nothing follows the severity field";
+  return nullptr;
+}
+
+struct FormatCheck {
+  long column = -1;
+};
+
+int formatSegment(const znFmtSegT *seg, void *data) {
+  if (znFmtSegKind(seg) != ZN_FMT_ERROR) return 1;
+  auto *check = static_cast<FormatCheck *>(data);
+  check->column = static_cast<long>(znFmtSegText(seg) - znFmtSegFormat(seg)) + 1;
+  return 0;
+}
+
+void putLE(std::vector<unsigned char> &out, size_t at, int32_t v) {
+  const auto u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+void appendLE(std::vector<unsigned char> &out, int32_t v) {
+  out.resize(out.size() + 4);
+  putLE(out, out.size() - 4, v);
+}
+
+// Position (after the prefix) of a counted string appended to OUT.
+int32_t appendString(std::vector<unsigned char> &out, const std::string &s) {
+  const auto at = static_cast<int32_t>(out.size());
+  const auto n = static_cast<uint16_t>(s.size() + 1);
+  out.push_back(static_cast<unsigned char>(n & 0xff));
+  out.push_back(static_cast<unsigned char>(n >> 8));
+  out.insert(out.end(), s.begin(), s.end());
+  out.push_back(0);
+  return at;
+}
+
+// A text as a C string literal.
+std::string quote(const char *s) {
+  std::string q = "\"";
+  for (; *s; ++s) {
+    const auto c = static_cast<unsigned char>(*s);
+    switch (c) {
+      case '"': q += "\\\""; break;
+      case '\\': q += "\\\\"; break;
+      case '\n': q += "\\n"; break;
+      case '\t': q += "\\t"; break;
+      case '\r': q += "\\r"; break;
+      default:
+        if (c < 0x20 || c >= 0x7f) {
+          char oct[8];
+          std::snprintf(oct, sizeof oct, "\\%03o", c);
+          q += oct;
+        } else {
+          q += static_cast<char>(c);
+        }
+    }
+  }
+  return q + "\"";
+}
+
+// "#define NAME -?digits" without the quoted comment that a definition line needs.
+bool looksLikeDefinition(const char *line) {
+  const char *p = line;
+  if (*p++ != '#') return false;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (std::strncmp(p, "define", 6) != 0) return false;
+  p += 6;
+  if (*p != ' ' && *p != '\t') return false;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (!std::isalpha(static_cast<unsigned char>(*p)) && *p != '_') return false;
+  while (std::isalnum(static_cast<unsigned char>(*p)) || *p == '_') ++p;
+  if (*p != ' ' && *p != '\t') return false;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '-') ++p;
+  return std::isdigit(static_cast<unsigned char>(*p));
+}
+
+// The number of a definition line (the token after the name).
+long definedNumber(const char *line) {
+  const char *p = std::strstr(line, "define") + 6;
+  while (*p == ' ' || *p == '\t') ++p;
+  while (*p && *p != ' ' && *p != '\t') ++p;
+  return std::strtol(p, nullptr, 10);
+}
+
+}  // namespace
+
+znMsgCmpT *znMsgCmpCreate(void) { return new znMsgCmp; }
+
+void znMsgCmpFree(znMsgCmpT *cmp) { delete cmp; }
+
+int znMsgCmpSetIdentity(znMsgCmpT *cmp, const char *identity) {
+  if (!cmp || !identity || std::strlen(identity) > 32000) return -1;
+  cmp->identity = identity;
+  cmp->hasIdentity = true;
+  return 0;
+}
+
+int znMsgCmpSetVersionName(znMsgCmpT *cmp, const char *versionName) {
+  if (!cmp || !versionName || std::strlen(versionName) > 32000) return -1;
+  cmp->versionName = versionName;
+  cmp->hasVersionName = true;
+  return 0;
+}
+
+int znMsgCmpSetVersion(znMsgCmpT *cmp, int32_t major, int32_t minor, int32_t patch) {
+  if (!cmp || major < 0 || minor < 0 || patch < 0) return -1;
+  cmp->version[0] = major;
+  cmp->version[1] = minor;
+  cmp->version[2] = patch;
+  return 0;
+}
+
+int znMsgCmpAdd(znMsgCmpT *cmp, int32_t number, const char *text, char *err, size_t errcap) {
+  if (!cmp || !text) return fail(err, errcap, "no catalogue or no text");
+  if (number <= 0) return fail(err, errcap, "message number %d is not positive", number);
+  if (cmp->messages.count(number))
+    return fail(err, errcap, "message %d defined twice (first at %s)", number,
+                cmp->where[number].empty() ? "an earlier definition" : cmp->where[number].c_str());
+  if (const char *why = checkSeverity(text))
+    return fail(err, errcap, "message %d: %s", number, why);
+  FormatCheck check;
+  if (!znFmtParse(text, formatSegment, &check))
+    return fail(err, errcap, "message %d: invalid conversion at column %ld", number,
+                check.column);
+  cmp->messages[number] = text;
+  return 0;
+}
+
+int znMsgCmpReadSource(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
+  if (!cmp || !path) return fail(err, errcap, "no catalogue or no source");
+  std::ifstream in(path);
+  if (!in) return fail(err, errcap, "%s: cannot open the source", path);
+  std::string line;
+  char why[400];
+  for (long lineNo = 1; std::getline(in, line); ++lineNo) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const char *l = line.c_str();
+    const char *quoteAt = znMsgDefineText(l);
+    if (quoteAt == l) {
+      if (looksLikeDefinition(l))
+        return fail(err, errcap, "%s:%ld: definition without a quoted text in a comment", path,
+                    lineNo);
+      continue;
+    }
+    std::vector<char> text(line.size() + 2);
+    const char *after = znStrUnquote(quoteAt, text.data(), static_cast<int>(text.size()), 0, 0);
+    if (!after) return fail(err, errcap, "%s:%ld: text is not closed by a quote", path, lineNo);
+    if (!std::strstr(after, "*/"))
+      return fail(err, errcap, "%s:%ld: comment is not closed on its line", path, lineNo);
+    const long number = definedNumber(l);
+    const std::string at = std::string(path) + ":" + std::to_string(lineNo);
+    if (number == -1) {
+      znMsgCmpSetIdentity(cmp, text.data());
+    } else if (number == -2) {
+      znMsgCmpSetVersionName(cmp, text.data());
+    } else if (number == 0) {
+      int v[3];
+      znMsgParseVersion(l, &v[0], &v[1], &v[2]);
+      if (v[0] < 0 || v[1] < 0 || v[2] < 0)
+        return fail(err, errcap, "%s:%ld: version is not of the form major.minor.patch", path,
+                    lineNo);
+      znMsgCmpSetVersion(cmp, v[0], v[1], v[2]);
+    } else if (number > 0x7fffffffL) {
+      return fail(err, errcap, "%s:%ld: message number out of range", path, lineNo);
+    } else {
+      if (znMsgCmpAdd(cmp, static_cast<int32_t>(number), text.data(), why, sizeof why) != 0)
+        return fail(err, errcap, "%s:%ld: %s", path, lineNo, why);
+      cmp->where[static_cast<int32_t>(number)] = at;
+    }
+  }
+  return 0;
+}
+
+int znMsgCmpWrite(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
+  if (!cmp || !path) return fail(err, errcap, "no catalogue or no output");
+  if (cmp->messages.size() > ZN_MSG_MAXCOUNT)
+    return fail(err, errcap, "more than %d messages", ZN_MSG_MAXCOUNT);
+  std::vector<unsigned char> data(15 * 4, 0);
+  putLE(data, 0, ZN_MSG_MAGIC);
+  for (int i = 0; i < 3; ++i) putLE(data, 4 * (1 + i), cmp->version[i]);
+  putLE(data, 4 * 5, static_cast<int32_t>(cmp->messages.size()));
+  if (cmp->hasIdentity) putLE(data, 4 * 6, appendString(data, cmp->identity));
+  if (cmp->hasVersionName) putLE(data, 4 * 7, appendString(data, cmp->versionName));
+  std::vector<int32_t> index;
+  for (const auto &[number, text] : cmp->messages) {
+    index.push_back(number);
+    index.push_back(static_cast<int32_t>(data.size()));
+    index.push_back(static_cast<int32_t>(text.size() + 1));
+    data.insert(data.end(), text.begin(), text.end());
+    data.push_back(0);
+  }
+  putLE(data, 4 * 4, static_cast<int32_t>(data.size()));
+  appendLE(data, static_cast<int32_t>(cmp->messages.size()));
+  for (int32_t v : index) appendLE(data, v);
+
+  FILE *f = tolven_fopen(path, "wb");
+  if (!f) return fail(err, errcap, "%s: cannot create: %s", path, std::strerror(errno));
+  const unsigned char prefix[2] = {ZN_DUFSB_VERSION, ZN_DUFSB_FLAGS};
+  const bool ok = std::fwrite(prefix, 1, 2, f) == 2 &&
+                  std::fwrite(data.data(), 1, data.size(), f) == data.size();
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(path);
+    return fail(err, errcap, "%s: cannot write", path);
+  }
+  return 0;
+}
+
+int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, size_t errcap) {
+  if (!path || !put) return fail(err, errcap, "no file or no output");
+  znDufsBT *f = nullptr;
+  int rc = 0;
+  ZN_TRY(guard, ZN_ERR_ANY) {
+    f = znDufsBFopen(path, "r");
+    if (!f) {
+      rc = fail(err, errcap, "%s: cannot open: %s", path, std::strerror(errno));
+    } else {
+      int32_t header[15];
+      int32_t count = 0;
+      if (znDufsBRead(f, header, 15, ZN_DUFSB_LONG, 1) != 15 || header[0] != ZN_MSG_MAGIC) {
+        rc = fail(err, errcap, "%s: not a message catalogue (bad header)", path);
+      } else if (znDufsBSeek(f, header[4], SEEK_SET) != 0 ||
+                 znDufsBRead(f, &count, 1, ZN_DUFSB_LONG, 1) != 1 || count < 0 ||
+                 count > ZN_MSG_MAXCOUNT) {
+        rc = fail(err, errcap, "%s: bad index position or count", path);
+      } else {
+        std::vector<int32_t> index(static_cast<size_t>(count) * 3 + 1);
+        if (count && znDufsBRead(f, index.data(), count * 3, ZN_DUFSB_LONG, 1) != count * 3) {
+          rc = fail(err, errcap, "%s: index shorter than its count", path);
+        } else {
+          auto readString = [&](int32_t position, std::string &out) {
+            int16_t n = 0;
+            if (position <= 0 || znDufsBSeek(f, position, SEEK_SET) != 0 ||
+                znDufsBRead(f, &n, 1, ZN_DUFSB_SHORT, 1) != 1 || n <= 0)
+              return false;
+            std::vector<char> s(static_cast<size_t>(n) + 1);
+            if (znDufsBRead(f, s.data(), n, ZN_DUFSB_RAW, 0) != n) return false;
+            s[n] = 0;
+            out = s.data();
+            return true;
+          };
+          std::string s;
+          if (readString(header[6], s))
+            put(data, ("#define ZNMSG_IDENTITY -1 /* " + quote(s.c_str()) + " */").c_str());
+          if (readString(header[7], s))
+            put(data, ("#define ZNMSG_VERSION_NAME -2 /* " + quote(s.c_str()) + " */").c_str());
+          char line[128];
+          std::snprintf(line, sizeof line, "#define ZNMSG_VERSION 0 /* \"%d.%d.%d\" */",
+                        header[1], header[2], header[3]);
+          put(data, line);
+          for (int32_t i = 0; i < count && rc == 0; ++i) {
+            const int32_t number = index[3 * i], length = index[3 * i + 2];
+            std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1);
+            if (length < 0 || znDufsBSeek(f, index[3 * i + 1], SEEK_SET) != 0 ||
+                (length && znDufsBRead(f, text.data(), length, ZN_DUFSB_RAW, 0) != length)) {
+              rc = fail(err, errcap, "%s: text of message %d cannot be read", path, number);
+              break;
+            }
+            text[length] = 0;
+            std::string l = "#define ZNMSG_" + std::to_string(number) + " " +
+                            std::to_string(number) + " /* " + quote(text.data()) + " */";
+            put(data, l.c_str());
+          }
+        }
+      }
+    }
+  }
+  ZN_CATCH(guard) {
+    rc = fail(err, errcap, "%s: %s", path, znErrFormat(znErrPending(), ZN_CNTX_ALERTBOX));
+    guard.Absorb();
+  }
+  if (f) znDufsBClose(f);
+  return rc;
+}
