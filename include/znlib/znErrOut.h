@@ -7,6 +7,8 @@
 #ifndef TOLVEN_ZNLIB_ZNERROUT_H
 #define TOLVEN_ZNLIB_ZNERROUT_H
 
+#include <stdarg.h>
+
 #include "win32/windef.h"
 #include "znlib/znErr.h"
 
@@ -25,6 +27,7 @@ TOLVEN_API void znErrOutput(int route, znErrT *chain);
 TOLVEN_API void znErrShow(const char *text);
 /* Diagnostic output: standard error as is, or a message box of at most 8095 characters. */
 TOLVEN_API void znErrPrintf(const char *format, ...) __attribute__((format(printf, 1, 2)));
+TOLVEN_API void znErrVprintf(const char *format, va_list args);
 
 /* Termination.  znErrExit runs the pre-termination hook and ends with status 3. */
 TOLVEN_API void znErrFatal(znErrT *chain) __attribute__((noreturn));

@@ -110,19 +110,36 @@ void znErrShow(const char *text) {
   MessageBoxA(nullptr, text, nullptr, MB_ICONHAND | MB_TASKMODAL | MB_SETFOREGROUND);
 }
 
+void znErrVprintf(const char *format, va_list args) {
+  if (format == nullptr) return;
+  char text[8096];
+  if (!znHasConsole()) {
+    znVsnprintf(text, sizeof text, format, args);
+    MessageBoxA(nullptr, text, nullptr, MB_ICONHAND | MB_TASKMODAL);
+    return;
+  }
+  // No static buffer here: the memory manager's watch lines come through this routine, and
+  // they may be about those very buffers.
+  int needed = 0;
+  va_list copy;
+  va_copy(copy, args);
+  int cut = znSprintf(text, sizeof text, &needed, format, copy);
+  va_end(copy);
+  if (cut == 0) {
+    std::fputs(text, stderr);
+  } else {
+    auto *big = static_cast<char *>(znMemRawAlloc(static_cast<DWORD>(needed)));
+    znSprintf(big, needed, nullptr, format, args);
+    std::fputs(big, stderr);
+    znMemRawFree(big);
+  }
+  std::fflush(stderr);
+}
+
 void znErrPrintf(const char *format, ...) {
   va_list args;
   va_start(args, format);
-  if (znHasConsole()) {
-    const char *text = znStaticVsprintf(format, args);
-    if (text != nullptr) std::fputs(text, stderr);
-    std::fflush(stderr);
-  } else {
-    char text[8096];
-    text[0] = '\0';
-    znVsnprintf(text, sizeof text, format, args);
-    MessageBoxA(nullptr, text, nullptr, MB_ICONHAND | MB_TASKMODAL);
-  }
+  znErrVprintf(format, args);
   va_end(args);
 }
 

@@ -2,22 +2,23 @@
 #include "znSeam.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+
+#include "znlib/znErr.h"
+#include "znlib/znErrOut.h"
+#include "znlib/znSprintf.h"
 
 int znSeamFormat(char *buf, int size, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  int n = std::vsnprintf(buf, static_cast<size_t>(size), format, ap);
+  int r = znVsnprintf(buf, size, format, ap);
   va_end(ap);
-  return (n < 0 || n >= size) ? -1 : 0;
+  return r;
 }
 
 const char *znSeamStaticFormat(const char *format, ...) {
-  static char text[512];
   va_list ap;
   va_start(ap, format);
-  std::vsnprintf(text, sizeof text, format, ap);
+  const char *text = znStaticVsprintf(format, ap);
   va_end(ap);
   return text;
 }
@@ -25,18 +26,15 @@ const char *znSeamStaticFormat(const char *format, ...) {
 void znSeamPrintf(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::vfprintf(stderr, format, ap);
+  znErrVprintf(format, ap);
   va_end(ap);
 }
 
 void znSeamInternalError(const char *source, const char *text) {
-  std::fprintf(stderr, "\n*** Fatal error encountered ***\n%s-Z-0: %s\n", source, text);
-  znSeamErrExit();
+  znErrReportDirect(source, ZN_SEV_INTERNAL, text);
+  znErrExit();  // an internal error never comes back from the output handler
 }
 
-void znSeamPreExit(void) {}
+void znSeamPreExit(void) { znPreExit(); }
 
-void znSeamErrExit(void) {
-  std::fputs("Abnormal program termination\n", stderr);
-  std::exit(3);
-}
+void znSeamErrExit(void) { znErrExit(); }
