@@ -111,8 +111,8 @@ TOLVEN_EXPORT int32_t ArgInt(const ServerArgs &args, size_t i);
  * (AddRef on binding, Release when its last local reference goes, and all of a client's holds
  * drop when the client leaves the bus).  A server started for automation (/Automation) quits
  * its event loop when the last hold goes, or when no client has come within the time-out
- * after start-up; a server the user started stays until the user ends it.  The server also
- * quits when it loses the bus. */
+ * after start-up, or when it loses the bus; a server the user started stays until the user
+ * ends it.  Quitting means QCoreApplication::quit() unless SetQuitHandler says otherwise. */
 class TOLVEN_EXPORT CAutomationServer {
  public:
   /* What the command line asked for. */
@@ -157,6 +157,7 @@ class TOLVEN_EXPORT CAutomationServer {
 
  private:
   friend class CServerObject;
+  void Forget(CServerObject *object);
   std::string m_progId, m_description, m_busName;
   CLSID m_clsid;
   std::unique_ptr<State> m_state;
