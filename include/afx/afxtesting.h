@@ -1,0 +1,146 @@
+// Driving windows and dialogs without a person: clicks, typing, list selection, menus,
+// answers to message boxes and file dialogs, actions inside modal loops, captures, and the
+// state of every control.  Works under Qt's offscreen platform and under a real display.
+#ifndef TOLVEN_AFX_AFXTESTING_H
+#define TOLVEN_AFX_AFXTESTING_H
+
+#include <afx/afx.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tolven::afxtest {
+
+// ---- the process ----
+// Creates the application object (QApplication) and installs the presenters; called by
+// tolven_test_prepare, which this library defines for every test program that links it.
+void Prepare(int *argc, char **argv);
+// Handles waiting events (timers, posted messages) for about ms milliseconds.
+void ProcessEvents(int ms = 0);
+// Handles events until pred() holds or timeoutMs passes; returns pred().
+bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
+
+// ---- acting as the user ----
+bool Click(CWnd *pControl);                      // a push, radio or check button
+bool Click(CWnd *pDialog, int nID);
+bool DoubleClick(CWnd *pControl);
+bool TypeText(CWnd *pEdit, const std::string &text);  // key by key at the end of the text
+bool ClearText(CWnd *pEdit);                     // selects all and deletes, as a user would
+bool SelectLine(CWnd *pList, int index);         // list or combo box: a click on the line
+bool DoubleClickLine(CWnd *pList, int index);
+bool PressKey(CWnd *pWnd, UINT vk);              // VK_RETURN, VK_ESCAPE, VK_TAB, VK_F1, ...
+bool CloseBox(CWnd *pWnd);                       // the window's close button
+bool Focus(CWnd *pWnd);
+bool Activate(CWnd *pTopLevel);                  // makes a top-level window the active one
+// Sends WM_QUERYENDSESSION / WM_ENDSESSION to every top-level window, as at logout.
+void EndSession(bool bEnding);
+
+// ---- menus ----
+struct MenuLine {
+  std::string text;  // as shown, with its & marks; empty for a separator
+  UINT id;           // 0 for a separator, (UINT)-1 for a popup
+  bool enabled;
+  bool checked;
+  bool separator;
+};
+// Opens popup `index` of the window's menu bar as a click on the bar would (WM_INITMENU,
+// WM_INITMENUPOPUP, command-state updates) and gives its lines as shown; the popup is closed
+// again before returning.
+std::vector<MenuLine> OpenMenu(CWnd *pFrame, int index);
+// Opens the popup and chooses the line with that id; false when missing or disabled.
+bool ChooseMenuItem(CWnd *pFrame, int popupIndex, UINT nID);
+
+// ---- modal loops, message boxes, file dialogs ----
+// The next modal dialog runs fn inside its loop once OnInitDialog is done; fn acts on the
+// dialog (clicks, typing) and normally ends it.  Queued actions apply to successive dialogs.
+void OnNextModal(std::function<void(CDialog *pDialog)> fn);
+// Modal actions queued but not used yet.
+size_t PendingModalActions();
+
+struct MessageBoxCall {
+  std::string text;
+  std::string caption;
+  UINT type;    // MB_ flags as given
+  int answer;   // what the box returned
+};
+// The next message boxes answer these, in order (IDOK, IDYES...); without a queued answer a
+// box under test gives its default button's answer.  Every box is recorded.
+void AnswerMessageBox(int answer);
+const std::vector<MessageBoxCall> &MessageBoxes();
+void ClearMessageBoxes();
+
+// The next file dialog chooses this path (platform or host form); an empty string cancels.
+void AnswerFileDialog(const std::string &path);
+
+// ---- help ----
+struct HelpRequest {
+  std::string file;     // the help file as asked for
+  UINT command;         // HELP_CONTENTS, HELP_KEY, HELP_CONTEXT, ...
+  std::string keyword;  // for HELP_KEY
+  ULONG_PTR data;
+  bool shown;           // the viewer found the file and shows it
+};
+const std::vector<HelpRequest> &HelpRequests();
+void ClearHelpRequests();
+// The text the help viewer shows at present (empty when it is closed).
+std::string HelpViewerText();
+
+// ---- reading state ----
+struct ControlState {
+  HWND hWnd;
+  int id;
+  std::string className;  // "BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "STATIC", "DIALOG", ...
+  DWORD style;
+  std::string text;
+  bool visible;
+  bool enabled;
+  bool focused;
+  bool isDefault;         // the push button Enter would press
+  int checked;            // BST_* for buttons
+  RECT rect;              // in the parent's client coordinates, pixels
+  std::vector<std::string> items;  // list and combo lines
+  int curSel;
+};
+ControlState State(CWnd *pWnd);
+ControlState State(HWND hWnd);
+// Every child control of a window, in creation (tab) order.
+std::vector<ControlState> Controls(CWnd *pWnd);
+
+// ---- capture ----
+struct Image {
+  int width = 0, height = 0;
+  std::vector<uint32_t> argb;  // row by row, top row first
+  COLORREF Pixel(int x, int y) const;
+  bool IsBlank() const;        // a single colour throughout
+  bool SavePng(const std::string &path) const;
+};
+// Renders the window as it would appear on the screen (frame excluded).
+Image Capture(CWnd *pWnd);
+bool CapturePng(CWnd *pWnd, const std::string &path);
+
+// ---- dialog templates in memory ----
+// Builds DIALOG (or DIALOGEX) template bytes, for tests that do not carry a resource.
+class TemplateBuilder {
+ public:
+  TemplateBuilder(DWORD style, int x, int y, int cx, int cy, const std::string &caption,
+                  const std::string &font = "MS Sans Serif", int pointSize = 8, bool ex = false);
+  TemplateBuilder &Control(const std::string &cls, const std::string &text, int id, DWORD style,
+                           int x, int y, int cx, int cy, DWORD exStyle = 0);
+  const std::vector<uint8_t> &Bytes();
+
+ private:
+  std::vector<uint8_t> m_bytes;
+  bool m_ex;
+  size_t m_countAt;
+  int m_count;
+  void Word(uint16_t w);
+  void Dword(uint32_t d);
+  void Text(const std::string &s);
+  void Align();
+};
+
+}  // namespace tolven::afxtest
+
+#endif
