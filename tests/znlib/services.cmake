@@ -1,0 +1,10 @@
+# Tests of the znlib services: paths, search path and files, binary data files, message
+# catalogues, engineering numbers and typed values.
+foreach(module znPath znAdir znDufsB znMsg znCvt znValue)
+  set(src ${CMAKE_CURRENT_LIST_DIR}/test_${module}.cpp)
+  if(EXISTS ${src})
+    tolven_add_gtest(test_${module} SOURCES ${src} LIBS znlib)
+    target_compile_definitions(test_${module} PRIVATE
+      ZNLIB_MSG_SOURCE="${CMAKE_SOURCE_DIR}/res/znlib.msg")
+  endif()
+endforeach()

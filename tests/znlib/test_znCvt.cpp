@@ -1,0 +1,92 @@
+// Engineering numbers read with scale letters and units, and written in the four styles.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "services_fixture.h"
+#include "znlib/znCvt.h"
+
+namespace {
+
+struct ReadCase {
+  const char *text;
+  double value;
+  int used;  // characters taken
+};
+
+TEST(ZnCvtStrtod, ScaleLettersAndUnits) {
+  const ReadCase cases[] = {
+      {"4.7k", 4700, 4},       {"4.7K", 4700, 4},       {"10uF", 1e-5, 4},
+      {"10u", 1e-5, 3},        {"10micro", 0.01, 4},    {"2meg", 2e6, 4},
+      {"2MEG", 2e6, 4},        {"2m", 0.002, 2},        {"2M", 0.002, 2},
+      {"3x", 3, 1},            {"1e3k", 1e6, 4},        {"1f", 1e-15, 2},
+      {"1F", 1e-15, 2},        {"1farads", 1e-15, 3},   {"1s", 1, 2},
+      {"1ms", 0.001, 3},       {"1kohm", 1000, 5},      {"2.2nanoseconds", 2.2e-9, 14},
+      {"5hz", 5, 3},           {"5henries", 5, 8},      {"5he", 5, 3},
+      {"1a", 1e-18, 2},        {"1tera", 1e12, 5},      {"1gv", 1e9, 3},
+      {"7volts", 7, 6},        {"-3.5pF", -3.5e-12, 6}, {"", 0, 0},
+      {"abc", 0, 0},
+  };
+  for (const ReadCase &c : cases) {
+    char *end = nullptr;
+    const double v = znCvtStrtod(c.text, &end);
+    EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    EXPECT_EQ(end - c.text, c.used) << c.text;
+  }
+}
+
+struct WriteCase {
+  double value;
+  int style;
+  const char *text;
+};
+
+TEST(ZnCvtDtostr, StylesWithSixDigits) {
+  const WriteCase cases[] = {
+      {1500, 0, "1500"},    {1500, 1, "1.5e3"},    {1500, 2, "1.5e3"},    {1500, 3, "1.5k"},
+      {15000, 2, "15e3"},   {15000, 3, "15k"},     {0.0015, 3, "1.5m"},   {1.5e20, 0, "1.5e20"},
+      {-0.25, 0, "-0.25"},  {-0.25, 3, "-250m"},   {0, 0, "0"},           {0, 1, "0e0"},
+      {0, 2, "0e0"},        {0, 3, "0"},           {1e15, 3, "1e15"},     {1e-19, 3, "100e-21"},
+      {1e6, 0, "1e6"},      {123456, 0, "123456"}, {0.001, 0, "0.001"},   {1e-7, 0, "1e-7"},
+      {1234567, 0, "1234570"}, {2.2e-9, 3, "2.2n"}, {1, 3, "1"},       {4.7e12, 3, "4.7T"},
+  };
+  for (const WriteCase &c : cases)
+    EXPECT_STREQ(znCvtDtostr(c.value, c.style, 6, 0), c.text) << c.value << " style " << c.style;
+}
+
+TEST(ZnCvtDtostr, ThresholdAndNotANumber) {
+  EXPECT_STREQ(znCvtDtostr(5e-13, 0, 6, 1e-12), "0");
+  EXPECT_STREQ(znCvtDtostr(-1e-12, 2, 6, 1e-12), "0e0");
+  EXPECT_STREQ(znCvtDtostr(2e-12, 0, 6, 1e-12), "2e-12");
+#if !TOLVEN32
+  EXPECT_STREQ(znCvtDtostr(std::nan(""), 1, 6, 0), "0e0");
+#endif
+  EXPECT_STREQ(znCvtDtostr(-std::numeric_limits<double>::infinity(), 0, 6, 0), "-inf");
+}
+
+TEST(ZnCvtDtostr, RoundTripThroughStrtod) {
+  for (double v : {4.7e3, 1e-5, 3.3e-12, 2.2e9, 1e12, -47e-6}) {
+    const std::string text = znCvtDtostr(v, 3, 6, 0);
+    EXPECT_DOUBLE_EQ(znCvtStrtod(text.c_str(), nullptr), v) << text;
+  }
+}
+
+TEST(ZnCvtDtostr, UnknownStyleRaises1200) {
+  svc::LibraryAdir();
+  const svc::Raised r = svc::CatchRaise([] { znCvtDtostr(1, 4, 6, 0); });
+  ASSERT_TRUE(r.raised);
+  EXPECT_EQ(r.number, 1200);
+  EXPECT_NE(r.terse.find("znCvtDtostr"), std::string::npos) << r.terse;
+}
+
+TEST(ZnCvt, MatchLenAndIntegerText) {
+  EXPECT_EQ(znStrMatchLen("MIcro", "milli"), 2);
+  EXPECT_EQ(znStrMatchLen("ohm", "ohms"), 3);
+  EXPECT_EQ(znStrMatchLen("", "ohms"), 0);
+  EXPECT_STREQ(znCvtIntToText(-42), "-42");
+  EXPECT_STREQ(znCvtLongToText(2147483647L), "2147483647");
+}
+
+}  // namespace
