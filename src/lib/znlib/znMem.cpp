@@ -13,12 +13,9 @@
 #include <cstring>
 
 #include "znSeam.h"
+#include "win32/winbase.h"
 #include "znlib/znExit.h"
 
-#if __has_include("win32/winbase.h")
-#include "win32/winbase.h"
-#define ZN_HAVE_WINBASE 1
-#endif
 
 namespace {
 
@@ -405,17 +402,9 @@ DWORD znMemHashName(const char *name) {
 
 char *znGetenv(const char *name) {
   g_envBuffer[0] = 0;
-#if ZN_HAVE_WINBASE
-  DWORD n = GetEnvironmentVariableA(name, g_envBuffer, sizeof g_envBuffer);
-  if (n >= sizeof g_envBuffer) g_envBuffer[0] = 0;  // too long: reported, not copied
+  const DWORD n = GetEnvironmentVariableA(name, g_envBuffer, sizeof g_envBuffer);
+  if (n >= sizeof g_envBuffer) g_envBuffer[0] = 0;  // too long: set, but not copied
   return n ? g_envBuffer : nullptr;
-#else
-  const char *value = name ? std::getenv(name) : nullptr;
-  if (!value || !*value) return nullptr;
-  size_t n = std::strlen(value);
-  if (n < sizeof g_envBuffer) std::memcpy(g_envBuffer, value, n + 1);
-  return g_envBuffer;
-#endif
 }
 
 int znAlwaysTrue(void) { return 1; }
