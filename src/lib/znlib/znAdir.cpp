@@ -95,6 +95,8 @@ void znAdirBuild(void) {
       char element[ZN_PATH_BUF];
       std::memcpy(element, p, n);
       element[n] = 0;
+      // Host-form elements (/opt/data) are taken into the platform's form.
+      znPathSlashes(element, element);
       char latest[ZN_PATH_BUF];
       std::strcpy(latest, element);
       if (znPathAppendDir(latest, ZN_ADIR_LATEST) == ZN_PATH_OK) append(tail, latest);

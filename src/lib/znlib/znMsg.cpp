@@ -591,3 +591,61 @@ const char *znMsgDefineText(const char *line) {
     return match[ZN_REGEXP_NSUB] - 1;
   return line;
 }
+
+const char *znStrUnquote(const char *src, char *dst, int cap, int endch, int endch2) {
+  if (!src || !dst || cap < 1) return nullptr;
+  const char *s = src;
+  int close = 0;
+  if (endch) {
+    const char *at = std::strchr(s, endch);
+    s = at ? at + 1 : s + std::strlen(s);
+    close = endch;
+  } else if (endch2) {
+    close = endch2;
+  } else if (*s == '"' || *s == '\'') {
+    close = *s++;
+  }
+  int n = 0;
+  while (n < cap - 1) {
+    const char c = *s;
+    if (!c) {
+      dst[n] = 0;
+      return close ? nullptr : s;
+    }
+    if (close && c == close) {
+      dst[n] = 0;
+      return s + 1;
+    }
+    ++s;
+    if (c != '\\') {
+      dst[n++] = c;
+      continue;
+    }
+    const char e = *s;
+    if (!e) continue;  // a backslash at the very end is dropped
+    ++s;
+    if (e == '\n') continue;
+    if (e >= '0' && e <= '7') {
+      int value = e - '0';
+      for (int digits = 1; digits < 3 && *s >= '0' && *s <= '7'; ++digits) {
+        const int next = value * 8 + (*s - '0');
+        if (next >= 256) break;
+        value = next;
+        ++s;
+      }
+      dst[n++] = static_cast<char>(value);
+      continue;
+    }
+    switch (e) {
+      case 'b': dst[n++] = '\b'; break;
+      case 'f': dst[n++] = '\f'; break;
+      case 'n': dst[n++] = '\n'; break;
+      case 'r': dst[n++] = '\r'; break;
+      case 't': dst[n++] = '\t'; break;
+      case 'v': dst[n++] = '\v'; break;
+      default: dst[n++] = e;
+    }
+  }
+  dst[n] = 0;
+  return s;
+}

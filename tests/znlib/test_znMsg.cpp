@@ -1,0 +1,344 @@
+// Message catalogues compiled by the catalogue compiler: opening by name, reference counts,
+// version checks, the cache, formatting, and the fixed texts of a damaged library catalogue.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "services_fixture.h"
+#include "znlib/znMsg.h"
+#include "znlib/znPath.h"
+
+namespace {
+
+// Writes the source of a catalogue and compiles it into the search directory.
+std::string MakeCatalogue(const std::string &name, const std::string &version,
+                          const std::map<int, std::string> &messages,
+                          const std::string &identity = "prog", const std::string &vname = "1.0") {
+  const std::string src = tolven::test::FreshDir("src") + "/" + name + ".msg";
+  std::string text = "#define ID -1 /* \"" + identity + "\" */\n#define VN -2 /* \"" + vname +
+                     "\" */\n#define V 0 /* \"" + version + "\" */\n";
+  for (const auto &[n, t] : messages)
+    text += "#define M" + std::to_string(n) + " " + std::to_string(n) + " /* \"" + t + "\" */\n";
+  EXPECT_TRUE(tolven::test::WriteFile(src, text));
+  return svc::Compile(src, svc::LibraryAdir(), name);
+}
+
+int Keep(void *data, const char *text) {
+  *static_cast<std::string *>(data) = text;
+  return 7;
+}
+
+std::string Text(znMsgFileT *h, int32_t number) {
+  std::string out;
+  EXPECT_EQ(znMsgText(h, number, Keep, &out), 7);
+  return out;
+}
+
+// A raw catalogue: the prefix, a header and COUNT index entries that all point at one text.
+void WriteRaw(const std::string &path, int32_t magic, int32_t count, int32_t written) {
+  std::vector<int32_t> words(15, 0);
+  words[0] = magic;
+  words[1] = 1;
+  const std::string text = "[E] same";
+  const int32_t textPos = 60;
+  const int32_t indexPos = textPos + static_cast<int32_t>(text.size()) + 1;
+  words[4] = indexPos;
+  std::string bytes = "\x01\x84";
+  auto put = [&](int32_t v) { bytes.append(reinterpret_cast<const char *>(&v), 4); };
+  for (int32_t w : words) put(w);
+  bytes += text;
+  bytes.push_back(0);
+  put(count);
+  for (int32_t i = 0; i < written; ++i) {
+    put(i + 1);
+    put(textPos);
+    put(static_cast<int32_t>(text.size()) + 1);
+  }
+  ASSERT_TRUE(tolven::test::WriteFile(path, bytes));
+}
+
+class ZnMsg : public ::testing::Test {
+ protected:
+  void SetUp() override { svc::LibraryAdir(); }
+};
+
+TEST_F(ZnMsg, ReferenceCountsAndClosedHandles) {
+  MakeCatalogue("counted", "1.0.0", {{1, "[E] one"}});
+  znMsgFileT *a = znMsgFileOpen("counted", nullptr, nullptr, nullptr, nullptr);
+  znMsgFileT *b = znMsgFileOpen("counted", "prog", nullptr, nullptr, nullptr);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(znMsgFileRefs(a), 2);
+  EXPECT_STREQ(znMsgGetFilename(a), "counted");
+  znMsgFileClose(a);
+  EXPECT_EQ(znMsgFileRefs(a), 1);
+  EXPECT_EQ(Text(a, 1), "[E] one");
+  znMsgFileClose(a);
+  EXPECT_EQ(znMsgFileRefs(a), 0);
+  znMsgFileClose(a);  // ignored
+  const svc::Raised r = svc::CatchRaise([&] { Text(a, 1); });
+  EXPECT_EQ(r.number, 1020);
+  EXPECT_NE(r.terse.find("in call to routine znMsgText()"), std::string::npos) << r.terse;
+}
+
+TEST_F(ZnMsg, OpenFailures) {
+  const svc::Raised none = svc::CatchRaise([] { znMsgFileOpen(nullptr, 0, 0, 0, 0); });
+  EXPECT_EQ(none.number, 1001);
+  const svc::Raised missing = svc::CatchRaise([] { znMsgFileOpen("absent", 0, 0, 0, 0); });
+  EXPECT_EQ(missing.number, 1003);
+  EXPECT_NE(missing.message.find("absent.zmb"), std::string::npos) << missing.message;
+  const std::string tooLong(260, 'n');
+  EXPECT_EQ(svc::CatchRaise([&] { znMsgFileOpen(tooLong.c_str(), 0, 0, 0, 0); }).number, 1002);
+  const std::string dir = svc::LibraryAdir();
+  WriteRaw(dir + "/badmagic.zmb", 0x03020100, 1, 1);
+  WriteRaw(dir + "/shortindex.zmb", 0x00010203, 5, 2);
+  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("badmagic", 0, 0, 0, 0); }).number, 1005);
+  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("shortindex", 0, 0, 0, 0); }).number, 1006);
+}
+
+TEST_F(ZnMsg, VersionChecksArePartByPart) {
+  MakeCatalogue("versioned", "5.1.0", {{1, "[E] one"}});
+  struct Case {
+    const char *identity, *vname, *min, *max;
+    bool fits;
+  } cases[] = {
+      {nullptr, nullptr, "5.0.0", nullptr, true},
+      {nullptr, nullptr, "5.0.5", nullptr, false},  // 5.1.0 has patch 0 < 5
+      {nullptr, nullptr, "\"5.1.0\"", "5.1.0", true},
+      {nullptr, nullptr, nullptr, "5.0.9", false},
+      {nullptr, nullptr, "5", nullptr, true},  // not a.b.c: major from the file, the rest 0
+      {"prog", "1.0", "4.0.0", "6.2.2", true},
+      {"other", nullptr, nullptr, nullptr, false},
+      {nullptr, "2.0", nullptr, nullptr, false},
+  };
+  for (const Case &c : cases) {
+    znMsgFileT *h = nullptr;
+    const svc::Raised r =
+        svc::CatchRaise([&] { h = znMsgFileOpen("versioned", c.identity, c.vname, c.min, c.max); });
+    EXPECT_EQ(r.raised, !c.fits) << (c.min ? c.min : "-") << " " << (c.max ? c.max : "-");
+    if (r.raised) {
+      EXPECT_EQ(r.number, 1007);
+    }
+    if (h) znMsgFileClose(h);
+  }
+  // A second open with stricter expectations is checked again and adds no reference.
+  znMsgFileT *h = znMsgFileOpen("versioned", nullptr, nullptr, "5.0.0", nullptr);
+  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("versioned", 0, 0, "5.0.5", 0); }).number, 1007);
+  EXPECT_EQ(znMsgFileRefs(h), 1);
+  znMsgFileClose(h);
+}
+
+TEST_F(ZnMsg, NoVersionSwitchTurnsTheFailureIntoAWarning) {
+  MakeCatalogue("lenient", "5.1.0", {{1, "[E] one"}});
+  setenv("ZN_MSGNOVERSION", "1", 1);
+  znMsgFileT *h = nullptr;
+  const svc::Raised r = svc::CatchRaise([&] { h = znMsgFileOpen("lenient", 0, 0, "9.0.0", 0); });
+  unsetenv("ZN_MSGNOVERSION");
+  EXPECT_FALSE(r.raised);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(Text(h, 1), "[E] one");
+  znMsgFileClose(h);
+}
+
+TEST_F(ZnMsg, IndexCountLimits) {
+  const std::string dir = svc::LibraryAdir();
+  WriteRaw(dir + "/empty.zmb", 0x00010203, 0, 0);
+  WriteRaw(dir + "/largest.zmb", 0x00010203, 200000, 200000);
+  WriteRaw(dir + "/toolarge.zmb", 0x00010203, 200001, 0);
+  znMsgFileT *empty = znMsgFileOpen("empty", 0, 0, 0, 0);
+  const svc::Raised r = svc::CatchRaise([&] { Text(empty, 1); });
+  EXPECT_EQ(r.number, 1021);
+  EXPECT_NE(r.message.find("empty.zmb"), std::string::npos) << r.message;
+  znMsgFileClose(empty);
+  znMsgFileT *largest = znMsgFileOpen("largest", 0, 0, 0, 0);
+  EXPECT_EQ(Text(largest, 200000), "[E] same");
+  EXPECT_EQ(Text(largest, 1), "[E] same");
+  znMsgFileClose(largest);
+  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("toolarge", 0, 0, 0, 0); }).number, 1005);
+}
+
+TEST_F(ZnMsg, CacheEvictsTheLeastRecentlyRead) {
+  std::map<int, std::string> messages;
+  for (int n = 1; n <= 90; ++n) messages[n * 1000 + 7] = "[I] text " + std::to_string(n);
+  MakeCatalogue("cached", "1.0.0", messages);
+  znMsgFileT *h = znMsgFileOpen("cached", 0, 0, 0, 0);
+  auto number = [](int i) { return i * 1000 + 7; };  // all in one hash chain
+  for (int i = 1; i <= 80; ++i) Text(h, number(i));
+  for (int i = 1; i <= 80; ++i) ASSERT_TRUE(znMsgCacheHolds(h, number(i))) << i;
+  EXPECT_EQ(Text(h, number(1)), "[I] text 1");  // now the most recent
+  EXPECT_EQ(Text(h, number(81)), "[I] text 81");
+  EXPECT_TRUE(znMsgCacheHolds(h, number(1)));
+  EXPECT_FALSE(znMsgCacheHolds(h, number(2)));
+  EXPECT_TRUE(znMsgCacheHolds(h, number(3)));
+  EXPECT_EQ(Text(h, number(82)), "[I] text 82");
+  EXPECT_FALSE(znMsgCacheHolds(h, number(3)));
+  EXPECT_EQ(Text(h, number(2)), "[I] text 2");  // read back from the file
+  znMsgFileClose(h);
+  EXPECT_FALSE(znMsgCacheHolds(h, number(1)));  // a closed catalogue leaves nothing behind
+}
+
+TEST_F(ZnMsg, FormattingGrowsTheBuffer) {
+  MakeCatalogue("formats", "1.0.0",
+                {{10, "[W] %2$s then %1$d"}, {11, "[E] %s"}, {12, "[E] 100%% sure"}});
+  znMsgFileT *h = znMsgFileOpen("formats", 0, 0, 0, 0);
+  EXPECT_STREQ(znMsgFormat(h, 10, 7, "x"), "[W] x then 7");
+  EXPECT_STREQ(znMsgFormat(h, 12), "[E] 100% sure");
+  const std::string arg(296, 'a');
+  const std::string formatted = znMsgFormat(h, 11, arg.c_str());
+  EXPECT_EQ(formatted.size(), 300u);
+  EXPECT_EQ(formatted, "[E] " + arg);
+  std::string generated;
+  EXPECT_EQ(znMsgGenerate(h, 10, Keep, &generated, 3, "y"), 7);
+  EXPECT_EQ(generated, "[W] y then 3");
+  znMsgFileClose(h);
+}
+
+TEST_F(ZnMsg, DebugSwitchShowsMissingMessages) {
+  MakeCatalogue("debugged", "1.0.0", {{1, "[E] one"}});
+  setenv("ZN_MSGFILEDBG", "1", 1);
+  znMsgFileT *h = znMsgFileOpen("debugged", 0, 0, 0, 0);
+  std::string text;
+  EXPECT_EQ(znMsgText(h, 77, Keep, &text), 7);
+  char path[ZN_PATH_BUF];
+  ASSERT_EQ(znPathFull((svc::LibraryAdir() + "/debugged.zmb").c_str(), path), 0);
+  EXPECT_EQ(text, std::string("ZNLIB Error 1021: Can't find message #77 in message file ") +
+                      path + "!\n");
+  unsetenv("ZN_MSGFILEDBG");
+  znMsgFileT *again = znMsgFileOpen("debugged", 0, 0, 0, 0);  // the switch is read again
+  EXPECT_EQ(svc::CatchRaise([&] { Text(again, 77); }).number, 1021);
+  znMsgFileClose(again);
+  znMsgFileClose(h);
+}
+
+TEST_F(ZnMsg, LibraryCatalogueHasEveryNumber) {
+  znMsgFileT *lib = znMsgLibFile();
+  const int numbers[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023,
+                         1101, 1104, 1107, 1120, 1200, 1300, 1301, 1302, 1306, 1310, 1311,
+                         1320, 1400, 1401, 1402, 1403, 1404, 1405, 1407, 1408, 1414, 1415,
+                         1416, 1417, 1418, 1419, 1420, 1600};
+  for (int n : numbers) EXPECT_EQ(Text(lib, n).rfind("[", 0), 0u) << n;
+  EXPECT_EQ(lib, znMsgLibFile());
+}
+
+// Each damage to the library's own catalogue and the fixed text it gives.
+TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
+  const std::string good = svc::LibraryAdir();
+  znMsgFileClose(znMsgLibFile());
+  const std::string dir = tolven::test::FreshDir("damaged");
+  const std::string zmb = dir + "/znlib.zmb";
+  const std::string oldSource = tolven::test::FreshDir("old") + "/znlib.msg";
+  ASSERT_TRUE(tolven::test::WriteFile(
+      oldSource, "#define I -1 /* \"znlib\" */\n#define N -2 /* \"5.0\" */\n"
+                 "#define V 0 /* \"4.9.0\" */\n#define M 1001 /* \"[E] x\" */\n"));
+  struct Case {
+    std::function<void()> damage;
+    const char *text;
+  } cases[] = {
+      {[&] { std::remove(zmb.c_str()); }, "ZNLIB Error 1003: Can't open message file znlib.zmb!\n"},
+      {[&] { WriteRaw(zmb, 0x11111111, 1, 1); },
+       "ZNLIB Error 1005: Can't open message file znlib.zmb!\n"},
+      {[&] { WriteRaw(zmb, 0x00010203, 3, 1); },
+       "ZNLIB Error 1006: Can't open message file znlib.zmb!\n"},
+      {[&] { tolven::test::WriteFile(zmb, std::string("\x02\x84", 2) + "junk"); },
+       "ZNLIB Error 1008: Error 1300 occured while trying to open or read the binary message "
+       "file znlib.zmb!\n"},
+      {[&] { svc::Compile(oldSource, dir, "znlib"); },
+       "Trying to use wrong version of message file znlib.zmb!\n"},
+  };
+  setenv("ADIR", dir.c_str(), 1);
+  for (const Case &c : cases) {
+    c.damage();
+    znAdirReset();
+    const svc::Raised r = svc::CatchRaise([] { znMsgLibFile(); });
+    ASSERT_TRUE(r.raised) << c.text;
+    EXPECT_EQ(r.message, c.text);
+    EXPECT_EQ(r.severity, ZN_SEV_FATAL);
+    EXPECT_EQ(r.source, "znlib");
+  }
+  setenv("ADIR", good.c_str(), 1);
+  znAdirReset();
+  const svc::Raised missing = svc::CatchRaise([] { Text(znMsgLibFile(), 4242); });
+  EXPECT_EQ(missing.message,
+            "ZNLIB Error 1021: Can't find message #4242 in message file znlib.zmb!\n");
+}
+
+TEST(ZnMsgParseVersion, Forms) {
+  struct Case {
+    const char *text;
+    int major, minor, patch;
+  } cases[] = {
+      {"5.0.0", 5, 0, 0},
+      {"\"5.0.0\"", 5, 0, 0},
+      {"#define ZN_VERSION 0 /* \"5.0.0\" */", 5, 0, 0},
+      {"#  define\tV\t-2\t/*\t\"12.34.56\" */", 12, 34, 56},
+      {"5.0", -1, -1, -1},
+      {"5.0.0x", -1, -1, -1},
+      {"", -1, -1, -1},
+      {nullptr, -1, -1, -1},
+      {"123456.1.1", 12345, 1, 1},  // a group is read from at most five digits
+  };
+  for (const Case &c : cases) {
+    int v[3];
+    znMsgParseVersion(c.text, &v[0], &v[1], &v[2]);
+    EXPECT_EQ(v[0], c.major) << (c.text ? c.text : "null");
+    EXPECT_EQ(v[1], c.minor) << (c.text ? c.text : "null");
+    EXPECT_EQ(v[2], c.patch) << (c.text ? c.text : "null");
+  }
+}
+
+TEST(ZnMsgDefineText, DefinitionLines) {
+  struct Case {
+    const char *line;
+    int quoteAt;  // -1: the line comes back unchanged
+  } cases[] = {
+      {"#define A 1 /* \"x\" */", 15},
+      {"#define _b9 -2 /*\"x\"", 17},
+      {"#define A -3 /* \"x\" */", -1},
+      {"#define A 1 \"x\"", -1},
+      {"#define 9A 1 /* \"x\" */", -1},
+      {"define A 1 /* \"x\" */", -1},
+      {"#define A 1 /* x */", -1},
+  };
+  for (const Case &c : cases) {
+    const char *got = znMsgDefineText(c.line);
+    EXPECT_EQ(got, c.quoteAt < 0 ? c.line : c.line + c.quoteAt) << c.line;
+  }
+}
+
+TEST(ZnStrUnquote, Escapes) {
+  struct Case {
+    const char *src;
+    int cap, end, end2;
+    const char *out;
+    int consumed;  // -1: null result
+  } cases[] = {
+      {"\"a\\tb\\n\" rest", 64, 0, 0, "a\tb\n", 8},
+      {"'it''", 64, 0, 0, "it", 4},
+      {"plain", 64, 0, 0, "plain", 5},
+      {"\"open", 64, 0, 0, "open", -1},
+      {"\"\\101\\0612\\400\"", 64, 0, 0, "A12 0", 15},
+      {"\"\\q\\\\\\\"\"", 64, 0, 0, "q\\\"", 8},
+      {"\"line\\\nnext\"", 64, 0, 0, "linenext", 12},
+      {"key=value;more", 64, '=', 0, "value;more", -1},
+      {"key=value;more", 64, 0, ';', "key=value", 10},
+      {"\"abcdef\"", 4, 0, 0, "abc", 4},
+      {"none", 64, '=', 0, "", -1},
+  };
+  for (const Case &c : cases) {
+    char out[64];
+    const char *rest = znStrUnquote(c.src, out, c.cap, c.end, c.end2);
+    EXPECT_STREQ(out, c.out) << c.src;
+    EXPECT_EQ(rest ? rest - c.src : -1, c.consumed) << c.src;
+  }
+  char out[4];
+  EXPECT_EQ(znStrUnquote(nullptr, out, 4, 0, 0), nullptr);
+  EXPECT_EQ(znStrUnquote("x", out, 0, 0, 0), nullptr);
+}
+
+}  // namespace
