@@ -1,0 +1,200 @@
+// Resources of loaded modules.  Each module built with tolven_add_resources() carries its
+// resource image in a section of its own and registers it from a constructor; the module
+// handle is worked out at the first lookup, when the module layer can surely answer.
+// A string table holds blocks of sixteen counted UTF-16 strings; LoadStringA gives them
+// as UTF-8, the host's own encoding.
+#include "win32/winres.h"
+
+#include "win32/winbase.h"
+#include "win32/winerror.h"
+
+#include "resource_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using namespace tolven::res;
+
+namespace {
+
+struct Image {
+  const BYTE *base;
+  DWORD size;
+  HMODULE module = nullptr;
+  bool resolved = false;
+  bool valid = false;
+  std::vector<Entry> entries;
+};
+
+std::mutex g_lock;
+std::vector<std::unique_ptr<Image>> g_images;
+
+// The parsed image of a module, or null (with the last error set).
+Image *ImageOf(HMODULE module) {
+  if (!module) module = GetModuleHandleA(nullptr);
+  for (auto &img : g_images) {
+    if (!img->resolved) {
+      img->module = tolvenModuleFromAddress(img->base);
+      img->valid = ParseImage(img->base, img->size, &img->entries);
+      img->resolved = true;
+    }
+    if (img->module == module && img->module) {
+      if (img->valid) return img.get();
+      SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+      return nullptr;
+    }
+  }
+  SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return nullptr;
+}
+
+const Entry *Find(HMODULE module, LPCSTR type, LPCSTR name, const WORD *lang) {
+  if (!type || !name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(g_lock);
+  Image *img = ImageOf(module);
+  if (!img) return nullptr;
+  const Entry *found = nullptr;
+  bool typeSeen = false;
+  for (const Entry &e : img->entries) {
+    if (!Matches(e.type, type)) continue;
+    typeSeen = true;
+    if (!Matches(e.name, name)) continue;
+    if (!lang || e.lang == *lang) return &e;
+    if (!found) found = &e;
+  }
+  if (!found) SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return found;
+}
+
+// How a type or a name reaches an enumeration callback.
+LPSTR Callback(const ResName &n) {
+  return n.isId ? MAKEINTRESOURCEA(n.id) : const_cast<LPSTR>(n.text.c_str());
+}
+
+}  // namespace
+
+void tolvenResourceRegister(const void *image, DWORD size) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  auto img = std::make_unique<Image>();
+  img->base = static_cast<const BYTE *>(image);
+  img->size = size;
+  g_images.push_back(std::move(img));
+}
+
+void tolvenResourceUnregister(const void *image) {
+  std::lock_guard<std::mutex> lock(g_lock);
+  g_images.erase(std::remove_if(g_images.begin(), g_images.end(),
+                                [&](const auto &img) { return img->base == image; }),
+                 g_images.end());
+}
+
+HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
+  return reinterpret_cast<HRSRC>(const_cast<Entry *>(Find(hModule, lpType, lpName, nullptr)));
+}
+
+HRSRC FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLanguage) {
+  return reinterpret_cast<HRSRC>(const_cast<Entry *>(Find(hModule, lpType, lpName, &wLanguage)));
+}
+
+// The resource's bytes are the module's own and stay mapped while it is loaded, so the
+// loaded resource is simply their address.
+HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
+  if (!hResInfo) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  auto *e = reinterpret_cast<const Entry *>(hResInfo);
+  return reinterpret_cast<HGLOBAL>(const_cast<BYTE *>(e->data));
+}
+
+LPVOID LockResource(HGLOBAL hResData) { return hResData; }
+
+DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
+  if (!hResInfo) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return reinterpret_cast<const Entry *>(hResInfo)->size;
+}
+
+// Nothing to release: the bytes belong to the module.  FALSE is the platform's success.
+BOOL FreeResource(HGLOBAL) { return FALSE; }
+
+int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
+  if (!lpBuffer || cchBufferMax <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  lpBuffer[0] = 0;
+  const Entry *e = Find(hInstance, RT_STRING, MAKEINTRESOURCEA((uID >> 4) + 1), nullptr);
+  if (!e) return 0;
+  const BYTE *p = e->data, *end = e->data + e->size;
+  for (UINT i = 0;; ++i) {
+    if (end - p < 2) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return 0;
+    }
+    size_t len = static_cast<size_t>(p[0] | (p[1] << 8));
+    p += 2;
+    if (static_cast<size_t>(end - p) < 2 * len) return 0;
+    if (i == (uID & 15)) {
+      if (len == 0) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+      }
+      std::string text = Utf16ToUtf8(p, len);
+      size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
+      // Cut before a character that would not fit whole.
+      while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+      std::memcpy(lpBuffer, text.data(), n);
+      lpBuffer[n] = 0;
+      return static_cast<int>(n);
+    }
+    p += 2 * len;
+  }
+}
+
+BOOL EnumResourceTypesA(HMODULE hModule, ENUMRESTYPEPROCA lpEnumFunc, LONG_PTR lParam) {
+  std::vector<ResName> types;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    Image *img = ImageOf(hModule);
+    if (!img) return FALSE;
+    for (const Entry &e : img->entries) {
+      auto same = [&](const ResName &t) {
+        return t.isId == e.type.isId && t.id == e.type.id && t.text == e.type.text;
+      };
+      if (std::none_of(types.begin(), types.end(), same)) types.push_back(e.type);
+    }
+  }
+  if (!hModule) hModule = GetModuleHandleA(nullptr);
+  for (const ResName &t : types)
+    if (!lpEnumFunc(hModule, Callback(t), lParam)) break;
+  return TRUE;
+}
+
+BOOL EnumResourceNamesA(HMODULE hModule, LPCSTR lpType, ENUMRESNAMEPROCA lpEnumFunc,
+                        LONG_PTR lParam) {
+  std::vector<ResName> names;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    Image *img = ImageOf(hModule);
+    if (!img) return FALSE;
+    for (const Entry &e : img->entries)
+      if (Matches(e.type, lpType)) names.push_back(e.name);
+  }
+  if (names.empty()) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
+  if (!hModule) hModule = GetModuleHandleA(nullptr);
+  for (const ResName &n : names)
+    if (!lpEnumFunc(hModule, lpType, Callback(n), lParam)) break;
+  return TRUE;
+}
