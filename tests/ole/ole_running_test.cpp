@@ -1,0 +1,227 @@
+// Finding and starting servers, the holds that keep them alive, the running-object table,
+// a server inside the calling process, and what happens without a bus.
+#include "oletest.h"
+
+#include <ole/oleserver.h>
+#include <win32/winreg.h>
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace oletest;
+
+namespace {
+
+LONG IntProperty(IDispatch *object, DISPID id) {
+  VARIANT result;
+  EXPECT_EQ(S_OK, Call(object, id, DISPATCH_PROPERTYGET, {}, &result));
+  EXPECT_EQ(VT_I4, result.vt);
+  return result.lVal;
+}
+
+IDispatch *Create(REFCLSID clsid = kClsid, HRESULT *hr = nullptr) {
+  IDispatch *object = nullptr;
+  HRESULT rc = CoCreateInstance(clsid, nullptr, CLSCTX_LOCAL_SERVER, IID_IDispatch,
+                                reinterpret_cast<void **>(&object));
+  if (hr) *hr = rc;
+  return object;
+}
+
+void RegisterCommand(const char *clsidText, const char *command) {
+  const std::string key = std::string("CLSID\\") + clsidText + "\\LocalServer32";
+  HKEY h;
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0,
+                                           KEY_WRITE, nullptr, &h, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, nullptr, 0, REG_SZ,
+                                          reinterpret_cast<const BYTE *>(command),
+                                          DWORD(strlen(command) + 1)));
+  RegCloseKey(h);
+}
+
+class Timeout {
+ public:
+  explicit Timeout(const char *ms) {
+    if (const char *v = std::getenv("TOLVEN_OLE_TIMEOUT_MS")) m_saved = v;
+    setenv("TOLVEN_OLE_TIMEOUT_MS", ms, 1);
+  }
+  ~Timeout() { setenv("TOLVEN_OLE_TIMEOUT_MS", m_saved.c_str(), 1); }
+
+ private:
+  std::string m_saved = "5000";
+};
+
+using Running = BusTest;
+
+}  // namespace
+
+TEST_F(Running, ActiveObjectIsFoundAndOnlyOneServerStarts) {
+  IUnknown *active = nullptr;
+  EXPECT_EQ(MK_E_UNAVAILABLE, GetActiveObject(kClsid, nullptr, &active));
+  EXPECT_EQ(nullptr, active);
+
+  IDispatch *first = Create();
+  ASSERT_NE(nullptr, first);
+  const LONG pid = IntProperty(first, kPid);
+
+  ASSERT_EQ(S_OK, GetActiveObject(kClsid, nullptr, &active));
+  IDispatch *viaActive = nullptr;
+  ASSERT_EQ(S_OK, active->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&viaActive)));
+  active->Release();
+  EXPECT_EQ(pid, IntProperty(viaActive, kPid));
+
+  IDispatch *second = Create();
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(pid, IntProperty(second, kPid));
+  EXPECT_EQ(3, IntProperty(second, kHolds));
+
+  // Started for automation, the server ends once its last client lets go.
+  first->Release();
+  viaActive->Release();
+  EXPECT_TRUE(ServerRunning());
+  second->Release();
+  EXPECT_TRUE(Eventually([] { return !ServerRunning(); }));
+}
+
+TEST_F(Running, ServersThatCannotStartFailCleanly) {
+  Timeout shortly("500");
+  const std::string silent = std::string(OLE_TEST_SERVER) + " /Silent";
+  struct Case {
+    const char *clsid;
+    const char *command;  // null: no LocalServer32
+    HRESULT expected;
+  } cases[] = {
+      {"{11111111-0000-0000-0000-000000000001}", nullptr, REGDB_E_CLASSNOTREG},
+      {"{11111111-0000-0000-0000-000000000002}", "/nonexistent/server", CO_E_SERVER_EXEC_FAILURE},
+      {"{11111111-0000-0000-0000-000000000003}", "/bin/false", CO_E_SERVER_EXEC_FAILURE},
+      {"{11111111-0000-0000-0000-000000000004}", silent.c_str(), CO_E_SERVER_EXEC_FAILURE},
+  };
+  for (const Case &c : cases) {
+    if (c.command) RegisterCommand(c.clsid, c.command);
+    CLSID clsid;
+    ASSERT_EQ(S_OK, CLSIDFromString(c.clsid, &clsid));
+    HRESULT hr;
+    EXPECT_EQ(nullptr, Create(clsid, &hr));
+    EXPECT_EQ(c.expected, hr) << c.clsid;
+  }
+}
+
+TEST_F(Running, TableListsRunningServersAndTheirFailures) {
+  IDispatch *app = Create();
+  ASSERT_NE(nullptr, app);
+  const LONG pid = IntProperty(app, kPid);
+
+  IRunningObjectTable *table = nullptr;
+  ASSERT_EQ(S_OK, GetRunningObjectTable(0, &table));
+  IBindCtx *context = nullptr;
+  ASSERT_EQ(S_OK, CreateBindCtx(0, &context));
+  IEnumMoniker *list = nullptr;
+  ASSERT_EQ(S_OK, table->EnumRunning(&list));
+  IMoniker *found = nullptr;
+  for (IMoniker *m = nullptr; list->Next(1, &m, nullptr) == S_OK;) {
+    LPOLESTR name = nullptr;
+    if (SUCCEEDED(m->GetDisplayName(context, nullptr, &name)) && strstr(name, kProgId)) {
+      if (found) found->Release();
+      found = m;
+    } else {
+      m->Release();
+    }
+    CoTaskMemFree(name);
+  }
+  list->Release();
+  ASSERT_NE(nullptr, found);
+
+  IUnknown *object = nullptr;
+  ASSERT_EQ(S_OK, table->GetObject(found, &object));
+  IDispatch *viaTable = nullptr;
+  ASSERT_EQ(S_OK, object->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&viaTable)));
+  object->Release();
+  EXPECT_EQ(pid, IntProperty(viaTable, kPid));
+  viaTable->Release();
+
+  // The server goes between the enumeration and the use of its moniker.
+  kill(pid, SIGKILL);
+  ASSERT_TRUE(Eventually([] { return !ServerRunning(); }));
+  LPOLESTR name = nullptr;
+  EXPECT_EQ(MK_E_UNAVAILABLE, found->GetDisplayName(context, nullptr, &name));
+  EXPECT_EQ(MK_E_UNAVAILABLE, table->GetObject(found, &object));
+  found->Release();
+
+  // And the bus itself goes.
+  bus.Stop();
+  EXPECT_EQ(RPC_E_DISCONNECTED, table->EnumRunning(&list));
+  IRunningObjectTable *another = nullptr;
+  EXPECT_EQ(RPC_E_DISCONNECTED, GetRunningObjectTable(0, &another));
+  EXPECT_EQ(nullptr, another);
+  table->Release();
+  context->Release();
+  app->Release();
+}
+
+// A server in the calling thread, with no event loop and no application object: calls are
+// served at once instead of waiting on the bus.
+TEST_F(Running, ServerInTheSameThreadAnswersWithoutAnEventLoop) {
+  tolven::ole::CAutomationServer server(kProgId, kClsid);
+  tolven::ole::CServerObject app;
+  app.DefineMethod(kEcho2, [](const tolven::ole::ServerArgs &a) -> tolven::ole::ServerValue {
+    return tolven::ole::ArgText(a, 0) + tolven::ole::ArgText(a, 1);
+  }, 2);
+  app.DefineMethod(kFail, [](const tolven::ole::ServerArgs &) -> tolven::ole::ServerValue {
+    throw tolven::ole::DispatchError{7, "Here", "Not today", 0};
+  });
+  ASSERT_EQ(S_OK, server.Publish(&app));
+
+  IDispatch *object = Create();
+  ASSERT_NE(nullptr, object);
+  EXPECT_EQ(1, server.References());
+  VARIANT result;
+  ASSERT_EQ(S_OK, Call(object, kEcho2, DISPATCH_METHOD, {Text("net "), Text("CLK")}, &result));
+  ASSERT_EQ(VT_BSTR, result.vt);
+  EXPECT_STREQ("net CLK", result.bstrVal);
+  VariantClear(&result);
+
+  EXCEPINFO info;
+  ASSERT_EQ(DISP_E_EXCEPTION, Call(object, kFail, DISPATCH_METHOD, {}, &result, &info));
+  EXPECT_EQ(7, info.wCode);
+  EXPECT_STREQ("Here", info.bstrSource);
+  EXPECT_STREQ("Not today", info.bstrDescription);
+  SysFreeString(info.bstrSource);
+  SysFreeString(info.bstrDescription);
+  object->Release();
+
+  // A second program cannot serve the class while this one does.
+  tolven::ole::CAutomationServer rival(kProgId, kClsid);
+  tolven::ole::CServerObject other;
+  EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, rival.Publish(&other));
+}
+
+TEST(Initialisation, CountsPerThreadAndGuardsTheServerCalls) {
+  IUnknown *unknown = nullptr;
+  IDispatch *object = nullptr;
+  IRunningObjectTable *table = nullptr;
+  EXPECT_EQ(CO_E_NOTINITIALIZED, GetActiveObject(kClsid, nullptr, &unknown));
+  EXPECT_EQ(CO_E_NOTINITIALIZED, CoCreateInstance(kClsid, nullptr, CLSCTX_ALL, IID_IDispatch,
+                                                  reinterpret_cast<void **>(&object)));
+  EXPECT_EQ(CO_E_NOTINITIALIZED, GetRunningObjectTable(0, &table));
+  EXPECT_EQ(S_OK, OleInitialize(nullptr));
+  EXPECT_EQ(S_FALSE, OleInitialize(nullptr));
+  OleUninitialize();
+  std::thread([] { EXPECT_EQ(S_OK, OleInitialize(nullptr)); OleUninitialize(); }).join();
+  OleUninitialize();
+  EXPECT_EQ(CO_E_NOTINITIALIZED, GetActiveObject(kClsid, nullptr, &unknown));
+}
+
+TEST(NoBus, ClassLookupWorksAndServersFailCleanly) {
+  tolven::ole::testing::NoBus none;
+  ASSERT_EQ(0, RunServer("/RegServer"));
+  ASSERT_EQ(S_OK, OleInitialize(nullptr));
+  CLSID clsid;
+  EXPECT_EQ(S_OK, CLSIDFromProgID(kProgId, &clsid));
+  IUnknown *unknown = nullptr;
+  EXPECT_EQ(MK_E_UNAVAILABLE, GetActiveObject(clsid, nullptr, &unknown));
+  HRESULT hr;
+  EXPECT_EQ(nullptr, Create(clsid, &hr));
+  EXPECT_EQ(CO_E_SERVER_EXEC_FAILURE, hr);
+  IRunningObjectTable *table = nullptr;
+  EXPECT_EQ(RPC_E_DISCONNECTED, GetRunningObjectTable(0, &table));
+  OleUninitialize();
+}
