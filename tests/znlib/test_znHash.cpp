@@ -1,0 +1,143 @@
+// Hash tables: insert and replace with key copies and releases, the absent value, removal,
+// growth to primes and rehashing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "znlib/znHash.h"
+#include "znlib/znStr.h"
+
+namespace {
+
+// String keys that the table copies and releases, with a count of both.
+int g_copies, g_releases;
+DWORD hashText(znHashKeyT k) {
+  DWORD h = 0;
+  for (const char *p = reinterpret_cast<const char *>(k); *p; ++p) h = h * 31 + static_cast<unsigned char>(*p);
+  return h;
+}
+int sameText(znHashKeyT a, znHashKeyT b) {
+  return std::strcmp(reinterpret_cast<const char *>(a), reinterpret_cast<const char *>(b)) == 0;
+}
+znHashKeyT copyText(znHashKeyT k) {
+  ++g_copies;
+  return reinterpret_cast<znHashKeyT>(znStrDup(reinterpret_cast<const char *>(k)));
+}
+void releaseText(znHashKeyT k) {
+  ++g_releases;
+  znStrFree(reinterpret_cast<char *>(k));
+}
+znHashKeyT key(const char *s) { return reinterpret_cast<znHashKeyT>(s); }
+
+int sameInt(znHashKeyT a, znHashKeyT b) { return a == b; }
+
+znHashT *intTable(DWORD slots) {
+  return znHashCreate(slots, znHashIdentity, sameInt, znHashKeepKey, nullptr);
+}
+
+TEST(ZnHash, InsertReplaceAndTheAbsentValue) {
+  g_copies = g_releases = 0;
+  znHashT *t = znHashCreate(29, hashText, sameText, copyText, releaseText);
+  EXPECT_EQ(t->slotCount, 29u);
+  znHashSetDefault(t, 0);
+  char word[] = "net";
+  EXPECT_EQ(znHashInsert(t, key(word), 10), 0);
+  EXPECT_EQ(g_copies, 1);
+  std::strcpy(word, "xyz");  // the table holds its own copy
+  EXPECT_EQ(znHashFind(t, key("net")), 10);
+  EXPECT_EQ(znHashInsert(t, key("net"), 20), 10) << "the old value comes back";
+  EXPECT_EQ(g_releases, 1) << "the stored key was released once";
+  EXPECT_EQ(g_copies, 2) << "and a fresh copy stored";
+  EXPECT_EQ(t->entryCount, 1u);
+  EXPECT_EQ(znHashFind(t, key("net")), 20);
+
+  znHashSetDefault(t, -7);
+  EXPECT_EQ(znHashFind(t, key("absent")), -7);
+  EXPECT_EQ(znHashRemove(t, key("absent")), -7);
+  EXPECT_EQ(t->entryCount, 1u);
+  EXPECT_EQ(g_releases, 1) << "removing a missing key changes nothing";
+  EXPECT_EQ(znHashInsert(t, key("pin"), 5), -7);
+  EXPECT_EQ(znHashRemove(t, key("net")), 20);
+  EXPECT_EQ(g_releases, 2);
+  EXPECT_EQ(znHashFind(t, key("net")), -7);
+  EXPECT_EQ(znHashFind(t, key("pin")), 5);
+  EXPECT_EQ(t->entryCount, 1u);
+}
+
+TEST(ZnHash, ValuesAndKeysHoldPointers) {
+  znHashT *t = intTable(7);
+  static int target;
+  const znHashKeyT k = reinterpret_cast<znHashKeyT>(&target);
+  znHashInsert(t, k, reinterpret_cast<znHashValueT>(&target));
+  EXPECT_EQ(reinterpret_cast<int *>(znHashFind(t, k)), &target);
+  // Keys that differ only above 32 bits share a slot but stay apart.
+  const znHashKeyT high = k ^ (znHashKeyT{1} << (sizeof(znHashKeyT) * 8 - 2));
+  EXPECT_EQ(znHashFind(t, high), 0);
+  znHashInsert(t, high, 3);
+  EXPECT_EQ(znHashFind(t, high), 3);
+  EXPECT_EQ(reinterpret_cast<int *>(znHashFind(t, k)), &target);
+}
+
+TEST(ZnHash, GrowthAtThe803rdEntry) {
+  znHashT *t = intTable(401);
+  znHashSetGrowth(t, 2.0, 2.0);
+  EXPECT_EQ(t->slotCount, 401u) << "an empty table does not grow";
+  for (znHashKeyT k = 1; k <= 802; ++k) znHashInsert(t, k * 7, static_cast<znHashValueT>(k));
+  EXPECT_EQ(t->slotCount, 401u);
+  znHashInsert(t, 7 * 803, 803);
+  EXPECT_EQ(t->slotCount, 1607u);
+  EXPECT_EQ(t->entryCount, 803u);
+  for (znHashKeyT k = 1; k <= 803; ++k) ASSERT_EQ(znHashFind(t, k * 7), static_cast<znHashValueT>(k));
+  znHashInsert(t, 7, -1);  // a replacement does not count as an entry
+  EXPECT_EQ(t->entryCount, 803u);
+
+  znHashT *full = intTable(11);
+  for (znHashKeyT k = 0; k < 100; ++k) znHashInsert(full, k, 1);
+  znHashSetGrowth(full, 1.0, 3.0);  // applied at once
+  EXPECT_EQ(full->slotCount, znHashNextPrime(300));
+}
+
+TEST(ZnHash, ResizeRehashesEveryEntry) {
+  znHashT *t = intTable(5);
+  for (znHashKeyT k = 0; k < 200; ++k) znHashInsert(t, k * 13 + 1, static_cast<znHashValueT>(k));
+  for (DWORD slots : {97u, 3u, 0u, 1u}) {
+    SCOPED_TRACE(slots);
+    const DWORD expected = slots ? slots : t->slotCount;
+    znHashResize(t, slots);
+    EXPECT_EQ(t->slotCount, expected);
+    DWORD counted = 0;
+    for (DWORD i = 0; i < t->slotCount; ++i)
+      for (const znHashEntryT *e = t->slots[i]; e; e = e->next, ++counted)
+        ASSERT_EQ(znHashIdentity(e->key) % t->slotCount, i) << "entry in the wrong chain";
+    EXPECT_EQ(counted, 200u);
+    for (znHashKeyT k = 0; k < 200; ++k) ASSERT_EQ(znHashFind(t, k * 13 + 1), static_cast<znHashValueT>(k));
+  }
+}
+
+TEST(ZnHash, RemoveFromEveryPlaceInAChain) {
+  znHashT *t = intTable(1);  // one chain: front, middle and back removals
+  for (znHashKeyT k = 1; k <= 5; ++k) znHashInsert(t, k, static_cast<znHashValueT>(k * 10));
+  for (znHashKeyT k : {5u, 3u, 1u, 4u, 2u}) {
+    EXPECT_EQ(znHashRemove(t, k), static_cast<znHashValueT>(k * 10));
+    EXPECT_EQ(znHashRemove(t, k), 0);
+  }
+  EXPECT_EQ(t->entryCount, 0u);
+  EXPECT_EQ(t->slots[0], nullptr);
+  znHashT *zero = intTable(0);  // no slots asked for: still a working table
+  znHashInsert(zero, 9, 1);
+  EXPECT_EQ(znHashFind(zero, 9), 1);
+}
+
+TEST(ZnHash, NextPrime) {
+  const std::pair<DWORD, DWORD> cases[] = {{0, 1},       {1, 1},       {2, 3},   {3, 3},
+                                           {4, 5},       {9, 11},      {25, 29}, {1606, 1607},
+                                           {7919, 7919}, {7920, 7927}, {4294967290u, 4294967291u},
+                                           {4294967295u, 4294967291u}};
+  for (const auto &[n, p] : cases) EXPECT_EQ(znHashNextPrime(n), p) << n;
+  EXPECT_EQ(znHashIdentity(12345), 12345u);
+  EXPECT_EQ(znHashKeepKey(777), 777u);
+}
+
+}  // namespace
