@@ -1,0 +1,56 @@
+// Whether the process has a console (GetConsoleTitleA), and the process clock.
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "system_internal.h"
+
+namespace {
+
+int g_declared = -1;  // -1 undeclared, else 0 windowed or 1 console
+
+bool HasConsole() {
+  const char *env = std::getenv("TOLVEN_CONSOLE");
+  if (env && *env) return std::strcmp(env, "0") != 0;
+  if (g_declared >= 0) return g_declared == 1;
+  return ::isatty(STDERR_FILENO) == 1;
+}
+
+}  // namespace
+
+DWORD GetConsoleTitleA(LPSTR buffer, DWORD size) {
+  if (!HasConsole()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The title of a console is the command that started it.
+  const std::string title = GetCommandLineA();
+  const size_t n = title.size() < size - 1 ? title.size() : size - 1;
+  std::memcpy(buffer, title.data(), n);
+  buffer[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+void tolvenSetConsoleProgram(BOOL console) { g_declared = console ? 1 : 0; }
+
+DWORD GetTickCount(void) {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<DWORD>(static_cast<unsigned long long>(ts.tv_sec) * 1000ULL +
+                            static_cast<unsigned long long>(ts.tv_nsec) / 1000000ULL);
+}
+
+void Sleep(DWORD milliseconds) {
+  struct timespec ts;
+  ts.tv_sec = milliseconds / 1000;
+  ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0) {
+  }
+}

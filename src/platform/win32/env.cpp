@@ -1,0 +1,126 @@
+// The environment over the process's environ: variables by name (ignoring case as the
+// platform does when no exact match exists) and the environment block.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "system_internal.h"
+
+namespace {
+
+// Blocks handed out by GetEnvironmentStringsA and not yet given back.
+std::set<char *> g_blocks;
+std::mutex g_blocksLock;
+
+// The environ entry for name: exact first, then ignoring case.
+const char *FindEntry(std::string_view name) {
+  const char *caseless = nullptr;
+  for (char **e = environ; e && *e; ++e) {
+    const char *eq = std::strchr(*e, '=');
+    if (!eq || eq == *e) continue;
+    std::string_view entry(*e, eq - *e);
+    if (entry == name) return *e;
+    if (!caseless && tolven::win32::EqualNoCase(entry, name)) caseless = *e;
+  }
+  return caseless;
+}
+
+bool IsDriveName(std::string_view name) { return name.size() == 3 && name[0] == '=' && name[2] == ':'; }
+
+}  // namespace
+
+namespace tolven::win32 {
+
+std::vector<std::string> ProcessEnvironment() {
+  std::vector<std::string> entries;
+  for (char **e = environ; e && *e; ++e)
+    if ((*e)[0] != '=') entries.emplace_back(*e);
+  return entries;
+}
+
+}  // namespace tolven::win32
+
+using namespace tolven::win32;
+
+DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string value;
+  if (IsDriveName(name)) {
+    if (!DriveDirectory(name[1] >= 'a' ? name[1] - 'a' + 1 : name[1] - 'A' + 1, value)) {
+      SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
+  } else {
+    const char *entry = FindEntry(name);
+    if (!entry) {
+      SetLastError(ERROR_ENVVAR_NOT_FOUND);
+      return 0;
+    }
+    value = std::strchr(entry, '=') + 1;
+  }
+  return CopyOut(value, buffer, size);
+}
+
+BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (IsDriveName(name)) {
+    if (value && SetDriveDirectoryVariable(name, value)) return TRUE;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (std::strchr(name, '=')) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // The platform's names ignore case: an existing variable of another spelling is replaced.
+  if (const char *entry = FindEntry(name)) {
+    std::string existing(entry, std::strchr(entry, '=') - entry);
+    if (existing != name) ::unsetenv(existing.c_str());
+  }
+  const int rc = value ? ::setenv(name, value, 1) : ::unsetenv(name);
+  if (rc != 0) {
+    SetLastErrorFromErrno(errno);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+LPSTR GetEnvironmentStringsA(void) {
+  std::string block;
+  for (const std::string &e : DriveEnvironmentEntries()) block.append(e).push_back('\0');
+  for (const std::string &e : ProcessEnvironment()) block.append(e).push_back('\0');
+  block.push_back('\0');
+  if (block.size() == 1) block.push_back('\0');  // an empty block still ends in two zeros
+  char *copy = static_cast<char *>(std::malloc(block.size()));
+  if (!copy) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  std::memcpy(copy, block.data(), block.size());
+  std::lock_guard<std::mutex> lock(g_blocksLock);
+  g_blocks.insert(copy);
+  return copy;
+}
+
+BOOL FreeEnvironmentStringsA(LPSTR block) {
+  {
+    std::lock_guard<std::mutex> lock(g_blocksLock);
+    if (!block || g_blocks.erase(block) == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+  }
+  std::free(block);
+  return TRUE;
+}

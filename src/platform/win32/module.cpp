@@ -1,0 +1,302 @@
+// Modules over the dynamic loader: a module handle is the module's load address; names in
+// the platform's style ("x.dll") find the host's libraries ("libx.so"); ordinals come from
+// the table each library declares with TOLVEN_EXPORT_ORDINAL.
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "system_internal.h"
+
+using namespace tolven::win32;
+
+namespace {
+
+// Libraries loaded through LoadLibraryA, by handle, with their loader handles (one per
+// successful load, released by FreeLibrary).
+std::map<HMODULE, std::vector<void *>> g_loaded;
+std::recursive_mutex g_lock;
+
+HMODULE ModuleOf(const void *address) {
+  Dl_info info;
+  if (!address || !dladdr(address, &info) || !info.dli_fbase) return nullptr;
+  return static_cast<HMODULE>(info.dli_fbase);
+}
+
+// The module a loader handle stands for.
+HMODULE ModuleOfHandle(void *handle) {
+  struct link_map *map = nullptr;
+  if (!handle || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map) return nullptr;
+  return ModuleOf(map->l_ld);
+}
+
+std::string ExecutablePath() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+HMODULE MainModule() {
+  void *self = dlopen(nullptr, RTLD_NOW);
+  HMODULE m = ModuleOfHandle(self);
+  if (self) dlclose(self);
+  return m;
+}
+
+// The host file of a module (the main program's is /proc/self/exe).
+bool HostPathOf(HMODULE module, std::string &path) {
+  if (!module) return false;
+  if (module == MainModule()) {
+    path = ExecutablePath();
+    return !path.empty();
+  }
+  Dl_info info;
+  if (!dladdr(module, &info) || info.dli_fbase != module || !info.dli_fname) return false;
+  char real[PATH_MAX];
+  path = ::realpath(info.dli_fname, real) ? real : info.dli_fname;
+  return true;
+}
+
+std::string Lowered(std::string s) {
+  for (char &c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+bool EndsWithNoCase(const std::string &s, const char *suffix) {
+  const size_t n = std::strlen(suffix);
+  return s.size() >= n && EqualNoCase(std::string_view(s).substr(s.size() - n), suffix);
+}
+
+// Host file names a platform module name may stand for, in the order they are tried.
+std::vector<std::string> FileNames(const std::string &name) {
+  std::vector<std::string> names;
+  auto add = [&](const std::string &n) {
+    for (const std::string &have : names)
+      if (have == n) return;
+    names.push_back(n);
+  };
+  if (name.find(".so") != std::string::npos && !EndsWithNoCase(name, ".dll")) {
+    add(name);
+    return names;
+  }
+  std::string stem = name;
+  if (EndsWithNoCase(stem, ".dll")) stem.resize(stem.size() - 4);
+  else if (stem.find('.') != std::string::npos) add(name);
+  for (const std::string &s : {stem, Lowered(stem)}) {
+    add("lib" + s + ".so");
+    add(s + ".so");
+  }
+  return names;
+}
+
+std::string DirectoryOf(const std::string &path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+}
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether a loaded object's file name answers to the name asked for.
+bool NameMatches(const char *objectPath, const std::vector<std::string> &names) {
+  const char *base = std::strrchr(objectPath, '/');
+  const std::string file = Lowered(base ? base + 1 : objectPath);
+  for (const std::string &n : names) {
+    const std::string want = Lowered(n);
+    if (file == want) return true;
+    // A versioned file such as libx.so.1 answers to libx.so.
+    if (file.size() > want.size() && file.compare(0, want.size(), want) == 0 &&
+        file[want.size()] == '.')
+      return true;
+  }
+  return false;
+}
+
+struct Search {
+  const std::vector<std::string> *names;
+  HMODULE found;
+};
+
+int VisitObject(struct dl_phdr_info *info, size_t, void *data) {
+  auto search = static_cast<Search *>(data);
+  if (!info->dlpi_name || !*info->dlpi_name || !NameMatches(info->dlpi_name, *search->names))
+    return 0;
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    if (info->dlpi_phdr[i].p_type != PT_LOAD) continue;
+    search->found = ModuleOf(reinterpret_cast<const void *>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr));
+    if (search->found) return 1;
+  }
+  return 0;
+}
+
+HMODULE LoadedByName(const std::string &name) {
+  std::string base = name;
+  for (char &c : base)
+    if (c == '\\') c = '/';
+  if (const size_t slash = base.rfind('/'); slash != std::string::npos) base = base.substr(slash + 1);
+  // The main program answers to its own name, with or without ".exe".
+  const std::string exe = ExecutablePath();
+  const char *exeBase = std::strrchr(exe.c_str(), '/');
+  std::string stem = EndsWithNoCase(base, ".exe") ? base.substr(0, base.size() - 4) : base;
+  if (exeBase && EqualNoCase(stem, exeBase + 1)) return MainModule();
+  const std::vector<std::string> names = FileNames(base);
+  Search search{&names, nullptr};
+  dl_iterate_phdr(VisitObject, &search);
+  return search.found;
+}
+
+}  // namespace
+
+HMODULE tolvenModuleFromAddress(const void *address) { return ModuleOf(address); }
+
+const char *tolvenModuleHostPath(HMODULE module) {
+  thread_local std::string path;
+  if (!HostPathOf(module, path)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return path.c_str();
+}
+
+HMODULE LoadLibraryA(LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const void *caller = __builtin_return_address(0);
+  std::string given = name;
+  std::vector<std::string> candidates;  // host paths, or bare names for the library path
+  const bool hasDirectory = given.find_first_of("\\/") != std::string::npos ||
+                            (given.size() >= 2 && given[1] == ':');
+  if (hasDirectory) {
+    size_t cut = given.find_last_of("\\/");
+    if (cut == std::string::npos) cut = 1;  // "X:name"
+    std::string hostDir;
+    if (!ToHost(given.substr(0, cut + 1), hostDir)) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return nullptr;
+    }
+    if (hostDir.back() != '/') hostDir += '/';
+    for (const std::string &f : FileNames(given.substr(cut + 1))) candidates.push_back(hostDir + f);
+  } else {
+    std::vector<std::string> dirs;
+    std::string callerPath;
+    if (HostPathOf(ModuleOf(caller), callerPath)) dirs.push_back(DirectoryOf(callerPath));
+    const std::string exe = ExecutablePath();
+    if (!exe.empty() && (dirs.empty() || dirs[0] != DirectoryOf(exe))) dirs.push_back(DirectoryOf(exe));
+    const std::vector<std::string> names = FileNames(given);
+    for (const std::string &d : dirs)
+      for (const std::string &f : names) candidates.push_back(d + "/" + f);
+    for (const std::string &f : names) candidates.push_back(f);
+  }
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  bool sawFile = false;
+  for (const std::string &c : candidates) {
+    const bool isPath = c.find('/') != std::string::npos;
+    if (isPath && !Exists(c)) continue;
+    void *handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      // A bare name that the loader did not find is simply not there; a file that exists
+      // but does not load is a bad image.
+      if (isPath) sawFile = true;
+      continue;
+    }
+    HMODULE module = ModuleOfHandle(handle);
+    if (!module) {
+      dlclose(handle);
+      continue;
+    }
+    g_loaded[module].push_back(handle);
+    return module;
+  }
+  SetLastError(sawFile ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}
+
+BOOL FreeLibrary(HMODULE module) {
+  std::lock_guard<std::recursive_mutex> lock(g_lock);
+  auto it = g_loaded.find(module);
+  if (it == g_loaded.end() || it->second.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  void *handle = it->second.back();
+  it->second.pop_back();
+  if (it->second.empty()) g_loaded.erase(it);
+  dlclose(handle);
+  return TRUE;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  if (!module || !name) {
+    SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  // A loader handle for the module, by the name the loader knows it under.
+  Dl_info info;
+  void *handle = nullptr;
+  if (module == MainModule())
+    handle = dlopen(nullptr, RTLD_NOW);
+  else if (dladdr(module, &info) && info.dli_fbase == module && info.dli_fname)
+    handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  FARPROC result = nullptr;
+  if (IS_INTRESOURCE(name)) {
+    const std::string symbol = "tolven_ordinal_" + std::to_string(LOWORD(name));
+    auto entry = static_cast<const tolven_ordinal_export *>(dlsym(handle, symbol.c_str()));
+    if (entry && ModuleOf(entry) == module && entry->ordinal == LOWORD(name))
+      result = reinterpret_cast<FARPROC>(entry->entry);
+  } else {
+    void *address = dlsym(handle, name);
+    // The loader also searches the module's dependencies; the platform does not.
+    if (address && ModuleOf(address) == module) result = reinterpret_cast<FARPROC>(address);
+  }
+  dlclose(handle);
+  if (!result) SetLastError(ERROR_PROC_NOT_FOUND);
+  return result;
+}
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (!name) return MainModule();
+  HMODULE m = LoadedByName(name);
+  if (!m) SetLastError(ERROR_MOD_NOT_FOUND);
+  return m;
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  std::string host, path;
+  if (!HostPathOf(module ? module : MainModule(), host)) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  if (!FromHost(host, path)) return 0;
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() + 1 > size) {
+    std::memcpy(buffer, path.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
+}

@@ -1,0 +1,126 @@
+// Modules: loading by the platform's names, exports by name and ordinal, module lookup.
+#include <gtest/gtest.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "test_env.h"
+#include "win32/windows.h"
+
+// Found through the main program's handle (the test program exports its symbols).
+TOLVEN_API int module_test_main_export(void) { return 17; }
+
+namespace {
+
+using Answer = int (*)(void);
+using Twice = int (*)(int);
+using Self = HMODULE (*)(void);
+
+// An entry point as the function type it has (through the one type every function pointer
+// converts to without a warning).
+template <typename F>
+F As(FARPROC p) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)(void)>(p));
+}
+
+class Modules : public ::testing::Test {
+ protected:
+  void SetUp() override { unsetenv("TOLVEN_DRIVES"); }
+};
+
+TEST_F(Modules, DllNameLoadsTheLibraryBesideTheProgram) {
+  ASSERT_EQ(GetModuleHandleA("win32testmod.dll"), nullptr);
+  HMODULE h = LoadLibraryA("WIN32TESTMOD.DLL");
+  ASSERT_NE(h, nullptr) << GetLastError();
+  EXPECT_EQ(LoadLibraryA("win32testmod"), h);  // no extension means ".dll"
+  EXPECT_EQ(GetModuleHandleA("Win32TestMod.dll"), h);
+
+  auto self = As<Self>(GetProcAddress(h, "testmod_self"));
+  ASSERT_NE(self, nullptr);
+  EXPECT_EQ(self(), h);  // the handle is the module's own load address
+
+  const std::string host = tolvenModuleHostPath(h);
+  EXPECT_EQ(host.substr(host.rfind('/') + 1), "libwin32testmod.so");
+  char platform[MAX_PATH], expected[MAX_PATH];
+  ASSERT_GT(tolvenPathFromHost(host.c_str(), expected, sizeof expected), 0u);
+  EXPECT_EQ(GetModuleFileNameA(h, platform, sizeof platform), strlen(expected));
+  EXPECT_STREQ(platform, expected);
+  EXPECT_EQ(strncmp(platform, "C:\\", 3), 0);
+  char small[8];
+  EXPECT_EQ(GetModuleFileNameA(h, small, sizeof small), sizeof small);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::string(small), std::string(platform, 7));
+
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(GetModuleHandleA("win32testmod.dll"), h);  // still loaded once
+  EXPECT_TRUE(FreeLibrary(h));
+  EXPECT_EQ(GetModuleHandleA("win32testmod.dll"), nullptr);
+  EXPECT_FALSE(FreeLibrary(h));
+}
+
+TEST_F(Modules, ExportsByNameAndOrdinal) {
+  HMODULE h = LoadLibraryA("win32testmod.dll");
+  ASSERT_NE(h, nullptr);
+  auto answer = As<Answer>(GetProcAddress(h, "testmod_answer"));
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(answer(), 42);
+  auto byOrdinal = As<Answer>(GetProcAddress(h, MAKEINTRESOURCEA(5)));
+  EXPECT_EQ(byOrdinal, answer);
+  auto twice = As<Twice>(GetProcAddress(h, (LPCSTR)(ULONG_PTR)6));
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice(21), 42);
+
+  // Not exported, no such ordinal, or defined by another module: not found.
+  for (LPCSTR name : {"testmod_hidden", "no_such_export", "strlen", "GetLastError",
+                      (LPCSTR)MAKEINTRESOURCEA(7)}) {
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(h, name), nullptr);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_PROC_NOT_FOUND);
+  }
+  EXPECT_TRUE(FreeLibrary(h));
+}
+
+TEST_F(Modules, MainProgramAndLinkedLibraries) {
+  HMODULE main = GetModuleHandleA(nullptr);
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(tolvenModuleFromAddress(reinterpret_cast<const void *>(&module_test_main_export)), main);
+  EXPECT_EQ(GetModuleHandleA("win32_module_test.exe"), main);
+  auto f = As<Answer>(GetProcAddress(main, "module_test_main_export"));
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f(), 17);
+
+  HMODULE layer = GetModuleHandleA("TOLVEN-WIN32.DLL");
+  ASSERT_NE(layer, nullptr);
+  EXPECT_NE(layer, main);
+  EXPECT_EQ(tolvenModuleFromAddress(reinterpret_cast<const void *>(&GetLastError)), layer);
+  EXPECT_EQ(reinterpret_cast<void *>(GetProcAddress(layer, "GetLastError")),
+            reinterpret_cast<void *>(&GetLastError));
+
+  char name[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(nullptr, name, sizeof name), 0u);
+  EXPECT_EQ(std::string(name).substr(std::string(name).rfind('\\') + 1), "win32_module_test");
+  EXPECT_EQ(tolvenModuleFromAddress(nullptr), nullptr);
+  int local = 0;
+  EXPECT_EQ(tolvenModuleFromAddress(&local), nullptr);  // the stack is no module
+}
+
+TEST_F(Modules, FailuresGiveThePlatformCodes) {
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA("no_such_library.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  const std::string dir = tolven::test::FreshDir("mods");
+  ASSERT_TRUE(tolven::test::WriteFile(dir + "/libjunk.so", "this is no library\n"));
+  char platform[MAX_PATH];
+  ASSERT_GT(tolvenPathFromHost(dir.c_str(), platform, sizeof platform), 0u);
+  EXPECT_EQ(LoadLibraryA((std::string(platform) + "\\junk.dll").c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_EXE_FORMAT);
+  EXPECT_EQ(LoadLibraryA((std::string(platform) + "\\win32testmod.dll").c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);  // a directory is searched alone
+  EXPECT_EQ(GetModuleHandleA("never_loaded.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
+}
+
+}  // namespace
