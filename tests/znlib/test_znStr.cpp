@@ -49,19 +49,25 @@ TEST(ZnStrAlloc, SizeClassesAndHeaderByte) {
 
 TEST(ZnStrAlloc, ReleasedUnitServesTheNextRequestOfItsClass) {
   // Classes below 8 bytes link their free units through 32-bit handles, the others
-  // through addresses: both kinds, with requests that share a class.
-  const std::pair<DWORD, DWORD> cases[] = {{2, 3}, {4, 4}, {6, 6}, {7, 7}, {20, 20}, {62, 62}};
-  for (const auto &[first, second] : cases) {
-    SCOPED_TRACE(first);
-    char *x = znStrAlloc(first);
-    char *y = znStrAlloc(first);
+  // through addresses: both kinds, each with a request of the same class and one of another.
+  struct Case {
+    DWORD first, sameClass, otherClass;
+  };
+  const Case cases[] = {{2, 3, 4}, {4, 4, 5}, {6, 6, 5}, {7, 7, 8}, {20, 20, 21}, {62, 62, 61}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.first);
+    char *x = znStrAlloc(c.first);
+    char *y = znStrAlloc(c.first);
     znStrFree(x);
     znStrFree(y);
-    EXPECT_EQ(znStrAlloc(second), y) << "newest first";
-    EXPECT_EQ(znStrAlloc(second), x);
-    char *other = znStrAlloc(first + 1);  // the next class never reuses them
+    char *other = znStrAlloc(c.otherClass);
     EXPECT_NE(other, x);
     EXPECT_NE(other, y);
+    char *again = znStrAlloc(c.sameClass);
+    char *after = znStrAlloc(c.sameClass);
+    EXPECT_EQ(again, y) << "newest first";
+    EXPECT_EQ(after, x);
+    for (char *s : {other, again, after}) znStrFree(s);
   }
 }
 
