@@ -1,0 +1,149 @@
+// zncatc as a user runs it: compiling sources, reporting their faults by file and line,
+// and printing catalogues back as source.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "test_env.h"
+
+extern char **environ;
+
+namespace {
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Outcome Zncatc(std::vector<std::string> args) {
+  static int serial = 0;
+  const std::string base = tolven::test::TestDir() + "/run" + std::to_string(++serial);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  args.insert(args.begin(), ZNCATC);
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid;
+  Outcome r;
+  if (posix_spawn(&pid, ZNCATC, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = Slurp(base + ".out");
+  r.err = Slurp(base + ".err");
+  return r;
+}
+
+std::string Source(const std::string &name, const std::string &text) {
+  const std::string path = tolven::test::TestDir() + "/" + name;
+  EXPECT_TRUE(tolven::test::WriteFile(path, text));
+  return path;
+}
+
+const char kGood[] =
+    "/* a catalogue */\n"
+    "#define ID -1 /* \"prog\" */\n"
+    "#define VN -2 /* \"2.1\" */\n"
+    "#define V   0 /* \"2.1.7\" */\n"
+    "#define HELLO 12 /* \"[I] Hello, %s!\" */\n"
+    "#define SWAP  3 /* \"[W] %2$s before %1$d\\t\\\"quoted\\\"\" */\n"
+    "#define NOT_A_MESSAGE\n";
+
+TEST(Zncatc, HelpAndUsage) {
+  const Outcome help = Zncatc({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--dump"), std::string::npos);
+  const Outcome none = Zncatc({});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_NE(none.err.find("usage"), std::string::npos);
+}
+
+TEST(Zncatc, CompilesAndDumpsBack) {
+  const std::string src = Source("good.msg", kGood);
+  const Outcome compiled = Zncatc({src});
+  ASSERT_EQ(compiled.status, 0) << compiled.err;
+  const std::string zmb = tolven::test::TestDir() + "/good.zmb";
+  const Outcome dumped = Zncatc({"--dump", zmb});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_NE(dumped.out.find("-1 /* \"prog\" */"), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("-2 /* \"2.1\" */"), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("0 /* \"2.1.7\" */"), std::string::npos) << dumped.out;
+  // Sorted by number, escapes written back.
+  const size_t three = dumped.out.find(" 3 /* \"[W] %2$s before %1$d\\t\\\"quoted\\\"\" */");
+  const size_t twelve = dumped.out.find(" 12 /* \"[I] Hello, %s!\" */");
+  ASSERT_NE(three, std::string::npos) << dumped.out;
+  ASSERT_NE(twelve, std::string::npos) << dumped.out;
+  EXPECT_LT(three, twelve);
+  // The dump is itself a source that compiles to the same catalogue.
+  const std::string again = Source("again.msg", dumped.out);
+  ASSERT_EQ(Zncatc({"-o", tolven::test::TestDir() + "/again.zmb", again}).status, 0);
+  EXPECT_EQ(Slurp(tolven::test::TestDir() + "/again.zmb"), Slurp(zmb));
+}
+
+TEST(Zncatc, FaultsNameFileAndLine) {
+  struct Case {
+    const char *text, *expect;
+  } cases[] = {
+      {"#define A 5 /* \"[E] one\" */\n#define B 5 /* \"[E] two\" */\n",
+       "bad.msg:2: message 5 defined twice (first at "},
+      {"\n#define A 5 /* \"no severity\" */\n", "bad.msg:2: message 5: text does not begin"},
+      {"#define A 5 /* \"[E\" */\n", "bad.msg:1: message 5: severity field is not closed"},
+      {"#define A 5 /* \"[Q] what\" */\n", "bad.msg:1: message 5: severity field holds no"},
+      {"#define A 5 /* \"[E]\" */\n", "bad.msg:1: message 5: nothing follows"},
+      {"#define A 5 /* \"[E] %2$s\" */\n", "bad.msg:1: message 5: invalid conversion"},
+      {"#define A 5 /* \"[E] %1$s %d\" */\n", "bad.msg:1: message 5: invalid conversion at column 10"},
+      {"#define A 5 /* \"[E] %#d\" */\n", "bad.msg:1: message 5: invalid conversion"},
+      {"#define A 5\n", "bad.msg:1: definition without a quoted text"},
+      {"#define A 5 /* \"[E] open */\n", "bad.msg:1: text is not closed"},
+      {"#define A 5 /* \"[E] x\"\n", "bad.msg:1: comment is not closed"},
+      {"#define V 0 /* \"5.0\" */\n", "bad.msg:1: version is not of the form"},
+  };
+  for (const Case &c : cases) {
+    const std::string src = Source("bad.msg", c.text);
+    const Outcome r = Zncatc({src, "-o", tolven::test::TestDir() + "/bad.zmb"});
+    EXPECT_EQ(r.status, 1) << c.text;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+  }
+  const Outcome missing = Zncatc({tolven::test::TestDir() + "/absent.msg"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("absent.msg: cannot open"), std::string::npos) << missing.err;
+}
+
+TEST(Zncatc, DumpRefusesDamagedFiles) {
+  const std::string junk = Source("junk.zmb", std::string("\x01\x84", 2) + "not a header");
+  const Outcome r = Zncatc({"--dump", junk});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("junk.zmb: not a message catalogue"), std::string::npos) << r.err;
+  const std::string badPrefix = Source("prefix.zmb", std::string("\x07\x84", 2) + "x");
+  EXPECT_EQ(Zncatc({"--dump", badPrefix}).status, 1);
+}
+
+TEST(Zncatc, TheLibraryCatalogue) {
+  const Outcome r = Zncatc({"--dump", ZNLIB_ZMB});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("-1 /* \"znlib\" */"), std::string::npos);
+  EXPECT_NE(r.out.find("-2 /* \"5.0\" */"), std::string::npos);
+  EXPECT_NE(r.out.find("0 /* \"5.0.0\" */"), std::string::npos);
+  EXPECT_NE(r.out.find(" 1600 /* \"[E] "), std::string::npos);
+}
+
+}  // namespace
