@@ -32,6 +32,7 @@ protected:
 
 private:
   void Initialize();
+  BOOL Fits(HINSTANCE hInstance, HRSRC hInfo) const;
   const BITMAPINFOHEADER *LockHeader() const;
   void UnlockHeader() const;
 };
