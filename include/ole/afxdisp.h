@@ -14,7 +14,9 @@
 // and stores the result by vtRet: VT_EMPTY nothing; VT_BSTR CString*; VT_BOOL BOOL*;
 // VT_I4 LONG*; VT_I2 short*; VT_DISPATCH LPDISPATCH* (a reference the caller releases);
 // VT_VARIANT VARIANT* (the caller clears it).  Calls block the calling thread until the
-// server answers; they need no event loop and no application object.
+// server answers; they need no event loop and no application object.  The blocked thread
+// serves nothing meanwhile, except objects it publishes itself (those are called directly),
+// so a server that calls back into a thread waiting on it waits for the time-out.
 #ifndef TOLVEN_OLE_AFXDISP_H
 #define TOLVEN_OLE_AFXDISP_H
 

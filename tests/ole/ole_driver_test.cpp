@@ -161,7 +161,7 @@ TEST_F(Driver, KilledServerFailsTheNextCallAndANewOneStarts) {
 TEST_F(Driver, UnansweredCallTimesOut) {
   setenv("TOLVEN_OLE_TIMEOUT_MS", "300", 1);
   const SCODE sc = OleFailure([&] {
-    app.InvokeHelper(kSleep, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE *)VTS_I4, LONG(3000));
+    app.InvokeHelper(kSleep, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE *)VTS_I4, LONG(1500));
   });
   setenv("TOLVEN_OLE_TIMEOUT_MS", "5000", 1);
   EXPECT_EQ(RPC_E_TIMEOUT, sc);
@@ -176,4 +176,13 @@ TEST_F(Driver, UnregisteredProgramIdentifierIsNotCreated) {
   char text[64];
   EXPECT_TRUE(error.GetErrorMessage(text, sizeof text));
   EXPECT_STREQ("Invalid class string.", text);
+}
+
+TEST(AfxOleInit, InitialisesTheThreadOnce) {
+  tolven::ole::testing::NoBus none;
+  IUnknown *unknown = nullptr;
+  EXPECT_EQ(CO_E_NOTINITIALIZED, GetActiveObject(kClsid, nullptr, &unknown));
+  EXPECT_TRUE(AfxOleInit());
+  EXPECT_TRUE(AfxOleInit());
+  EXPECT_EQ(MK_E_UNAVAILABLE, GetActiveObject(kClsid, nullptr, &unknown));
 }

@@ -198,7 +198,7 @@ void StoreResult(VARIANT &result, VARTYPE vtRet, void *pvRet) {
 [[noreturn]] void ThrowDispatchException(EXCEPINFO &info) {
   if (info.pfnDeferredFillIn) info.pfnDeferredFillIn(&info);
   auto *e = new COleDispatchException(info.bstrDescription, info.dwHelpContext, info.wCode);
-  e->m_scError = info.scode ? info.scode : DISP_E_EXCEPTION;
+  e->m_scError = info.scode;
   if (info.bstrSource) e->m_strSource = info.bstrSource;
   if (info.bstrHelpFile) e->m_strHelpFile = info.bstrHelpFile;
   SysFreeString(info.bstrSource);
