@@ -1,0 +1,193 @@
+// The printf engine: conversions, positional arguments, 64-bit integers, cut results, the
+// static formatter's growth, and the refusal of malformed formats.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "raise_helpers.h"
+#include "services_fixture.h"
+#include "zn_test_process.h"
+#include "znlib/znMem.h"
+#include "znlib/znSprintf.h"
+
+namespace {
+
+// Formats into a roomy buffer; the call must fit.
+std::string F(const char *format, ...) {
+  char buf[1024];
+  va_list args;
+  va_start(args, format);
+  int needed = -7;
+  int r = znSprintf(buf, sizeof buf, &needed, format, args);
+  va_end(args);
+  EXPECT_EQ(r, 0) << format;
+  EXPECT_EQ(needed, static_cast<int>(std::strlen(buf)) + 1) << format;
+  return buf;
+}
+
+TEST(ZnSprintf, Conversions) {
+  int probe = 0;
+  char pointer[32];
+  std::snprintf(pointer, sizeof pointer, "0x%lx", reinterpret_cast<unsigned long>(&probe));
+
+  EXPECT_EQ(F("[%ld]", 123456L), "[123456]");
+  EXPECT_EQ(F("%5s|%-5s|%.1s|", "ab", "ab", "ab"), "   ab|ab   |a|");
+  EXPECT_EQ(F("<%s>", static_cast<const char *>(nullptr)), "<>");
+  EXPECT_EQ(F("<%c>", 0), "<>");
+  EXPECT_EQ(F("<%3c><%-3c>", 'x', 'y'), "<  x><y  >");
+  EXPECT_EQ(F("%*d", -3, 7), "7");  // a negative '*' width becomes 0
+  EXPECT_EQ(F("%.*s", -1, "abc"), "");  // and so does a negative '*' precision
+  EXPECT_EQ(F("%*.*f", 8, 2, 3.14159), "    3.14");
+  EXPECT_EQ(F("%p", static_cast<void *>(&probe)), pointer);
+  EXPECT_EQ(F("%Ld %08Ld", -5LL, -5LL), "-5 -0000005");
+  EXPECT_EQ(F("%Lx %LX %Lo %Lu", 0xdeadbeefcafeLL, 0xdeadbeefcafeLL, 8LL, -1LL),
+            "deadbeefcafe DEADBEEFCAFE 10 18446744073709551615");
+  EXPECT_EQ(F("%+Ld|% Ld|%-6Ld|%.3Ld", 5LL, 5LL, 5LL, 5LL), "+5| 5|5     |005");
+  EXPECT_EQ(F("%hd %hu", 70000, 70000), "4464 4464");
+  EXPECT_EQ(F("%d %i %o %u %x %X", -1, 2, 8, 3u, 255, 255), "-1 2 10 3 ff FF");
+  EXPECT_EQ(F("%e %g %G", 1234.5, 0.0001, 1e20), "1.234500e+03 0.0001 1E+20");
+  EXPECT_EQ(F("100%% sure"), "100% sure");
+  EXPECT_EQ(F(""), "");
+  // Percent signs in arguments are text, never format.
+  EXPECT_EQ(F("%s", "%d%s"), "%d%s");
+}
+
+TEST(ZnSprintf, PositionalArguments) {
+  EXPECT_EQ(F("%2$s %1$s", "a", "b"), "b a");
+  EXPECT_EQ(F("%1$*2$d", 7, 4), "   7");
+  EXPECT_EQ(F("%3$.2f %1$d %2$s", 1, "two", 3.14159), "3.14 1 two");
+  EXPECT_EQ(F("%2$Ld %1$s", "x", 1LL << 40), "1099511627776 x");
+  EXPECT_EQ(F("%1$.*2$s|%3$c", "abcdef", 3, 'z'), "abc|z");
+  EXPECT_EQ(F("%1$hd", 70000), "4464");
+  // A position may be printed more than once, 64-bit ones too.
+  EXPECT_EQ(F("%1$s%1$s", "ab"), "abab");
+  EXPECT_EQ(F("%1$Ld/%1$Lx", 255LL), "255/ff");
+  EXPECT_EQ(F("lit %1$s lit", "mid"), "lit mid lit");
+}
+
+TEST(ZnSprintf, CountConversions) {
+  short s = -1;
+  long l = -1;
+  EXPECT_EQ(F("abc%hnde%ln!", &s, &l), "abcde!");
+  EXPECT_EQ(s, 3);
+  EXPECT_EQ(l, 5);
+  EXPECT_EQ(F("%2$s%1$ln", &l, "xyz"), "xyz");
+  EXPECT_EQ(l, 3);
+}
+
+// Formats into exactly size bytes of a larger area and checks that nothing past them moved.
+struct Cut {
+  int result;
+  int needed;
+  std::string text;
+  bool guardIntact;
+};
+
+Cut CutAt(int size, const char *format, ...) {
+  char area[256];
+  std::memset(area, '#', sizeof area);
+  va_list args;
+  va_start(args, format);
+  Cut c;
+  c.result = znSprintf(area, size, &c.needed, format, args);
+  va_end(args);
+  c.text = area;
+  c.guardIntact = true;
+  for (size_t i = static_cast<size_t>(size); i < sizeof area; i++) c.guardIntact &= area[i] == '#';
+  return c;
+}
+
+TEST(ZnSprintf, CutResults) {
+  const struct {
+    Cut got;
+    int result, needed;
+    const char *text;
+  } cases[] = {
+      {CutAt(8, "[%ld]", 123456L), -1, 9, "[123456"},
+      {CutAt(9, "[%ld]", 123456L), 0, 9, "[123456]"},
+      {CutAt(4, "%5s", "ab"), -1, 6, "   "},      // cut inside the leading padding
+      {CutAt(4, "%-5s", "ab"), -1, 6, "ab "},     // inside the trailing padding
+      {CutAt(2, "%3c", 'x'), -1, 4, " "},
+      {CutAt(3, "ab%5d", 1), -1, 8, "ab"},
+      {CutAt(1, "xyz"), -1, 4, ""},
+      {CutAt(4, "abc"), 0, 4, "abc"},
+      {CutAt(6, "%2$s-%1$s", "abc", "def"), -1, 8, "def-a"},
+      {CutAt(5, "%Ld", 123456789LL), -1, 10, "1234"},
+      {CutAt(5, "%s%s%s", "ab", "cd", "ef"), -1, 7, "abcd"},
+      {CutAt(5, "%.3f", 2.5), -1, 6, "2.50"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(c.got.result, c.result);
+    EXPECT_EQ(c.got.needed, c.needed);
+    EXPECT_EQ(c.got.text, c.text);
+    EXPECT_TRUE(c.got.guardIntact);
+  }
+}
+
+int Call(char *buf, int size, int *needed, const char *format, ...) {
+  va_list args;
+  va_start(args, format);
+  int r = znSprintf(buf, size, needed, format, args);
+  va_end(args);
+  return r;
+}
+
+TEST(ZnSprintf, RefusesItsOwnMisuse) {
+  char buf[8] = "keep";
+  int needed = 42;
+  EXPECT_EQ(Call(nullptr, 8, &needed, "x"), -1);
+  EXPECT_EQ(Call(buf, 0, &needed, "x"), -1);
+  EXPECT_EQ(Call(buf, 8, &needed, nullptr), -1);
+  EXPECT_STREQ(buf, "keep");
+  EXPECT_EQ(needed, 42);
+  EXPECT_EQ(znSnprintf(buf, sizeof buf, "%d", 12), 0);
+  EXPECT_STREQ(buf, "12");
+  EXPECT_EQ(znStaticSprintf(nullptr), nullptr);
+}
+
+TEST(ZnSprintf, StaticFormatter) {
+  std::string big(600, 'q');
+  const char *text = znStaticSprintf("%s", big.c_str());
+  EXPECT_EQ(text, big);
+  // The previous result may come back as an argument.
+  text = znStaticSprintf("<%s>", znStaticSprintf("%d", 42));
+  EXPECT_STREQ(text, "<42>");
+  text = znStaticSprintf("%s|%s", text, text);
+  EXPECT_STREQ(text, "<42>|<42>");
+}
+
+TEST(ZnSprintf, StaticBuffersGrowByTheRule) {
+  // 600 characters need 601 bytes: the work buffer goes from 512 to 2 * 601 and the result
+  // buffer follows it; the memory report counts both under their type.
+  ZN_EXPECT_IN_FRESH_PROCESS((zntest::Switches{{"ZN_MEMDBG", "1"}}), [] {
+    std::string big(600, 'q');
+    EXPECT_EQ(znStaticSprintf("%s", big.c_str()), big);
+    static std::string report;
+    znMemReport([](const char *line) { report += std::string(line) + "\n"; });
+    EXPECT_NE(report.find("      znStaticBuffer:   2404"), std::string::npos) << report;
+  });
+}
+
+TEST(ZnSprintf, RefusedFormatRaisesMessage1600) {
+  svc::LibraryAdir();
+  for (const char *format : {"%q", "%1$s %d", "%#d", "%.3c", "100%"}) {
+    zntest::Raised r = zntest::Catch([&] {
+      char buf[32];
+      znSnprintf(buf, sizeof buf, format, 1);
+    });
+    SCOPED_TRACE(format);
+    ASSERT_TRUE(r.raised);
+    EXPECT_EQ(r.mask, ZN_ERR_DATA);
+    EXPECT_EQ(r.number, 1600);
+    EXPECT_EQ(r.source, "znlib");
+    EXPECT_EQ(r.context, "in call to routine znSprintf()");
+    EXPECT_NE(r.message.find(format), std::string::npos) << r.message;
+  }
+}
+
+}  // namespace
