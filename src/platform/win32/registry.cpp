@@ -180,6 +180,21 @@ LONG CreateKey(HKEY hKey, LPCSTR sub, LPCSTR cls, REGSAM sam, PHKEY out, LPDWORD
   if ((err = SplitPath(sub, &parts)) != ERROR_SUCCESS) return err;
   size_t n = parts.size();
 
+  // Most calls open a key that exists: that needs no write transaction.
+  if (n) {
+    std::string path = base->path;
+    for (std::string_view part : parts) path = Join(path, part);
+    int64_t id;
+    std::string stored;
+    err = FindKey(h, base, path, &id, &stored);
+    if (err == ERROR_SUCCESS) {
+      if (disp) *disp = REG_OPENED_EXISTING_KEY;
+      *out = NewHandle(base->hive, id, std::move(stored), granted);
+      return ERROR_SUCCESS;
+    }
+    if (err != ERROR_FILE_NOT_FOUND) return err;
+  }
+
   HiveTxn txn(h);
   if (txn.status() != ERROR_SUCCESS) return txn.status();
   if ((err = GoneOr(h, base, ERROR_SUCCESS)) != ERROR_SUCCESS) return err;
