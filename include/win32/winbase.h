@@ -162,8 +162,10 @@ TOLVEN_API DWORD GetVersion(void);
 /* ---- console ---- */
 
 /* A process has a console when TOLVEN_CONSOLE says 1; none when it says 0; otherwise as the
- * program declared with tolvenSetConsoleProgram, and failing that when standard error is a
- * terminal.  Without a console the call returns 0 with ERROR_INVALID_HANDLE. */
+ * program declared with tolvenSetConsoleProgram: a program is a console program unless it
+ * declares itself windowed (the window layer does so for its applications), as a program's
+ * kind is fixed when it is built on the platform.  Without a console the call returns 0 with
+ * ERROR_INVALID_HANDLE. */
 TOLVEN_API DWORD GetConsoleTitleA(LPSTR buffer, DWORD size);
 #define GetConsoleTitle GetConsoleTitleA
 /* A tool declares itself a console (TRUE) or windowed (FALSE) program. */

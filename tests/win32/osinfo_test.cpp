@@ -57,8 +57,11 @@ bool HasConsole() {
   return GetLastError() == 0;
 }
 
-TEST(Console, SettingBeatsDeclarationBeatsTerminal) {
+TEST(Console, ProgramsAreConsoleProgramsUnlessDeclaredOrSetOtherwise) {
   unsetenv("TOLVEN_CONSOLE");
+  EXPECT_TRUE(HasConsole());  // whatever standard error is connected to
+  tolvenSetConsoleProgram(FALSE);
+  EXPECT_FALSE(HasConsole());
   tolvenSetConsoleProgram(TRUE);
   EXPECT_TRUE(HasConsole());
   char title[512];
@@ -108,7 +111,7 @@ TEST(MessageBox, WithoutPresenterWritesToStderrAndAnswersTheDefault) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Trouble: Could not load tolven73.dll!\n");
   }
   ::testing::internal::CaptureStderr();
-  MessageBoxA(nullptr, "text", nullptr, MB_OK);
+  MessageBoxA(nullptr, "text\n", nullptr, MB_OK);  // a text's own line end is not doubled
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Error: text\n");
 }
 

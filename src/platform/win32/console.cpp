@@ -1,6 +1,5 @@
 // Whether the process has a console (GetConsoleTitleA), and the process clock.
 #include <time.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -10,13 +9,12 @@
 
 namespace {
 
-int g_declared = -1;  // -1 undeclared, else 0 windowed or 1 console
+bool g_console = true;  // until the program declares itself windowed
 
 bool HasConsole() {
   const char *env = std::getenv("TOLVEN_CONSOLE");
   if (env && *env) return std::strcmp(env, "0") != 0;
-  if (g_declared >= 0) return g_declared == 1;
-  return ::isatty(STDERR_FILENO) == 1;
+  return g_console;
 }
 
 }  // namespace
@@ -38,7 +36,7 @@ DWORD GetConsoleTitleA(LPSTR buffer, DWORD size) {
   return static_cast<DWORD>(n);
 }
 
-void tolvenSetConsoleProgram(BOOL console) { g_declared = console ? 1 : 0; }
+void tolvenSetConsoleProgram(BOOL console) { g_console = console != FALSE; }
 
 DWORD GetTickCount(void) {
   struct timespec ts;

@@ -1,6 +1,7 @@
 // MessageBoxA: hands the box to the installed presenter, or, without one, writes it to
 // standard error and answers with the default button, so that no box waits for nobody.
 #include <cstdio>
+#include <cstring>
 
 #include "system_internal.h"
 #include "win32/winuser.h"
@@ -33,7 +34,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (!caption) caption = "Error";
   if (!text) text = "";
   if (g_presenter) return g_presenter(owner, text, caption, type);
-  std::fprintf(stderr, "%s: %s\n", caption, text);
+  const size_t n = std::strlen(text);
+  std::fprintf(stderr, "%s: %s%s", caption, text, n && text[n - 1] == '\n' ? "" : "\n");
   std::fflush(stderr);
   return tolvenMessageBoxDefaultAnswer(type);
 }
