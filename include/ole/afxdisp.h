@@ -91,7 +91,12 @@ class TOLVEN_EXPORT COleDispatchDriver {
                     const BYTE *pbParamInfo, ...);
   void InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void *pvRet,
                      const BYTE *pbParamInfo, va_list argList);
-  void SetProperty(DISPID dwDispID, VARTYPE vtProp, ...);
+  // The value is passed as InvokeHelper takes an argument of that VTS_ kind.
+  template <class T>
+  void SetProperty(DISPID dwDispID, VARTYPE vtProp, T value) {
+    const BYTE info[2] = {BYTE(vtProp), 0};
+    InvokeHelper(dwDispID, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, info, value);
+  }
   void GetProperty(DISPID dwDispID, VARTYPE vtProp, void *pvProp) const;
 
   operator LPDISPATCH() { return m_lpDispatch; }

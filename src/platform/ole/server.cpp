@@ -383,8 +383,9 @@ HRESULT CAutomationServer::UnregisterClass() {
   if (m_progId.empty() || m_progId.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
   char id[40];
   StringFromGUID2(m_clsid, id, sizeof id);
-  const bool ok = DeleteTree(m_progId) & DeleteTree(std::string("CLSID\\") + id);
-  return ok ? S_OK : REGDB_E_WRITEREGDB;
+  const bool progIdGone = DeleteTree(m_progId);
+  const bool classGone = DeleteTree(std::string("CLSID\\") + id);
+  return progIdGone && classGone ? S_OK : REGDB_E_WRITEREGDB;
 }
 
 HRESULT CAutomationServer::Publish(CServerObject *application) {

@@ -253,19 +253,6 @@ void COleDispatchDriver::InvokeHelper(DISPID dwDispID, WORD wFlags, VARTYPE vtRe
   va_end(argList);
 }
 
-void COleDispatchDriver::SetProperty(DISPID dwDispID, VARTYPE vtProp, ...) {
-  const BYTE info[2] = {BYTE(vtProp), 0};
-  va_list argList;
-  va_start(argList, vtProp);
-  try {
-    InvokeHelperV(dwDispID, DISPATCH_PROPERTYPUT, VT_EMPTY, nullptr, info, argList);
-  } catch (...) {
-    va_end(argList);
-    throw;
-  }
-  va_end(argList);
-}
-
 void COleDispatchDriver::GetProperty(DISPID dwDispID, VARTYPE vtProp, void *pvProp) const {
   const_cast<COleDispatchDriver *>(this)->InvokeHelper(dwDispID, DISPATCH_PROPERTYGET, vtProp,
                                                        pvProp, nullptr);
