@@ -214,7 +214,8 @@ bool DirOf(DriveTable &t, int index, std::string &dir) {
   if (cwd.empty()) return false;
   std::string_view rest;
   if (d.present && Below(d.root, cwd, rest)) {
-    if (!SameFile(HostOf(d, d.dir), cwd)) d.dir = DirWithin(d, cwd);
+    const std::string remembered = HostOf(d, d.dir);
+    if (remembered != cwd && !SameFile(remembered, cwd)) d.dir = DirWithin(d, cwd);
     dir = d.dir;
     return true;
   }
@@ -246,16 +247,17 @@ bool Resolve(std::string_view path, int &index, std::string &within, bool &trail
     index = DriveIndex(p[0]);
     rel = p.substr(2);
   }
+  const bool absolute = !rel.empty() && rel[0] == '\\';
   const bool onCurrent = index == t.current;
-  if (onCurrent || rel.empty() || rel[0] != '\\') {
-    // Also refreshes the current drive when the working directory moved behind our back.
+  if (!absolute || (onCurrent && p[1] != ':')) {
+    // Also finds the current drive again when the working directory moved behind our back.
     if (!DirOf(t, index, base)) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       errno = ENOENT;
       return false;
     }
     if (onCurrent) index = t.current;
-    base = !rel.empty() && rel[0] == '\\' ? std::string() : base + '\\';
+    base = absolute ? std::string() : base + '\\';
   }
   const std::string full = base + rel;
   trailing = full.size() > 1 && full.back() == '\\';

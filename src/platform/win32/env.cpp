@@ -17,17 +17,22 @@ namespace {
 std::set<char *> g_blocks;
 std::mutex g_blocksLock;
 
-// The environ entry for name: exact first, then ignoring case.
-const char *FindEntry(std::string_view name) {
-  const char *caseless = nullptr;
+// The value of a variable and the name it is stored under: exact first, then ignoring case.
+const char *FindValue(const char *name, std::string *storedName = nullptr) {
+  if (const char *v = std::getenv(name)) {
+    if (storedName) *storedName = name;
+    return v;
+  }
   for (char **e = environ; e && *e; ++e) {
     const char *eq = std::strchr(*e, '=');
     if (!eq || eq == *e) continue;
     std::string_view entry(*e, eq - *e);
-    if (entry == name) return *e;
-    if (!caseless && tolven::win32::EqualNoCase(entry, name)) caseless = *e;
+    if (tolven::win32::EqualNoCase(entry, name)) {
+      if (storedName) storedName->assign(entry);
+      return eq + 1;
+    }
   }
-  return caseless;
+  return nullptr;
 }
 
 bool IsDriveName(std::string_view name) { return name.size() == 3 && name[0] == '=' && name[2] == ':'; }
@@ -52,21 +57,23 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  std::string value;
   if (IsDriveName(name)) {
-    if (!DriveDirectory(name[1] >= 'a' ? name[1] - 'a' + 1 : name[1] - 'A' + 1, value)) {
+    std::string dir;
+    if (!DriveDirectory(name[1] >= 'a' ? name[1] - 'a' + 1 : name[1] - 'A' + 1, dir)) {
       SetLastError(ERROR_ENVVAR_NOT_FOUND);
       return 0;
     }
-  } else {
-    const char *entry = FindEntry(name);
-    if (!entry) {
-      SetLastError(ERROR_ENVVAR_NOT_FOUND);
-      return 0;
-    }
-    value = std::strchr(entry, '=') + 1;
+    return CopyOut(dir, buffer, size);
   }
-  return CopyOut(value, buffer, size);
+  const char *value = FindValue(name);
+  if (!value) {
+    SetLastError(ERROR_ENVVAR_NOT_FOUND);
+    return 0;
+  }
+  const size_t n = std::strlen(value);
+  if (!buffer || n + 1 > size) return static_cast<DWORD>(n + 1);
+  std::memcpy(buffer, value, n + 1);
+  return static_cast<DWORD>(n);
 }
 
 BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
@@ -84,10 +91,8 @@ BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
     return FALSE;
   }
   // The platform's names ignore case: an existing variable of another spelling is replaced.
-  if (const char *entry = FindEntry(name)) {
-    std::string existing(entry, std::strchr(entry, '=') - entry);
-    if (existing != name) ::unsetenv(existing.c_str());
-  }
+  std::string existing;
+  if (FindValue(name, &existing) && existing != name) ::unsetenv(existing.c_str());
   const int rc = value ? ::setenv(name, value, 1) : ::unsetenv(name);
   if (rc != 0) {
     SetLastErrorFromErrno(errno);
