@@ -38,6 +38,10 @@ bool ThreadInitialized();
 QString BusName(REFCLSID clsid);
 bool ClassOfBusName(const QString &name, CLSID *clsid);
 
+// A value read off the wire: the variant's content, integers of any width that fit in 32 bits.
+QVariant Unwrapped(const QVariant &value);
+bool WireInteger(const QVariant &value, int32_t *out);
+
 // Registry texts under HKEY_CLASSES_ROOT (default value of a key); false when absent.
 bool ReadClassesText(const std::string &key, std::string *text);
 

@@ -50,37 +50,26 @@ HRESULT ToWire(const VARIANT &v, const QString &service, QVariant *out) {
   }
 }
 
-HRESULT FromWire(const QDBusConnection &bus, const QString &service, QVariant value, VARIANT *out) {
+HRESULT FromWire(const QDBusConnection &bus, const QString &service, const QVariant &wire,
+                 VARIANT *out) {
   VariantInit(out);
-  if (value.metaType() == QMetaType::fromType<QDBusVariant>())
-    value = qvariant_cast<QDBusVariant>(value).variant();
-  const int type = value.metaType().id();
-  switch (type) {
-    case QMetaType::QString:
-      out->bstrVal = TextToBstr(value.toString());
-      if (!out->bstrVal) return E_OUTOFMEMORY;
-      out->vt = VT_BSTR;
-      return S_OK;
-    case QMetaType::Bool:
-      out->vt = VT_BOOL;
-      out->boolVal = value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
-      return S_OK;
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-      bool ok = false;
-      const qlonglong n = value.toLongLong(&ok);
-      if (!ok || n < INT_MIN || n > INT_MAX) return DISP_E_TYPEMISMATCH;
-      out->vt = VT_I4;
-      out->lVal = LONG(n);
-      return S_OK;
-    }
-    default:
-      break;
+  const QVariant value = Unwrapped(wire);
+  int32_t n;
+  if (value.metaType().id() == QMetaType::QString) {
+    out->bstrVal = TextToBstr(value.toString());
+    if (!out->bstrVal) return E_OUTOFMEMORY;
+    out->vt = VT_BSTR;
+    return S_OK;
+  }
+  if (value.metaType().id() == QMetaType::Bool) {
+    out->vt = VT_BOOL;
+    out->boolVal = value.toBool() ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+  }
+  if (WireInteger(value, &n)) {
+    out->vt = VT_I4;
+    out->lVal = n;
+    return S_OK;
   }
   if (value.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
     const QString path = qvariant_cast<QDBusObjectPath>(value).path();
@@ -105,6 +94,32 @@ QVariantList ResultValues(const QDBusMessage &reply) {
 }
 
 }  // namespace
+
+QVariant Unwrapped(const QVariant &value) {
+  if (value.metaType() == QMetaType::fromType<QDBusVariant>())
+    return qvariant_cast<QDBusVariant>(value).variant();
+  return value;
+}
+
+bool WireInteger(const QVariant &value, int32_t *out) {
+  switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: {
+      bool ok = false;
+      const qlonglong n = value.toLongLong(&ok);
+      if (!ok || n < INT_MIN || n > INT_MAX) return false;
+      *out = int32_t(n);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
 
 HRESULT ErrorResult(const QDBusConnection &bus, const QString &service, const QDBusMessage &reply,
                     EXCEPINFO *info) {

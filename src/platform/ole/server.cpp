@@ -124,7 +124,7 @@ struct CAutomationServer::State final : QDBusVirtualObject {
   void CheckUnused();
   void Quit();
 
-  HRESULT FromWire(QVariant v, ServerValue *out) const;
+  HRESULT FromWire(const QVariant &wire, ServerValue *out) const;
   QVariantList ToWire(const ServerValue &v);
 };
 
@@ -140,30 +140,20 @@ QString CAutomationServer::State::introspect(const QString &path) const {
       "</interface>");
 }
 
-HRESULT CAutomationServer::State::FromWire(QVariant v, ServerValue *out) const {
-  if (v.metaType() == QMetaType::fromType<QDBusVariant>()) v = qvariant_cast<QDBusVariant>(v).variant();
-  switch (v.metaType().id()) {
-    case QMetaType::QString:
-      *out = v.toString().toStdString();
-      return S_OK;
-    case QMetaType::Bool:
-      *out = v.toBool();
-      return S_OK;
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong: {
-      bool ok = false;
-      const qlonglong n = v.toLongLong(&ok);
-      if (!ok || n < INT_MIN || n > INT_MAX) return DISP_E_TYPEMISMATCH;
-      *out = int32_t(n);
-      return S_OK;
-    }
-    default:
-      break;
+HRESULT CAutomationServer::State::FromWire(const QVariant &wire, ServerValue *out) const {
+  const QVariant v = Unwrapped(wire);
+  int32_t n;
+  if (v.metaType().id() == QMetaType::QString) {
+    *out = v.toString().toStdString();
+    return S_OK;
+  }
+  if (v.metaType().id() == QMetaType::Bool) {
+    *out = v.toBool();
+    return S_OK;
+  }
+  if (WireInteger(v, &n)) {
+    *out = n;
+    return S_OK;
   }
   if (v.metaType() == QMetaType::fromType<QDBusObjectPath>()) {
     const QString path = qvariant_cast<QDBusObjectPath>(v).path();
