@@ -23,7 +23,7 @@ struct FreeBlock {
 enum State { kUnstarted, kOn, kOff };
 
 State g_state = kUnstarted;
-FreeBlock **g_heads;  // kClasses + 1 heads, index 0 unused
+FreeBlock **g_heads;  // kClasses + 1 heads, index 0 unused; null while the lists are off
 unsigned char *g_next;
 DWORD g_left;
 DWORD g_chunk;
@@ -73,9 +73,8 @@ inline void push(void *block, DWORD size) {
   g_heads[size / 8] = b;
 }
 
-}  // namespace
-
-void *znMemFlAlloc(DWORD size, const char *type) {
+// Everything but a request served from a warm list.
+__attribute__((noinline)) void *allocSlow(DWORD size, const char *type) {
   if (g_state == kUnstarted) start();
   const DWORD n = rounded(size);
   if (g_state != kOn || n > kLargest) return znMemAlloc(n, type);
@@ -94,11 +93,24 @@ void *znMemFlAlloc(DWORD size, const char *type) {
   return block;
 }
 
+}  // namespace
+
+void *znMemFlAlloc(DWORD size, const char *type) {
+  if (g_heads && size - 1 < kLargest) {
+    FreeBlock **head = &g_heads[(size + 7) / 8];
+    if (FreeBlock *b = *head) {
+      *head = b->next;
+      return b;
+    }
+  }
+  return allocSlow(size, type);
+}
+
 void znMemFlFree(void *block, DWORD size) {
   if (!block) return;
   const DWORD n = rounded(size);
-  if (g_state != kOn || n > kLargest)
-    znMemFree(block);
-  else
+  if (g_state == kOn && n <= kLargest)
     push(block, n);
+  else
+    znMemFree(block);
 }

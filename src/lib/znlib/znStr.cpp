@@ -38,7 +38,7 @@ enum State { kUnstarted, kLists, kDisabled };
 
 State g_state = kUnstarted;
 unsigned char g_empty[2] = {1, 0};  // the shared empty string behind its header byte
-void **g_heads;                     // per class: unit address, or a handle for small classes
+void **g_heads;  // per class: unit address, or a handle for small classes; null when disabled
 StrBlock *g_block;                  // the current block
 
 // Block directory for the handles of small units: blocks by number, and the same blocks
@@ -130,7 +130,7 @@ bool newBlock() {
   return true;
 }
 
-unsigned char *carve(int u) {
+__attribute__((noinline)) unsigned char *carve(int u) {
   if (g_block->used + u > kBlockData) {
     const int rest = kBlockData - g_block->used;
     unsigned char *tail = g_block->data + g_block->used;
@@ -152,7 +152,7 @@ void start() {
   znOnExitSetOrder(reinterpret_cast<znExitFuncT>(znStrBufFree), 90);
 }
 
-char *longString(uint64_t n) {
+__attribute__((noinline)) char *longString(uint64_t n) {
   if (n >= UINT32_MAX) {
     // No heap can hold it; the memory manager's exhaustion path ends the program.
     for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
@@ -192,28 +192,33 @@ inline int foldUpper(int c) {
 // ---- storage and copies ------------------------------------------------------------------
 
 char *znStrAlloc(DWORD n) {
+  if (g_heads && n - 2 < kLargestShort - 1) {  // 2 to 62: a unit of its class
+    const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
+    unsigned char *unit = popUnit(u);
+    if (unit || (unit = carve(u))) {
+      unit[0] = static_cast<unsigned char>(u);
+      return reinterpret_cast<char *>(unit + 1);
+    }
+    return longString(n);
+  }
   if (g_state == kUnstarted) start();
   if (g_state == kDisabled) return static_cast<char *>(znMemAlloc(n, "znString"));
   if (n <= 1) return reinterpret_cast<char *>(g_empty + 1);
-  if (n > kLargestShort) return longString(n);
-  const int u = std::max(static_cast<int>(n) + 1, 4);
-  unsigned char *unit = popUnit(u);
-  if (!unit && !(unit = carve(u))) return longString(n);
-  unit[0] = static_cast<unsigned char>(u);
-  return reinterpret_cast<char *>(unit + 1);
+  return n > kLargestShort ? longString(n) : znStrAlloc(n);
 }
 
 void znStrFree(void *s) {
   if (!s) return;
-  if (g_state == kUnstarted) start();
-  if (g_state == kDisabled) return znMemFree(s);
+  if (!g_heads) {
+    if (g_state == kUnstarted) start();
+    if (g_state == kDisabled) return znMemFree(s);
+  }
   unsigned char *header = static_cast<unsigned char *>(s) - 1;
   const int h = header[0];
-  if (h == 1) return;
-  if (h == 0)
-    znMemFree(header);
-  else
+  if (h > 1)
     pushUnit(header, h);
+  else if (h == 0)
+    znMemFree(header);
 }
 
 char *znStrDup(const char *s) {
