@@ -12,6 +12,9 @@
 // Found through the main program's handle (the test program exports its symbols).
 TOLVEN_API int module_test_main_export(void) { return 17; }
 
+// From the twin library linked into this program: the same names as the loaded test module.
+TOLVEN_API int testmod_answer(void);
+
 namespace {
 
 using Answer = int (*)(void);
@@ -68,6 +71,14 @@ TEST_F(Modules, ExportsByNameAndOrdinal) {
   EXPECT_EQ(answer(), 42);
   auto byOrdinal = As<Answer>(GetProcAddress(h, MAKEINTRESOURCEA(5)));
   EXPECT_EQ(byOrdinal, answer);
+  // The linked twin defines the same names first; each module still gives its own.
+  EXPECT_EQ(testmod_answer(), 43);
+  ASSERT_NE(byOrdinal, nullptr);
+  EXPECT_EQ(byOrdinal(), 42);
+  HMODULE twin = GetModuleHandleA("win32twinmod.dll");
+  ASSERT_NE(twin, nullptr);
+  EXPECT_NE(twin, h);
+  EXPECT_EQ(As<Answer>(GetProcAddress(twin, MAKEINTRESOURCEA(5)))(), 43);
   auto twice = As<Twice>(GetProcAddress(h, (LPCSTR)(ULONG_PTR)6));
   ASSERT_NE(twice, nullptr);
   EXPECT_EQ(twice(21), 42);

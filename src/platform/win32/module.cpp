@@ -261,8 +261,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (IS_INTRESOURCE(name)) {
     const std::string symbol = "tolven_ordinal_" + std::to_string(LOWORD(name));
     auto entry = static_cast<const tolven_ordinal_export *>(dlsym(handle, symbol.c_str()));
-    if (entry && ModuleOf(entry) == module && entry->ordinal == LOWORD(name))
-      result = reinterpret_cast<FARPROC>(entry->entry);
+    if (entry && ModuleOf(entry) == module && entry->ordinal == LOWORD(name)) {
+      // The entry's own address may have been bound to a like-named function of a module
+      // loaded earlier; the name looked up in this module is its own.
+      void *address = entry->name ? dlsym(handle, entry->name) : nullptr;
+      if (address && ModuleOf(address) == module)
+        result = reinterpret_cast<FARPROC>(address);
+      else if (ModuleOf(reinterpret_cast<const void *>(entry->entry)) == module)
+        result = reinterpret_cast<FARPROC>(entry->entry);
+    }
   } else {
     void *address = dlsym(handle, name);
     // The loader also searches the module's dependencies; the platform does not.
