@@ -1,12 +1,14 @@
 // Worker process for the multi-process registry tests.  Every value it writes carries its
 // own length and checksum, so a reader can tell a whole value from a torn one.
 //   registry_worker write ID COUNT   write COUNT values to HKCU\Shared "V"
-//   registry_worker read COUNT       read "V" until COUNT different values were seen;
-//                                    exit 1 at the first torn read
+//   registry_worker read COUNT       read "V" until the value "Stop" appears; exit 1 at the
+//                                    first torn read or when fewer than COUNT different
+//                                    values were seen
 //   registry_worker spin             write large values until killed; says "go" first
 // The hive comes from the environment (TOLVEN_HKCU or TOLVEN_REGISTRY_DIR).
 #include "win32/winreg.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +53,10 @@ int main(int argc, char **argv) {
   if (argc < 2) return 2;
   std::string mode = argv[1];
   HKEY key;
-  if (RegCreateKeyA(HKEY_CURRENT_USER, "Shared", &key) != ERROR_SUCCESS) return 2;
+  if (LONG rc = RegCreateKeyA(HKEY_CURRENT_USER, "Shared", &key); rc != ERROR_SUCCESS) {
+    std::fprintf(stderr, "cannot create the key: %ld\n", static_cast<long>(rc));
+    return 2;
+  }
   if (mode == "write" && argc == 4) {
     DWORD id = static_cast<DWORD>(std::atoi(argv[2]));
     int count = std::atoi(argv[3]);
@@ -63,18 +68,28 @@ int main(int argc, char **argv) {
     size_t want = static_cast<size_t>(std::atoi(argv[2]));
     std::vector<BYTE> buf(64 * 1024);
     std::set<std::pair<DWORD, DWORD>> seen;  // (writer, sequence) of every value read
-    for (long i = 0; i < 2000000 && seen.size() < want; ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (long i = 0;; ++i) {
       DWORD size = static_cast<DWORD>(buf.size());
       LONG rc = RegQueryValueExA(key, "V", nullptr, nullptr, buf.data(), &size);
-      if (rc == ERROR_FILE_NOT_FOUND) continue;  // no writer has written yet
-      if (rc != ERROR_SUCCESS || !Whole(buf.data(), size)) {
+      if (rc == ERROR_SUCCESS && !Whole(buf.data(), size)) rc = ERROR_INVALID_DATA;
+      if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) {
         std::fprintf(stderr, "torn read: rc %ld size %lu\n", static_cast<long>(rc),
                      static_cast<unsigned long>(size));
         return 1;
       }
-      DWORD id[2];
-      std::memcpy(id, buf.data(), 8);
-      seen.insert({id[0], id[1]});
+      if (rc == ERROR_SUCCESS) {
+        DWORD id[2];
+        std::memcpy(id, buf.data(), 8);
+        seen.insert({id[0], id[1]});
+      }
+      if (i % 16 == 0 &&
+          RegQueryValueExA(key, "Stop", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS)
+        break;
+      if (i % 1024 == 0 && std::chrono::steady_clock::now() > deadline) {
+        std::fprintf(stderr, "no stop signal\n");
+        return 1;
+      }
     }
     if (seen.size() >= want) return 0;
     std::fprintf(stderr, "saw only %zu values\n", seen.size());

@@ -61,23 +61,37 @@ class RegistryProcesses : public ::testing::Test {
   std::string hive_;
 };
 
+TEST_F(RegistryProcesses, SeveralProcessesStartOnAFreshHiveAtOnce) {
+  // Each round a new hive file that all of them find missing and set up together.
+  for (int round = 0; round < 5; ++round) {
+    std::string hive = tolven::test::FreshDir("fresh") + "/user.db";
+    setenv("TOLVEN_HKCU", hive.c_str(), 1);
+    std::vector<pid_t> pids;
+    for (int w = 1; w <= 6; ++w) pids.push_back(Spawn({"write", std::to_string(w), "3"}));
+    for (pid_t p : pids) EXPECT_EQ(Wait(p), 0) << "round " << round;
+  }
+}
+
 TEST_F(RegistryProcesses, ConcurrentWritersAndReadersSeeOnlyWholeValues) {
-  std::vector<pid_t> pids;
-  for (int w = 1; w <= 3; ++w) pids.push_back(Spawn({"write", std::to_string(w), "150"}));
-  // Each reader must see many different values, so its reads overlap the writes.
-  for (int r = 0; r < 3; ++r) pids.push_back(Spawn({"read", "20"}));
-  for (pid_t p : pids) EXPECT_EQ(Wait(p), 0);
+  HKEY k;
+  ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Shared", &k), ERROR_SUCCESS);
+  // Readers run from before the first write until after the last, and must see the value
+  // change under them.
+  std::vector<pid_t> readers, writers;
+  for (int r = 0; r < 3; ++r) readers.push_back(Spawn({"read", "2"}));
+  for (int w = 1; w <= 3; ++w) writers.push_back(Spawn({"write", std::to_string(w), "300"}));
+  for (pid_t p : writers) EXPECT_EQ(Wait(p), 0);
+  ASSERT_EQ(RegSetValueExA(k, "Stop", 0, REG_SZ, reinterpret_cast<const BYTE *>("1"), 1), ERROR_SUCCESS);
+  for (pid_t p : readers) EXPECT_EQ(Wait(p), 0);
   EXPECT_EQ(Wait(Spawn({"check"})), 0);
 
   // The last value written is one of the writers' final values, whole.
-  HKEY k;
-  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Shared", &k), ERROR_SUCCESS);
   std::vector<BYTE> buf(64 * 1024);
   DWORD size = static_cast<DWORD>(buf.size());
   ASSERT_EQ(RegQueryValueExA(k, "V", nullptr, nullptr, buf.data(), &size), ERROR_SUCCESS);
   DWORD seq;
   std::memcpy(&seq, &buf[4], 4);
-  EXPECT_EQ(seq, 149u);
+  EXPECT_EQ(seq, 299u);
   RegCloseKey(k);
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -138,8 +139,13 @@ LONG Prepare(Hive *h) {
   sqlite3_extended_result_codes(h->db, 1);
   int rc = SQLITE_OK;
   if (!h->readOnly) {
-    rc = sqlite3_exec(h->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
-                      nullptr, nullptr);
+    // Switching a new file to WAL while another process does the same answers BUSY at
+    // once, without the busy handler: wait here as the busy handler would.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs());
+    while ((rc = sqlite3_exec(h->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
+                              nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
+           std::chrono::steady_clock::now() < deadline)
+      usleep(2000);
     if (rc != SQLITE_OK) return HiveResult(h, rc);
   }
   rc = sqlite3_exec(h->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
