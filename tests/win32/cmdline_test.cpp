@@ -67,6 +67,22 @@ TEST(CommandLine, JoinedWordsSplitBack) {
   EXPECT_EQ(Join({"p", "x y\\"}), "p \"x y\\\\\"");
 }
 
+TEST(CommandLine, AnyWordsSplitBack) {
+  // Words of the characters that matter to the rules, in every mix.
+  const char alphabet[] = {'a', ' ', '\t', '"', '\\', '\\'};
+  unsigned state = 12345;
+  auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 2000; ++round) {
+    Words words{"prog"};
+    for (unsigned w = next() % 4; w > 0; --w) {
+      std::string word;
+      for (unsigned n = next() % 7; n > 0; --n) word += alphabet[next() % sizeof alphabet];
+      words.push_back(word);
+    }
+    ASSERT_EQ(Split(Join(words).c_str()), words) << Join(words);
+  }
+}
+
 TEST(CommandLine, OwnCommandLineSplitsIntoOwnArguments) {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   Words args;

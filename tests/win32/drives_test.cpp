@@ -64,6 +64,20 @@ TEST_F(Drives, TranslatesPlatformPathsToHost) {
   }
 }
 
+TEST_F(Drives, NoPathLeavesItsDrive) {
+  const char *parts[] = {"..", ".", "x", "\\", "/", "..\\..", "y."};
+  unsigned state = 7;
+  auto next = [&] { return (state = state * 1103515245u + 12345u) >> 16; };
+  for (int round = 0; round < 1000; ++round) {
+    std::string path = "D:";
+    for (unsigned n = next() % 8; n > 0; --n) path += parts[next() % 7];
+    const std::string host = Host(path);
+    ASSERT_EQ(host.compare(0, base.size() + 2, base + "/d"), 0) << path << " -> " << host;
+    ASSERT_TRUE(host.size() == base.size() + 2 || host[base.size() + 2] == '/') << host;
+    ASSERT_EQ(host.find("/../"), std::string::npos) << host;
+  }
+}
+
 TEST_F(Drives, TranslatesHostPathsToPlatform) {
   const struct {
     std::string host, platform;
