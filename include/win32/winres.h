@@ -65,5 +65,350 @@ TOLVEN_API void tolvenResourceUnregister(const void *image);
 #define EnumResourceTypes EnumResourceTypesA
 #define EnumResourceNames EnumResourceNamesA
 
+#else /* RC_INVOKED */
+
+/* For .rc files, which include this header for the style and answer names of their
+ * dialog templates; C and C++ code gets them from the window layer's headers. */
+
+/* window styles */
+#ifndef WS_OVERLAPPED
+#define WS_OVERLAPPED 0x00000000L
+#endif
+#ifndef WS_POPUP
+#define WS_POPUP 0x80000000L
+#endif
+#ifndef WS_CHILD
+#define WS_CHILD 0x40000000L
+#endif
+#ifndef WS_MINIMIZE
+#define WS_MINIMIZE 0x20000000L
+#endif
+#ifndef WS_VISIBLE
+#define WS_VISIBLE 0x10000000L
+#endif
+#ifndef WS_DISABLED
+#define WS_DISABLED 0x08000000L
+#endif
+#ifndef WS_CLIPSIBLINGS
+#define WS_CLIPSIBLINGS 0x04000000L
+#endif
+#ifndef WS_CLIPCHILDREN
+#define WS_CLIPCHILDREN 0x02000000L
+#endif
+#ifndef WS_MAXIMIZE
+#define WS_MAXIMIZE 0x01000000L
+#endif
+#ifndef WS_CAPTION
+#define WS_CAPTION 0x00C00000L
+#endif
+#ifndef WS_BORDER
+#define WS_BORDER 0x00800000L
+#endif
+#ifndef WS_DLGFRAME
+#define WS_DLGFRAME 0x00400000L
+#endif
+#ifndef WS_VSCROLL
+#define WS_VSCROLL 0x00200000L
+#endif
+#ifndef WS_HSCROLL
+#define WS_HSCROLL 0x00100000L
+#endif
+#ifndef WS_SYSMENU
+#define WS_SYSMENU 0x00080000L
+#endif
+#ifndef WS_THICKFRAME
+#define WS_THICKFRAME 0x00040000L
+#endif
+#ifndef WS_GROUP
+#define WS_GROUP 0x00020000L
+#endif
+#ifndef WS_TABSTOP
+#define WS_TABSTOP 0x00010000L
+#endif
+#ifndef WS_MINIMIZEBOX
+#define WS_MINIMIZEBOX 0x00020000L
+#endif
+#ifndef WS_MAXIMIZEBOX
+#define WS_MAXIMIZEBOX 0x00010000L
+#endif
+
+/* dialog styles */
+#ifndef DS_ABSALIGN
+#define DS_ABSALIGN 0x01L
+#endif
+#ifndef DS_SYSMODAL
+#define DS_SYSMODAL 0x02L
+#endif
+#ifndef DS_3DLOOK
+#define DS_3DLOOK 0x04L
+#endif
+#ifndef DS_FIXEDSYS
+#define DS_FIXEDSYS 0x08L
+#endif
+#ifndef DS_NOFAILCREATE
+#define DS_NOFAILCREATE 0x10L
+#endif
+#ifndef DS_LOCALEDIT
+#define DS_LOCALEDIT 0x20L
+#endif
+#ifndef DS_SETFONT
+#define DS_SETFONT 0x40L
+#endif
+#ifndef DS_MODALFRAME
+#define DS_MODALFRAME 0x80L
+#endif
+#ifndef DS_NOIDLEMSG
+#define DS_NOIDLEMSG 0x100L
+#endif
+#ifndef DS_SETFOREGROUND
+#define DS_SETFOREGROUND 0x200L
+#endif
+#ifndef DS_CONTROL
+#define DS_CONTROL 0x400L
+#endif
+#ifndef DS_CENTER
+#define DS_CENTER 0x800L
+#endif
+#ifndef DS_CENTERMOUSE
+#define DS_CENTERMOUSE 0x1000L
+#endif
+#ifndef DS_CONTEXTHELP
+#define DS_CONTEXTHELP 0x2000L
+#endif
+
+/* buttons */
+#ifndef BS_PUSHBUTTON
+#define BS_PUSHBUTTON 0x00000000L
+#endif
+#ifndef BS_DEFPUSHBUTTON
+#define BS_DEFPUSHBUTTON 0x00000001L
+#endif
+#ifndef BS_CHECKBOX
+#define BS_CHECKBOX 0x00000002L
+#endif
+#ifndef BS_AUTOCHECKBOX
+#define BS_AUTOCHECKBOX 0x00000003L
+#endif
+#ifndef BS_RADIOBUTTON
+#define BS_RADIOBUTTON 0x00000004L
+#endif
+#ifndef BS_3STATE
+#define BS_3STATE 0x00000005L
+#endif
+#ifndef BS_AUTO3STATE
+#define BS_AUTO3STATE 0x00000006L
+#endif
+#ifndef BS_GROUPBOX
+#define BS_GROUPBOX 0x00000007L
+#endif
+#ifndef BS_USERBUTTON
+#define BS_USERBUTTON 0x00000008L
+#endif
+#ifndef BS_AUTORADIOBUTTON
+#define BS_AUTORADIOBUTTON 0x00000009L
+#endif
+#ifndef BS_OWNERDRAW
+#define BS_OWNERDRAW 0x0000000BL
+#endif
+#ifndef BS_LEFTTEXT
+#define BS_LEFTTEXT 0x00000020L
+#endif
+
+/* edit controls */
+#ifndef ES_LEFT
+#define ES_LEFT 0x0000L
+#endif
+#ifndef ES_CENTER
+#define ES_CENTER 0x0001L
+#endif
+#ifndef ES_RIGHT
+#define ES_RIGHT 0x0002L
+#endif
+#ifndef ES_MULTILINE
+#define ES_MULTILINE 0x0004L
+#endif
+#ifndef ES_UPPERCASE
+#define ES_UPPERCASE 0x0008L
+#endif
+#ifndef ES_LOWERCASE
+#define ES_LOWERCASE 0x0010L
+#endif
+#ifndef ES_PASSWORD
+#define ES_PASSWORD 0x0020L
+#endif
+#ifndef ES_AUTOVSCROLL
+#define ES_AUTOVSCROLL 0x0040L
+#endif
+#ifndef ES_AUTOHSCROLL
+#define ES_AUTOHSCROLL 0x0080L
+#endif
+#ifndef ES_NOHIDESEL
+#define ES_NOHIDESEL 0x0100L
+#endif
+#ifndef ES_OEMCONVERT
+#define ES_OEMCONVERT 0x0400L
+#endif
+#ifndef ES_READONLY
+#define ES_READONLY 0x0800L
+#endif
+#ifndef ES_WANTRETURN
+#define ES_WANTRETURN 0x1000L
+#endif
+
+/* static controls */
+#ifndef SS_LEFT
+#define SS_LEFT 0x00000000L
+#endif
+#ifndef SS_CENTER
+#define SS_CENTER 0x00000001L
+#endif
+#ifndef SS_RIGHT
+#define SS_RIGHT 0x00000002L
+#endif
+#ifndef SS_ICON
+#define SS_ICON 0x00000003L
+#endif
+#ifndef SS_BLACKRECT
+#define SS_BLACKRECT 0x00000004L
+#endif
+#ifndef SS_GRAYRECT
+#define SS_GRAYRECT 0x00000005L
+#endif
+#ifndef SS_WHITERECT
+#define SS_WHITERECT 0x00000006L
+#endif
+#ifndef SS_BLACKFRAME
+#define SS_BLACKFRAME 0x00000007L
+#endif
+#ifndef SS_GRAYFRAME
+#define SS_GRAYFRAME 0x00000008L
+#endif
+#ifndef SS_WHITEFRAME
+#define SS_WHITEFRAME 0x00000009L
+#endif
+#ifndef SS_SIMPLE
+#define SS_SIMPLE 0x0000000BL
+#endif
+#ifndef SS_LEFTNOWORDWRAP
+#define SS_LEFTNOWORDWRAP 0x0000000CL
+#endif
+#ifndef SS_OWNERDRAW
+#define SS_OWNERDRAW 0x0000000DL
+#endif
+#ifndef SS_BITMAP
+#define SS_BITMAP 0x0000000EL
+#endif
+#ifndef SS_NOPREFIX
+#define SS_NOPREFIX 0x00000080L
+#endif
+#ifndef SS_SUNKEN
+#define SS_SUNKEN 0x00001000L
+#endif
+
+/* list boxes */
+#ifndef LBS_NOTIFY
+#define LBS_NOTIFY 0x0001L
+#endif
+#ifndef LBS_SORT
+#define LBS_SORT 0x0002L
+#endif
+#ifndef LBS_NOREDRAW
+#define LBS_NOREDRAW 0x0004L
+#endif
+#ifndef LBS_MULTIPLESEL
+#define LBS_MULTIPLESEL 0x0008L
+#endif
+#ifndef LBS_OWNERDRAWFIXED
+#define LBS_OWNERDRAWFIXED 0x0010L
+#endif
+#ifndef LBS_OWNERDRAWVARIABLE
+#define LBS_OWNERDRAWVARIABLE 0x0020L
+#endif
+#ifndef LBS_HASSTRINGS
+#define LBS_HASSTRINGS 0x0040L
+#endif
+#ifndef LBS_USETABSTOPS
+#define LBS_USETABSTOPS 0x0080L
+#endif
+#ifndef LBS_NOINTEGRALHEIGHT
+#define LBS_NOINTEGRALHEIGHT 0x0100L
+#endif
+#ifndef LBS_MULTICOLUMN
+#define LBS_MULTICOLUMN 0x0200L
+#endif
+#ifndef LBS_WANTKEYBOARDINPUT
+#define LBS_WANTKEYBOARDINPUT 0x0400L
+#endif
+#ifndef LBS_EXTENDEDSEL
+#define LBS_EXTENDEDSEL 0x0800L
+#endif
+#ifndef LBS_DISABLENOSCROLL
+#define LBS_DISABLENOSCROLL 0x1000L
+#endif
+#ifndef LBS_STANDARD
+#define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
+#endif
+
+/* combo boxes */
+#ifndef CBS_SIMPLE
+#define CBS_SIMPLE 0x0001L
+#endif
+#ifndef CBS_DROPDOWN
+#define CBS_DROPDOWN 0x0002L
+#endif
+#ifndef CBS_DROPDOWNLIST
+#define CBS_DROPDOWNLIST 0x0003L
+#endif
+#ifndef CBS_OWNERDRAWFIXED
+#define CBS_OWNERDRAWFIXED 0x0010L
+#endif
+#ifndef CBS_OWNERDRAWVARIABLE
+#define CBS_OWNERDRAWVARIABLE 0x0020L
+#endif
+#ifndef CBS_AUTOHSCROLL
+#define CBS_AUTOHSCROLL 0x0040L
+#endif
+#ifndef CBS_SORT
+#define CBS_SORT 0x0100L
+#endif
+#ifndef CBS_HASSTRINGS
+#define CBS_HASSTRINGS 0x0200L
+#endif
+#ifndef CBS_NOINTEGRALHEIGHT
+#define CBS_NOINTEGRALHEIGHT 0x0400L
+#endif
+#ifndef CBS_DISABLENOSCROLL
+#define CBS_DISABLENOSCROLL 0x0800L
+#endif
+
+/* dialog answers */
+#ifndef IDOK
+#define IDOK 1
+#endif
+#ifndef IDCANCEL
+#define IDCANCEL 2
+#endif
+#ifndef IDABORT
+#define IDABORT 3
+#endif
+#ifndef IDRETRY
+#define IDRETRY 4
+#endif
+#ifndef IDIGNORE
+#define IDIGNORE 5
+#endif
+#ifndef IDYES
+#define IDYES 6
+#endif
+#ifndef IDNO
+#define IDNO 7
+#endif
+#ifndef IDHELP
+#define IDHELP 9
+#endif
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
 #endif /* RC_INVOKED */
 #endif

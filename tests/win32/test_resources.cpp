@@ -82,7 +82,9 @@ TEST(Resources, DialogTemplateIsReturnedExactlyAsCompiled) {
   auto word = [&](size_t at) { return static_cast<WORD>(static_cast<BYTE>(dlg[at]) | (static_cast<BYTE>(dlg[at + 1]) << 8)); };
   EXPECT_EQ(word(0), 1);       // extended template, version 1
   EXPECT_EQ(word(2), 0xFFFF);  // its signature
-  EXPECT_EQ(word(16), 1);      // one control
+  DWORD style = word(12) | (static_cast<DWORD>(word(14)) << 16);
+  EXPECT_EQ(style & 0x80C80080u, 0x80C80080u);  // popup, caption, system menu, modal frame
+  EXPECT_EQ(word(16), 2);      // two controls
   EXPECT_EQ(word(18), 10);     // x, y, cx, cy
   EXPECT_EQ(word(20), 20);
   EXPECT_EQ(word(22), 200);
