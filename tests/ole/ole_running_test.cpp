@@ -52,6 +52,16 @@ class Timeout {
 
 using Running = BusTest;
 
+// Whether a process has ended (a child not yet reaped counts as ended).
+bool Ended(pid_t pid) {
+  FILE *f = fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+  if (!f) return true;
+  char state = '?';
+  const int n = fscanf(f, "%*d %*s %c", &state);
+  fclose(f);
+  return n == 1 && (state == 'Z' || state == 'X');
+}
+
 }  // namespace
 
 TEST_F(Running, ActiveObjectIsFoundAndOnlyOneServerStarts) {
@@ -80,6 +90,25 @@ TEST_F(Running, ActiveObjectIsFoundAndOnlyOneServerStarts) {
   EXPECT_TRUE(ServerRunning());
   second->Release();
   EXPECT_TRUE(Eventually([] { return !ServerRunning(); }));
+}
+
+TEST_F(Running, ServerStartedForAutomationEndsWhenNobodyComesOrTheBusGoes) {
+  {
+    Timeout shortly("300");
+    char *argv[] = {const_cast<char *>(OLE_TEST_SERVER), const_cast<char *>("/Automation"), nullptr};
+    pid_t pid;
+    ASSERT_EQ(0, posix_spawn(&pid, OLE_TEST_SERVER, nullptr, nullptr, argv, environ));
+    // Nobody binds to it: it ends by itself, after having published (status 0, not 2).
+    int status = -1;
+    EXPECT_TRUE(Eventually([&] { return waitpid(pid, &status, WNOHANG) == pid; }));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  IDispatch *app = Create();
+  ASSERT_NE(nullptr, app);
+  const pid_t held = IntProperty(app, kPid);
+  bus.Stop();
+  EXPECT_TRUE(Eventually([&] { return Ended(held); }));
+  app->Release();
 }
 
 TEST_F(Running, ServersThatCannotStartFailCleanly) {
