@@ -40,10 +40,10 @@ TEST(CommandLine, SplitsByThePlatformsRules) {
       {"\"C:\\Program Files\\x.exe\" arg", {"C:\\Program Files\\x.exe", "arg"}},
       {"C:\\dir\\\"x y\" z", {"C:\\dir\\x y", "z"}},  // the program name knows no escapes
       {"p \"a b\" c", {"p", "a b", "c"}},
-      {"p a\\\\b c\\", {"p", "a\\\\b", "c\\"}},        // backslashes alone are literal
-      {"p a\\\"b", {"p", "a\"b"}},                    // 2n+1 before a quote: n and a quote
-      {"p a\\\\\"b c\"", {"p", "a\\b c"}},             // 2n before a quote: n, quote groups
-      {"p \"a\"\"b\"", {"p", "a\"b"}},                 // "" inside quotes
+      {"p a\\\\b c\\", {"p", "a\\\\b", "c\\"}},  // backslashes alone are literal
+      {"p a\\\"b", {"p", "a\"b"}},               // 2n+1 before a quote: n and a quote
+      {"p a\\\\\"b c\"", {"p", "a\\b c"}},       // 2n before a quote: n, quote groups
+      {"p \"a\"\"b\"", {"p", "a\"b"}},           // "" inside quotes
       {"p \"\" x", {"p", "", "x"}},
       {"p ab\"cd ef\"gh", {"p", "abcd efgh"}},
       {"p \"unterminated arg", {"p", "unterminated arg"}},

@@ -23,7 +23,7 @@ TEST(Environment, VariablesByName) {
   EXPECT_EQ(GetEnvironmentVariableA("TOLVEN_T_VALUE", buf, sizeof buf), 7u);
   EXPECT_STREQ(buf, "abc=def");
   EXPECT_EQ(GetEnvironmentVariableA("tolven_t_value", buf, sizeof buf), 7u);  // names ignore case
-  EXPECT_EQ(GetEnvironmentVariableA("TOLVEN_T_VALUE", buf, 7), 8u);  // size needed
+  EXPECT_EQ(GetEnvironmentVariableA("TOLVEN_T_VALUE", buf, 7), 8u);           // size needed
   ASSERT_TRUE(SetEnvironmentVariableA("Tolven_T_Value", "new"));  // replaces, whatever the case
   EXPECT_EQ(getenv("TOLVEN_T_VALUE"), nullptr);
   EXPECT_EQ(GetEnvironmentVariableA("TOLVEN_T_VALUE", buf, sizeof buf), 3u);

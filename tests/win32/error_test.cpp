@@ -20,7 +20,8 @@ std::string FromString(DWORD flags, const char *format, ...) {
   va_list args;
   va_start(args, format);
   char buf[256];
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_STRING | flags, format, 0, 0, buf, sizeof buf, &args);
+  DWORD n =
+      FormatMessageA(FORMAT_MESSAGE_FROM_STRING | flags, format, 0, 0, buf, sizeof buf, &args);
   va_end(args);
   return n ? std::string(buf, n) : "<fails>";
 }
@@ -28,7 +29,10 @@ std::string FromString(DWORD flags, const char *format, ...) {
 TEST(LastError, IsKeptPerThread) {
   SetLastError(ERROR_ACCESS_DENIED);
   DWORD other = 1;
-  std::thread([&] { other = GetLastError(); SetLastError(ERROR_BADDB); }).join();
+  std::thread([&] {
+    other = GetLastError();
+    SetLastError(ERROR_BADDB);
+  }).join();
   EXPECT_EQ(other, (DWORD)ERROR_SUCCESS);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_ACCESS_DENIED);
 }
@@ -48,17 +52,17 @@ TEST(FormatMessage, SystemTextsAreThePlatformsEnglishOnes) {
     EXPECT_EQ(SystemText(c.code), c.text) << c.code;
     EXPECT_EQ(SystemText(c.code, MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US)), c.text);
   }
-  EXPECT_EQ(SystemText(0x7fff), "<317>");  // no such message
+  EXPECT_EQ(SystemText(0x7fff), "<317>");                      // no such message
   EXPECT_EQ(SystemText(2, MAKELANGID(0x07, 0x01)), "<1815>");  // no German texts
 }
 
 TEST(FormatMessage, AllocatesTheBufferOnRequest) {
   LPSTR text = nullptr;
   DWORD_PTR args[] = {reinterpret_cast<DWORD_PTR>("C:\\bin\\tool.exe")};
-  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                               FORMAT_MESSAGE_ARGUMENT_ARRAY,
-                           nullptr, ERROR_BAD_EXE_FORMAT, 0x0409, reinterpret_cast<LPSTR>(&text),
-                           0, reinterpret_cast<va_list *>(args));
+  DWORD n = FormatMessageA(
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY,
+      nullptr, ERROR_BAD_EXE_FORMAT, 0x0409, reinterpret_cast<LPSTR>(&text), 0,
+      reinterpret_cast<va_list *>(args));
   ASSERT_NE(text, nullptr);
   EXPECT_STREQ(text, "C:\\bin\\tool.exe is not a valid Win32 application.\r\n");
   EXPECT_EQ(n, strlen(text));

@@ -96,7 +96,8 @@ TEST_F(Modules, ExportsByNameAndOrdinal) {
 TEST_F(Modules, MainProgramAndLinkedLibraries) {
   HMODULE main = GetModuleHandleA(nullptr);
   ASSERT_NE(main, nullptr);
-  EXPECT_EQ(tolvenModuleFromAddress(reinterpret_cast<const void *>(&module_test_main_export)), main);
+  EXPECT_EQ(tolvenModuleFromAddress(reinterpret_cast<const void *>(&module_test_main_export)),
+            main);
   EXPECT_EQ(GetModuleHandleA("win32_module_test.exe"), main);
   auto f = As<Answer>(GetProcAddress(main, "module_test_main_export"));
   ASSERT_NE(f, nullptr);

@@ -119,8 +119,7 @@ TEST(MessageBox, PresenterReceivesTheBox) {
   g_shown.clear();
   EXPECT_EQ(tolvenSetMessageBoxPresenter(Record), nullptr);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBoxA(nullptr, "Error executing program", "Tools", MB_ICONHAND | MB_OK),
-            IDRETRY);
+  EXPECT_EQ(MessageBoxA(nullptr, "Error executing program", "Tools", MB_ICONHAND | MB_OK), IDRETRY);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(tolvenSetMessageBoxPresenter(nullptr), &Record);
   ASSERT_EQ(g_shown.size(), 1u);

@@ -56,8 +56,8 @@ class Processes : public ::testing::Test {
     si.dwFlags = STARTF_USESHOWWINDOW | flags;
     si.wShowWindow = SW_SHOW;
     PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(app, line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0,
-                        env, dir, &si, &pi))
+    if (!CreateProcessA(app, line.empty() ? nullptr : line.data(), nullptr, nullptr, FALSE, 0, env,
+                        dir, &si, &pi))
       return ~0u;
     EXPECT_GT(pi.dwProcessId, 0u);
     EXPECT_EQ(WaitForSingleObject(pi.hProcess, INFINITE), (DWORD)WAIT_OBJECT_0);
@@ -75,13 +75,20 @@ class Processes : public ::testing::Test {
     while (std::getline(in, line)) {
       const size_t eq = line.find('=');
       const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-      if (key == "arg") r.args.push_back(value);
-      else if (key == "cwd") r.cwd = value;
-      else if (key == "dcwd") r.dcwd = value;
-      else if (key == "cmdline") r.cmdline = value;
-      else if (key == "probe") r.probe = value;
-      else if (key == "stdin") r.stdinPath = value;
-      else if (key == "hasCommandLineVariable") r.hasVariable = value;
+      if (key == "arg")
+        r.args.push_back(value);
+      else if (key == "cwd")
+        r.cwd = value;
+      else if (key == "dcwd")
+        r.dcwd = value;
+      else if (key == "cmdline")
+        r.cmdline = value;
+      else if (key == "probe")
+        r.probe = value;
+      else if (key == "stdin")
+        r.stdinPath = value;
+      else if (key == "hasCommandLineVariable")
+        r.hasVariable = value;
     }
     return r;
   }
@@ -96,7 +103,7 @@ TEST_F(Processes, ChildGetsArgumentsDirectoryAndExactCommandLine) {
   EXPECT_EQ(r.args, (std::vector<std::string>{"win32_probe.exe", "first", "two words", "a\\\"b",
                                               "end\\", ""}));
   EXPECT_EQ(r.cwd, base + "/d/work");
-  EXPECT_EQ(r.cmdline, line);  // as given, double blank included
+  EXPECT_EQ(r.cmdline, line);     // as given, double blank included
   EXPECT_EQ(r.hasVariable, "0");  // taken out of the child's environment
 
   // An application name is used as it stands; the command line goes to the child as is.
@@ -167,11 +174,11 @@ TEST_F(Processes, StartFailuresGiveThePlatformCodes) {
   // What the frame window shows for a bad program.
   Run(nullptr, "D:\\junk");
   LPSTR text = nullptr;
-  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, GetLastError(), 0x0409, reinterpret_cast<LPSTR>(&text), 0,
-                           nullptr),
-            0u);
+  ASSERT_GT(
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER |
+                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, GetLastError(), 0x0409, reinterpret_cast<LPSTR>(&text), 0, nullptr),
+      0u);
   EXPECT_STREQ(text, "%1 is not a valid Win32 application.\r\n");
   LocalFree(text);
 
@@ -191,7 +198,8 @@ TEST_F(Processes, ExitCodesWaitingAndTermination) {
   si.cb = sizeof si;
   PROCESS_INFORMATION pi;
   char line[] = "win32_probe";
-  ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   EXPECT_EQ(WaitForSingleObject(pi.hProcess, 20), (DWORD)WAIT_TIMEOUT);
   DWORD code = 0;
   EXPECT_TRUE(GetExitCodeProcess(pi.hProcess, &code));
@@ -218,12 +226,14 @@ TEST_F(Processes, NullStandardHandlesMeanDevNull) {
   si.hStdInput = &bogus;
   PROCESS_INFORMATION pi;
   char line[] = "win32_probe";
-  EXPECT_FALSE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  EXPECT_FALSE(
+      CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
   si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
   si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  ASSERT_TRUE(CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+  ASSERT_TRUE(
+      CreateProcessA(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
   WaitForSingleObject(pi.hProcess, INFINITE);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

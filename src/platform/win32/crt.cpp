@@ -71,8 +71,7 @@ void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext
   Put(ext, _MAX_EXT, p + nameEnd, n - nameEnd);
 }
 
-void _makepath(char *path, const char *drive, const char *dir, const char *fname,
-               const char *ext) {
+void _makepath(char *path, const char *drive, const char *dir, const char *fname, const char *ext) {
   if (!path) return;
   std::string out;
   if (drive && *drive) {
@@ -195,7 +194,8 @@ char *_mktemp(char *templ) {
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     state = (static_cast<unsigned long long>(::getpid()) << 32) ^
-            static_cast<unsigned long long>(ts.tv_nsec) ^ static_cast<unsigned long long>(ts.tv_sec);
+            static_cast<unsigned long long>(ts.tv_nsec) ^
+            static_cast<unsigned long long>(ts.tv_sec);
     state |= 1;
   }
   for (int attempt = 0; attempt < 256; ++attempt) {

@@ -22,14 +22,14 @@ namespace {
 
 struct Drive {
   bool present = false;
-  std::string root;      // host directory, no trailing '/' except for "/"
+  std::string root;        // host directory, no trailing '/' except for "/"
   std::string dir = "\\";  // current directory within the drive, from its root: "\a\b"
 };
 
 struct DriveTable {
   std::array<Drive, 26> drives;
-  int current = -1;        // index of the current drive
-  std::string spec;        // the TOLVEN_DRIVES value the table was built from
+  int current = -1;  // index of the current drive
+  std::string spec;  // the TOLVEN_DRIVES value the table was built from
   bool built = false;
 };
 
@@ -140,8 +140,7 @@ void Warn(const std::string &spec, const std::string &entry) {
 
 // Takes a "=X:" variable's value "X:\dir" as the drive's directory.
 bool SeedDirectory(DriveTable &t, std::string_view name, std::string_view value) {
-  if (name.size() != 3 || name[0] != '=' || name[2] != ':' || DriveIndex(name[1]) < 0)
-    return false;
+  if (name.size() != 3 || name[0] != '=' || name[2] != ':' || DriveIndex(name[1]) < 0) return false;
   const int index = DriveIndex(name[1]);
   if (value.size() < 3 || DriveIndex(value[0]) != index || value[1] != ':' || value[2] != '\\')
     return false;
@@ -222,7 +221,6 @@ bool DirOf(DriveTable &t, int index, std::string &dir) {
   // The working directory was moved behind our back to another drive's ground.
   const int other = DriveOfHost(t, cwd, -1);
   if (other < 0) return false;
-  d.dir = d.present ? d.dir : "\\";
   t.current = other;
   t.drives[other].dir = DirWithin(t.drives[other], cwd);
   dir = t.drives[other].dir;

@@ -35,7 +35,9 @@ const char *FindValue(const char *name, std::string *storedName = nullptr) {
   return nullptr;
 }
 
-bool IsDriveName(std::string_view name) { return name.size() == 3 && name[0] == '=' && name[2] == ':'; }
+bool IsDriveName(std::string_view name) {
+  return name.size() == 3 && name[0] == '=' && name[2] == ':';
+}
 
 }  // namespace
 

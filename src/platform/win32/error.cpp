@@ -41,8 +41,9 @@ const SystemText kSystemTexts[] = {
     {ERROR_NOT_READY, "The device is not ready."},
     {ERROR_SHARING_VIOLATION,
      "The process cannot access the file because it is being used by another process."},
-    {ERROR_LOCK_VIOLATION, "The process cannot access the file because another process has "
-                           "locked a portion of the file."},
+    {ERROR_LOCK_VIOLATION,
+     "The process cannot access the file because another process has "
+     "locked a portion of the file."},
     {ERROR_HANDLE_EOF, "Reached the end of the file."},
     {ERROR_NOT_SUPPORTED, "The request is not supported."},
     {ERROR_FILE_EXISTS, "The file exists."},
@@ -65,8 +66,9 @@ const SystemText kSystemTexts[] = {
     {ERROR_MORE_DATA, "More data is available."},
     {ERROR_NO_MORE_ITEMS, "No more data is available."},
     {ERROR_DIRECTORY, "The directory name is invalid."},
-    {ERROR_MR_MID_NOT_FOUND, "The system cannot find message text for message number 0x%1 in "
-                             "the message file for %2."},
+    {ERROR_MR_MID_NOT_FOUND,
+     "The system cannot find message text for message number 0x%1 in "
+     "the message file for %2."},
     {ERROR_NOACCESS, "Invalid access to memory location."},
     {ERROR_INVALID_FLAGS, "Invalid flags."},
     {ERROR_BADDB, "The configuration registry database is corrupt."},
@@ -74,8 +76,9 @@ const SystemText kSystemTexts[] = {
     {ERROR_CANTOPEN, "The configuration registry key could not be opened."},
     {ERROR_CANTREAD, "The configuration registry key could not be read."},
     {ERROR_CANTWRITE, "The configuration registry key could not be written."},
-    {ERROR_REGISTRY_RECOVERED, "One of the files in the registry database had to be recovered "
-                               "by use of a log or alternate copy. The recovery was successful."},
+    {ERROR_REGISTRY_RECOVERED,
+     "One of the files in the registry database had to be recovered "
+     "by use of a log or alternate copy. The recovery was successful."},
     {ERROR_REGISTRY_CORRUPT,
      "The registry is corrupted. The structure of one of the files containing registry data is "
      "corrupted, or the system's memory image of the file is corrupted, or the file could not "
@@ -84,9 +87,10 @@ const SystemText kSystemTexts[] = {
      "An I/O operation initiated by the registry failed unrecoverably. The registry could not "
      "read in, or write out, or flush, one of the files that contain the system's image of the "
      "registry."},
-    {ERROR_NOT_REGISTRY_FILE, "The system has attempted to load or restore a file into the "
-                              "registry, but the specified file is not in a registry file "
-                              "format."},
+    {ERROR_NOT_REGISTRY_FILE,
+     "The system has attempted to load or restore a file into the "
+     "registry, but the specified file is not in a registry file "
+     "format."},
     {ERROR_KEY_DELETED,
      "Illegal operation attempted on a registry key that has been marked for deletion."},
     {ERROR_KEY_HAS_CHILDREN,
@@ -94,8 +98,10 @@ const SystemText kSystemTexts[] = {
     {ERROR_INVALID_WINDOW_HANDLE, "Invalid window handle."},
     {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
     {ERROR_RESOURCE_DATA_NOT_FOUND, "The specified image file did not contain a resource section."},
-    {ERROR_RESOURCE_TYPE_NOT_FOUND, "The specified resource type cannot be found in the image file."},
-    {ERROR_RESOURCE_NAME_NOT_FOUND, "The specified resource name cannot be found in the image file."},
+    {ERROR_RESOURCE_TYPE_NOT_FOUND,
+     "The specified resource type cannot be found in the image file."},
+    {ERROR_RESOURCE_NAME_NOT_FOUND,
+     "The specified resource name cannot be found in the image file."},
     {ERROR_RESOURCE_LANG_NOT_FOUND,
      "The specified resource language ID cannot be found in the image file."},
 };
@@ -270,28 +276,47 @@ namespace tolven::win32 {
 
 DWORD ErrorFromErrno(int err) {
   switch (err) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case 0:
+      return ERROR_SUCCESS;
+    case ENOENT:
+      return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    case EINVAL: return ERROR_INVALID_PARAMETER;
-    case ENOSPC: return ERROR_DISK_FULL;
-    case EROFS: return ERROR_WRITE_PROTECT;
-    case EBUSY: return ERROR_BUSY;
-    case ENOEXEC: return ERROR_BAD_EXE_FORMAT;
+    case EISDIR:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EINVAL:
+      return ERROR_INVALID_PARAMETER;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case EROFS:
+      return ERROR_WRITE_PROTECT;
+    case EBUSY:
+      return ERROR_BUSY;
+    case ENOEXEC:
+      return ERROR_BAD_EXE_FORMAT;
     case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EBADF: return ERROR_INVALID_HANDLE;
-    case EXDEV: return ERROR_NOT_SAME_DEVICE;
-    case ENOSYS: return ERROR_CALL_NOT_IMPLEMENTED;
-    case ETXTBSY: return ERROR_SHARING_VIOLATION;
-    default: return ERROR_INVALID_FUNCTION;
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case EBADF:
+      return ERROR_INVALID_HANDLE;
+    case EXDEV:
+      return ERROR_NOT_SAME_DEVICE;
+    case ENOSYS:
+      return ERROR_CALL_NOT_IMPLEMENTED;
+    case ETXTBSY:
+      return ERROR_SHARING_VIOLATION;
+    default:
+      return ERROR_INVALID_FUNCTION;
   }
 }
 
@@ -327,6 +352,10 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && EqualNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
 }  // namespace tolven::win32
 
 DWORD GetLastError(void) { return g_lastError; }
@@ -334,7 +363,8 @@ DWORD GetLastError(void) { return g_lastError; }
 void SetLastError(DWORD code) { g_lastError = code; }
 
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
-  void *p = (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+  void *p =
+      (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
   if (!p) g_lastError = ERROR_NOT_ENOUGH_MEMORY;
   return p;
 }
@@ -344,8 +374,8 @@ HLOCAL LocalFree(HLOCAL mem) {
   return nullptr;
 }
 
-DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                     LPSTR buffer, DWORD size, va_list *arguments) {
+DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                     DWORD size, va_list *arguments) {
   const char *text = nullptr;
   if (flags & FORMAT_MESSAGE_FROM_STRING) {
     text = static_cast<const char *>(source);

@@ -92,16 +92,12 @@ bool Describe(const std::string &host, const char *name, WIN32_FIND_DATAA &d) {
   d.ftCreationTime = FileTime(st.st_ctim);
   d.ftLastAccessTime = FileTime(st.st_atim);
   d.ftLastWriteTime = FileTime(st.st_mtim);
-  const unsigned long long size = S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
+  const unsigned long long size =
+      S_ISDIR(st.st_mode) ? 0 : static_cast<unsigned long long>(st.st_size);
   d.nFileSizeHigh = static_cast<DWORD>(size >> 32);
   d.nFileSizeLow = static_cast<DWORD>(size);
   std::strcpy(d.cFileName, name);
   return true;
-}
-
-bool IsDirectory(const std::string &host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string LastComponent(const std::string &host) {
@@ -118,6 +114,25 @@ bool FailWith(DWORD code) {
 
 }  // namespace
 
+namespace tolven::win32 {
+
+bool IsHostFile(const std::string &host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsHostDirectory(const std::string &host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HostDirectoryOf(const std::string &host) {
+  const size_t slash = host.rfind('/');
+  return slash == std::string::npos ? "." : host.substr(0, slash == 0 ? 1 : slash);
+}
+
+}  // namespace tolven::win32
+
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   if (!pattern || !data) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -131,7 +146,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::string hostDir, fullDir;
   if (!ToHost(dir.empty() ? "." : dir, hostDir) || !FullPath(dir.empty() ? "." : dir, fullDir))
     return INVALID_HANDLE_VALUE;
-  if (!IsDirectory(hostDir)) {
+  if (!IsHostDirectory(hostDir)) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }

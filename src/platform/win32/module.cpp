@@ -40,13 +40,6 @@ HMODULE ModuleOfHandle(void *handle) {
   return ModuleOf(map->l_ld);
 }
 
-std::string ExecutablePath() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return std::string(buf, static_cast<size_t>(n));
-}
-
 HMODULE MainModule() {
   void *self = dlopen(nullptr, RTLD_NOW);
   HMODULE m = ModuleOfHandle(self);
@@ -74,11 +67,6 @@ std::string Lowered(std::string s) {
   return s;
 }
 
-bool EndsWithNoCase(const std::string &s, const char *suffix) {
-  const size_t n = std::strlen(suffix);
-  return s.size() >= n && EqualNoCase(std::string_view(s).substr(s.size() - n), suffix);
-}
-
 // Host file names a platform module name may stand for, in the order they are tried.
 std::vector<std::string> FileNames(const std::string &name) {
   std::vector<std::string> names;
@@ -92,23 +80,15 @@ std::vector<std::string> FileNames(const std::string &name) {
     return names;
   }
   std::string stem = name;
-  if (EndsWithNoCase(stem, ".dll")) stem.resize(stem.size() - 4);
-  else if (stem.find('.') != std::string::npos) add(name);
+  if (EndsWithNoCase(stem, ".dll"))
+    stem.resize(stem.size() - 4);
+  else if (stem.find('.') != std::string::npos)
+    add(name);
   for (const std::string &s : {stem, Lowered(stem)}) {
     add("lib" + s + ".so");
     add(s + ".so");
   }
   return names;
-}
-
-std::string DirectoryOf(const std::string &path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-}
-
-bool Exists(const std::string &path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // Whether a loaded object's file name answers to the name asked for.
@@ -137,7 +117,8 @@ int VisitObject(struct dl_phdr_info *info, size_t, void *data) {
     return 0;
   for (int i = 0; i < info->dlpi_phnum; ++i) {
     if (info->dlpi_phdr[i].p_type != PT_LOAD) continue;
-    search->found = ModuleOf(reinterpret_cast<const void *>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr));
+    search->found =
+        ModuleOf(reinterpret_cast<const void *>(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr));
     if (search->found) return 1;
   }
   return 0;
@@ -147,7 +128,8 @@ HMODULE LoadedByName(const std::string &name) {
   std::string base = name;
   for (char &c : base)
     if (c == '\\') c = '/';
-  if (const size_t slash = base.rfind('/'); slash != std::string::npos) base = base.substr(slash + 1);
+  if (const size_t slash = base.rfind('/'); slash != std::string::npos)
+    base = base.substr(slash + 1);
   // The main program answers to its own name, with or without ".exe".
   const std::string exe = ExecutablePath();
   const char *exeBase = std::strrchr(exe.c_str(), '/');
@@ -160,6 +142,17 @@ HMODULE LoadedByName(const std::string &name) {
 }
 
 }  // namespace
+
+namespace tolven::win32 {
+
+std::string ExecutablePath() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+}  // namespace tolven::win32
 
 HMODULE tolvenModuleFromAddress(const void *address) { return ModuleOf(address); }
 
@@ -180,8 +173,8 @@ HMODULE LoadLibraryA(LPCSTR name) {
   const void *caller = __builtin_return_address(0);
   std::string given = name;
   std::vector<std::string> candidates;  // host paths, or bare names for the library path
-  const bool hasDirectory = given.find_first_of("\\/") != std::string::npos ||
-                            (given.size() >= 2 && given[1] == ':');
+  const bool hasDirectory =
+      given.find_first_of("\\/") != std::string::npos || (given.size() >= 2 && given[1] == ':');
   if (hasDirectory) {
     size_t cut = given.find_last_of("\\/");
     if (cut == std::string::npos) cut = 1;  // "X:name"
@@ -195,9 +188,10 @@ HMODULE LoadLibraryA(LPCSTR name) {
   } else {
     std::vector<std::string> dirs;
     std::string callerPath;
-    if (HostPathOf(ModuleOf(caller), callerPath)) dirs.push_back(DirectoryOf(callerPath));
+    if (HostPathOf(ModuleOf(caller), callerPath)) dirs.push_back(HostDirectoryOf(callerPath));
     const std::string exe = ExecutablePath();
-    if (!exe.empty() && (dirs.empty() || dirs[0] != DirectoryOf(exe))) dirs.push_back(DirectoryOf(exe));
+    if (!exe.empty() && (dirs.empty() || dirs[0] != HostDirectoryOf(exe)))
+      dirs.push_back(HostDirectoryOf(exe));
     const std::vector<std::string> names = FileNames(given);
     for (const std::string &d : dirs)
       for (const std::string &f : names) candidates.push_back(d + "/" + f);
@@ -207,7 +201,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
   bool sawFile = false;
   for (const std::string &c : candidates) {
     const bool isPath = c.find('/') != std::string::npos;
-    if (isPath && !Exists(c)) continue;
+    if (isPath && !IsHostFile(c)) continue;
     void *handle = dlopen(c.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       // A bare name that the loader did not find is simply not there; a file that exists

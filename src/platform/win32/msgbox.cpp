@@ -14,8 +14,12 @@ TolvenMessageBoxPresenter g_presenter = nullptr;
 
 int tolvenMessageBoxDefaultAnswer(UINT type) {
   static const int kButtons[][3] = {
-      {IDOK, 0, 0},          {IDOK, IDCANCEL, 0},     {IDABORT, IDRETRY, IDIGNORE},
-      {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},      {IDRETRY, IDCANCEL, 0},
+      {IDOK, 0, 0},
+      {IDOK, IDCANCEL, 0},
+      {IDABORT, IDRETRY, IDIGNORE},
+      {IDYES, IDNO, IDCANCEL},
+      {IDYES, IDNO, 0},
+      {IDRETRY, IDCANCEL, 0},
       {IDCANCEL, IDTRYAGAIN, IDCONTINUE},
   };
   const UINT set = type & MB_TYPEMASK;

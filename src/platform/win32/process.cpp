@@ -69,52 +69,34 @@ bool FailWith(DWORD code) {
   return false;
 }
 
-bool RegularFile(const std::string &host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool Directory(const std::string &host) {
-  struct stat st;
-  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool EndsWithExe(const std::string &s) {
-  return s.size() > 4 && EqualNoCase(std::string_view(s).substr(s.size() - 4), ".exe");
-}
-
 // The names a program may have on the host: "x.exe" is x here, or the name as written.
 std::vector<std::string> ProgramNames(const std::string &name) {
-  if (EndsWithExe(name)) return {name.substr(0, name.size() - 4), name};
+  if (name.size() > 4 && EndsWithNoCase(name, ".exe"))
+    return {name.substr(0, name.size() - 4), name};
   return {name};
-}
-
-std::string HostDirectoryOf(const std::string &host) {
-  const size_t slash = host.rfind('/');
-  return slash == std::string::npos ? "." : host.substr(0, slash == 0 ? 1 : slash);
 }
 
 // The program's host file.  A name with a directory or drive is taken as it stands; a bare
 // name is looked for beside the main program, in the current directory, then along PATH.
 bool FindProgram(const std::string &name, bool search, std::string &host) {
-  const bool hasDirectory = name.find_first_of("\\/") != std::string::npos ||
-                            (name.size() >= 2 && name[1] == ':');
+  const bool hasDirectory =
+      name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
   if (!search || hasDirectory) {
     for (const std::string &n : ProgramNames(name)) {
       std::string h;
-      if (ToHost(n, h) && RegularFile(h)) {
+      if (ToHost(n, h) && IsHostFile(h)) {
         host = h;
         return true;
       }
     }
     std::string h;
     if (!ToHost(name, h)) return FailWith(ERROR_PATH_NOT_FOUND);
-    return FailWith(Directory(HostDirectoryOf(h)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    return FailWith(IsHostDirectory(HostDirectoryOf(h)) ? ERROR_FILE_NOT_FOUND
+                                                        : ERROR_PATH_NOT_FOUND);
   }
   std::vector<std::string> dirs;
-  char exe[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-  if (n > 0) dirs.push_back(HostDirectoryOf(std::string(exe, static_cast<size_t>(n))));
+  const std::string exe = ExecutablePath();
+  if (!exe.empty()) dirs.push_back(HostDirectoryOf(exe));
   std::string cwd;
   if (ToHost(".", cwd)) dirs.push_back(cwd);
   std::string path;
@@ -126,7 +108,7 @@ bool FindProgram(const std::string &name, bool search, std::string &host) {
   for (const std::string &d : dirs)
     for (const std::string &p : ProgramNames(name)) {
       const std::string h = d + (d.back() == '/' ? "" : "/") + p;
-      if (RegularFile(h)) {
+      if (IsHostFile(h)) {
         host = h;
         return true;
       }
@@ -171,11 +153,14 @@ bool StandardStream(posix_spawn_file_actions_t &fa, HANDLE h, int target) {
 DWORD SpawnError(int err) {
   switch (err) {
     case EACCES:
-    case EPERM: return ERROR_ACCESS_DENIED;
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
     case ENOEXEC:
     case ENOENT:  // the file is there, its interpreter is not
-    case ELIBBAD: return ERROR_BAD_EXE_FORMAT;
-    default: return ErrorFromErrno(err);
+    case ELIBBAD:
+      return ERROR_BAD_EXE_FORMAT;
+    default:
+      return ErrorFromErrno(err);
   }
 }
 
@@ -208,7 +193,7 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
 
   std::string directory;
   if (currentDirectory && *currentDirectory &&
-      (!ToHost(currentDirectory, directory) || !Directory(directory)))
+      (!ToHost(currentDirectory, directory) || !IsHostDirectory(directory)))
     return FailWith(ERROR_DIRECTORY);
 
   posix_spawn_file_actions_t fa;
@@ -273,10 +258,14 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
   if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                       &pi)) {
     switch (GetLastError()) {
-      case ERROR_FILE_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
-      case ERROR_PATH_NOT_FOUND: return ERROR_PATH_NOT_FOUND;
-      case ERROR_BAD_EXE_FORMAT: return ERROR_BAD_FORMAT;
-      default: return 0;
+      case ERROR_FILE_NOT_FOUND:
+        return ERROR_FILE_NOT_FOUND;
+      case ERROR_PATH_NOT_FOUND:
+        return ERROR_PATH_NOT_FOUND;
+      case ERROR_BAD_EXE_FORMAT:
+        return ERROR_BAD_FORMAT;
+      default:
+        return 0;
     }
   }
   CloseHandle(pi.hThread);
@@ -299,7 +288,8 @@ BOOL CloseHandle(HANDLE object) {
     delete o;
   }
   // Nobody will wait for it any more: collect it when it ends, so that it leaves no zombie.
-  if (orphan) std::thread([pid = orphan->pid] {
+  if (orphan)
+    std::thread([pid = orphan->pid] {
       while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
       }
     }).detach();
@@ -380,14 +370,19 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
 }
 
 HANDLE GetStdHandle(DWORD which) {
-  static Object streams[3] = {{Object::kStream, nullptr, 0},
-                              {Object::kStream, nullptr, 1},
-                              {Object::kStream, nullptr, 2}};
+  static Object streams[3] = {
+      {Object::kStream, nullptr, 0}, {Object::kStream, nullptr, 1}, {Object::kStream, nullptr, 2}};
   int index;
   switch (which) {
-    case STD_INPUT_HANDLE: index = 0; break;
-    case STD_OUTPUT_HANDLE: index = 1; break;
-    case STD_ERROR_HANDLE: index = 2; break;
+    case STD_INPUT_HANDLE:
+      index = 0;
+      break;
+    case STD_OUTPUT_HANDLE:
+      index = 1;
+      break;
+    case STD_ERROR_HANDLE:
+      index = 2;
+      break;
     default:
       SetLastError(ERROR_INVALID_PARAMETER);
       return INVALID_HANDLE_VALUE;

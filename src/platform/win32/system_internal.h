@@ -52,8 +52,15 @@ std::string JoinCommandLine(const std::vector<std::string> &words);
 // Carries the exact command line from CreateProcessA to the child's GetCommandLineA.
 inline constexpr const char kCommandLineVariable[] = "TOLVEN_COMMAND_LINE";
 
-// Case-insensitive ASCII comparison.
+// Case-insensitive ASCII comparisons.
 bool EqualNoCase(std::string_view a, std::string_view b);
+bool EndsWithNoCase(std::string_view s, std::string_view suffix);
+
+// Host file-system questions shared by the listing, module and process code.
+bool IsHostFile(const std::string &host);  // a regular file (links followed)
+bool IsHostDirectory(const std::string &host);
+std::string HostDirectoryOf(const std::string &host);  // "." for a bare name
+std::string ExecutablePath();                          // the main program's host file
 
 // Environment entries of the process in order, without the "=X:" ones.
 std::vector<std::string> ProcessEnvironment();
