@@ -358,9 +358,11 @@ void znMemReport(znMemPrintLineT printLine) {
     silent = g_maximum <= 0;
     printLine = standardPrinter;
   }
+  // The run-time library formats the usage lines: the library's own formatter allocates, and
+  // the report must not change the figures it is printing.
   char line[256];
   if (g_maximum > 0) {
-    znSeamFormat(line, sizeof line, "Maximum memory usage=%ld, current memory usage=%ld",
+    std::snprintf(line, sizeof line, "Maximum memory usage=%ld, current memory usage=%ld",
                  static_cast<long>(g_maximum), static_cast<long>(g_current));
     printLine(line);
     for (uint32_t i = 0; i < kTypeChains; ++i)
@@ -368,7 +370,7 @@ void znMemReport(znMemPrintLineT printLine) {
         if (t->total <= 0) continue;
         const int percent =
             g_current > 0 ? static_cast<int>(t->total * 100.0 / g_current) : 0;
-        znSeamFormat(line, sizeof line, "%20s:%7ld (%2d%%) ", t->name,
+        std::snprintf(line, sizeof line, "%20s:%7ld (%2d%%) ", t->name,
                      static_cast<long>(t->total), percent);
         size_t len = std::strlen(line);
         long bar = g_current > 100 ? percent : t->total;
