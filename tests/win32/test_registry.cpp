@@ -5,6 +5,7 @@
 #include "../support/test_env.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -319,7 +320,8 @@ TEST_F(Registry, ReadOnlyMachineHiveReadsButRefusesWrites) {
 }
 
 TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
-  // A file that is no database at all, and a database whose pages were overwritten.
+  // A file that is no database at all, a database whose pages were overwritten, and (below)
+  // a sound database of something else.
   std::string garbage = dir_ + "/garbage.db";
   ASSERT_TRUE(tolven::test::WriteFile(garbage, std::string(8192, '\x5a')));
 
@@ -338,7 +340,14 @@ TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
     f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
   }
 
-  for (const std::string &file : {garbage, torn}) {
+  // The database of something else is not taken over.
+  std::string foreign = dir_ + "/foreign.db";
+  sqlite3 *db;
+  ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE accounts(id, owner)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  for (const std::string &file : {garbage, torn, foreign}) {
     setenv("TOLVEN_HKCU", file.c_str(), 1);
     tolvenRegCloseHives();
     testing::internal::CaptureStderr();
@@ -359,6 +368,14 @@ TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
     EXPECT_NE(err.find(file), std::string::npos) << err;
     EXPECT_EQ(err.find(file), err.rfind(file)) << "reported more than once: " << err;
   }
+  tolvenRegCloseHives();
+  ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt *st;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the foreign database was changed";
+  sqlite3_finalize(st);
+  sqlite3_close(db);
 }
 
 }  // namespace

@@ -120,14 +120,22 @@ void Close(Hive *h) {
   *h = Hive{};
 }
 
-bool HasTable(sqlite3 *db, int *rc) {
+// Whether the file already holds a hive.  A database that holds tables of something else
+// is not taken over.
+bool HasTable(Hive *h, int *rc) {
   sqlite3_stmt *st = nullptr;
-  *rc = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='vals'",
+  *rc = sqlite3_prepare_v2(h->db,
+                           "SELECT count(*), ifnull(sum(type = 'table' AND name = 'vals'), 0)"
+                           " FROM sqlite_master",
                            -1, &st, nullptr);
   if (*rc != SQLITE_OK) return false;
   *rc = sqlite3_step(st);
-  bool found = *rc == SQLITE_ROW;
-  if (*rc == SQLITE_ROW || *rc == SQLITE_DONE) *rc = SQLITE_OK;
+  bool found = false;
+  if (*rc == SQLITE_ROW) {
+    found = sqlite3_column_int(st, 1) != 0;
+    *rc = !found && sqlite3_column_int(st, 0) ? SQLITE_NOTADB : SQLITE_OK;
+    if (*rc == SQLITE_NOTADB) Report(h, "holds other data and is not a registry hive");
+  }
   sqlite3_finalize(st);
   return found;
 }
@@ -150,7 +158,7 @@ LONG Prepare(Hive *h) {
   }
   rc = sqlite3_exec(h->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return HiveResult(h, rc);
-  bool present = HasTable(h->db, &rc);
+  bool present = HasTable(h, &rc);
   if (rc != SQLITE_OK) return HiveResult(h, rc);
   if (present) return ERROR_SUCCESS;
   if (h->readOnly) {
