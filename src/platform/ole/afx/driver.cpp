@@ -185,9 +185,13 @@ void StoreResult(VARIANT &result, VARTYPE vtRet, void *pvRet) {
       return;
     case VT_DISPATCH:
     case VT_UNKNOWN:
-      if (got != VT_DISPATCH && got != VT_UNKNOWN && got != VT_EMPTY)
+      // Every dispatch object is also an IUnknown, not the other way round.
+      if (got != VT_EMPTY && got != VT_DISPATCH && !(vtRet == VT_UNKNOWN && got == VT_UNKNOWN))
         AfxThrowOleException(DISP_E_TYPEMISMATCH);
-      *static_cast<LPUNKNOWN *>(pvRet) = got == VT_EMPTY ? nullptr : result.punkVal;
+      if (vtRet == VT_DISPATCH)
+        *static_cast<LPDISPATCH *>(pvRet) = got == VT_EMPTY ? nullptr : result.pdispVal;
+      else
+        *static_cast<LPUNKNOWN *>(pvRet) = got == VT_EMPTY ? nullptr : result.punkVal;
       VariantInit(&result);  // the reference goes to the caller
       return;
     default:
