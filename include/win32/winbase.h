@@ -217,10 +217,17 @@ struct tolven_ordinal_export {
 #endif
 /* Puts fn into the module's export table at the given ordinal; used once per ordinal at file
  * scope of any source of the module, after fn is declared:
- *     TOLVEN_EXPORT_ORDINAL(5, amOfficeTrackErrors);  */
-#define TOLVEN_EXPORT_ORDINAL(ord, fn)                                                   \
-  TOLVEN_ORDINAL_LINKAGE TOLVEN_EXPORT __attribute__((used))                             \
-  const struct tolven_ordinal_export tolven_ordinal_##ord = {(ord), #fn, (void (*)(void))(fn)}
+ *     TOLVEN_EXPORT_ORDINAL(5, amOfficeTrackErrors);
+ * The table entry is reached through an exported function tolven_ordinal_<n>, so that every
+ * module may carry the same ordinals. */
+#define TOLVEN_EXPORT_ORDINAL(ord, fn)                                                         \
+  TOLVEN_ORDINAL_LINKAGE TOLVEN_EXPORT const struct tolven_ordinal_export *tolven_ordinal_##ord( \
+      void);                                                                                   \
+  TOLVEN_ORDINAL_LINKAGE const struct tolven_ordinal_export *tolven_ordinal_##ord(void) {      \
+    static const struct tolven_ordinal_export entry = {(ord), #fn, (void (*)(void))(fn)};      \
+    return &entry;                                                                             \
+  }                                                                                            \
+  TOLVEN_ORDINAL_LINKAGE const struct tolven_ordinal_export *tolven_ordinal_##ord(void)
 
 /* ---- processes ---- */
 

@@ -254,8 +254,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   FARPROC result = nullptr;
   if (IS_INTRESOURCE(name)) {
     const std::string symbol = "tolven_ordinal_" + std::to_string(LOWORD(name));
-    auto entry = static_cast<const tolven_ordinal_export *>(dlsym(handle, symbol.c_str()));
-    if (entry && ModuleOf(entry) == module && entry->ordinal == LOWORD(name)) {
+    using Table = const tolven_ordinal_export *(*)(void);
+    void *lookup = dlsym(handle, symbol.c_str());
+    const tolven_ordinal_export *entry =
+        lookup && ModuleOf(lookup) == module ? reinterpret_cast<Table>(lookup)() : nullptr;
+    if (entry && entry->ordinal == LOWORD(name)) {
       // The entry's own address may have been bound to a like-named function of a module
       // loaded earlier; the name looked up in this module is its own.
       void *address = entry->name ? dlsym(handle, entry->name) : nullptr;
