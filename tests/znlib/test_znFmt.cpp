@@ -168,6 +168,8 @@ TEST(ZnFmt, LiteralsAndTheParseResult) {
   c.stopAfter = 2;
   EXPECT_EQ(znFmtParse("a%db%dc", Collect, &c), 0);
   EXPECT_EQ(c.segs.size(), 2u);
+  // Parsed formats are kept and replayed: a stopped parse leaves the next one whole.
+  EXPECT_EQ(Parse("a%db%dc").size(), 5u);
   c = Collector{};
   EXPECT_EQ(znFmtParse("a%db", Collect, &c), 1);
   EXPECT_EQ(znFmtParse(nullptr, Collect, &c), 0);

@@ -262,6 +262,150 @@ int Parser::Run() {
   return last_;
 }
 
+// Matching the grammar is the dear part of formatting, and the library formats the same
+// texts over and over; so a parsed format is kept, by its text, and replayed to the next
+// callback that asks for it.  An entry being replayed is never evicted: a callback may
+// format again (a raise builds its message), and that may land in the same slot.
+constexpr uint32_t kNone = UINT32_MAX;
+constexpr size_t kSlots = 128;
+
+struct CachedSeg {
+  int32_t kind, position, width, precision;
+  uint32_t text, flags, conversion, where;  // offsets into the pool or the format, or kNone
+};
+
+struct Entry {
+  uint64_t hash;
+  size_t length;
+  char *format;  // a copy, to tell formats with the same hash apart
+  CachedSeg *segs;
+  uint32_t count;
+  char *pool;
+  int busy;
+};
+
+Entry *g_cache[kSlots];
+bool g_cacheRegistered = false;
+
+void FreeEntry(Entry *e) {
+  znMemFree(e->format);
+  znMemFree(e->segs);
+  znMemFree(e->pool);
+  znMemFree(e);
+}
+
+void FreeCache(void *) {
+  for (Entry *&e : g_cache) {
+    if (e != nullptr) FreeEntry(e);
+    e = nullptr;
+  }
+  g_cacheRegistered = false;
+}
+
+struct Recorder {
+  Entry *entry;
+  const char *format;
+  size_t used;
+};
+
+uint32_t Keep(Recorder &r, const char *s) {
+  if (s == nullptr) return kNone;
+  size_t n = std::strlen(s) + 1;
+  std::memcpy(r.entry->pool + r.used, s, n);
+  auto at = static_cast<uint32_t>(r.used);
+  r.used += n;
+  return at;
+}
+
+int Record(const znFmtSegT *seg, void *data) {
+  auto &r = *static_cast<Recorder *>(data);
+  CachedSeg &c = r.entry->segs[r.entry->count++];
+  c.kind = seg->kind;
+  c.position = seg->position;
+  c.width = seg->width;
+  c.precision = seg->precision;
+  c.text = Keep(r, seg->text);
+  c.flags = Keep(r, seg->flags);
+  c.conversion = Keep(r, seg->conversion);
+  c.where = seg->where != nullptr ? static_cast<uint32_t>(seg->where - r.format) : kNone;
+  return 1;
+}
+
+// Parses the whole format into a new entry.  Segments never outnumber the characters (plus
+// one for the empty format), and their texts take at most seven bytes per character.
+Entry *Build(const char *format, size_t length, uint64_t hash) {
+  auto *e = static_cast<Entry *>(znMemAlloc(sizeof(Entry), "znFmtCache"));
+  e->hash = hash;
+  e->length = length;
+  e->format = static_cast<char *>(znMemAlloc(static_cast<DWORD>(length + 1), "znFmtCache"));
+  std::memcpy(e->format, format, length + 1);
+  e->segs = static_cast<CachedSeg *>(
+      znMemAlloc(static_cast<DWORD>((length + 1) * sizeof(CachedSeg)), "znFmtCache"));
+  e->pool = static_cast<char *>(znMemAlloc(static_cast<DWORD>(7 * length + 8), "znFmtCache"));
+  e->count = 0;
+  e->busy = 0;
+  Recorder r{e, format, 0};
+  Parser(format, Record, &r).Run();
+  return e;
+}
+
+class Replay {
+ public:
+  explicit Replay(Entry *e, bool owned) : e_(e), owned_(owned) { e_->busy++; }
+  ~Replay() {
+    e_->busy--;
+    if (owned_) FreeEntry(e_);
+  }
+  Replay(const Replay &) = delete;
+  Replay &operator=(const Replay &) = delete;
+
+  int Run(const char *format, znFmtSegFnT callback, void *data) const {
+    auto at = [this](uint32_t off) { return off == kNone ? nullptr : e_->pool + off; };
+    int r = 0;
+    for (uint32_t i = 0; i < e_->count; i++) {
+      const CachedSeg &c = e_->segs[i];
+      znFmtSegT seg;
+      seg.format = format;
+      seg.where = c.where == kNone ? nullptr : format + c.where;
+      seg.text = at(c.text);
+      seg.flags = at(c.flags);
+      seg.conversion = at(c.conversion);
+      seg.kind = c.kind;
+      seg.position = c.position;
+      seg.width = c.width;
+      seg.precision = c.precision;
+      r = callback(&seg, data);
+      if (r == 0) return 0;
+    }
+    return r;
+  }
+
+ private:
+  Entry *e_;
+  bool owned_;
+};
+
+int ParseCached(const char *format, znFmtSegFnT callback, void *data) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  size_t length = 0;
+  for (const char *p = format; *p != '\0'; p++, length++)
+    hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+  Entry *&slot = g_cache[hash % kSlots];
+  if (slot != nullptr && slot->hash == hash && slot->length == length &&
+      std::memcmp(slot->format, format, length) == 0)
+    return Replay(slot, false).Run(format, callback, data);
+
+  Entry *e = Build(format, length, hash);
+  if (slot != nullptr && slot->busy > 0) return Replay(e, true).Run(format, callback, data);
+  if (!g_cacheRegistered) {
+    g_cacheRegistered = true;
+    znExitRegister(FreeCache, nullptr);
+  }
+  if (slot != nullptr) FreeEntry(slot);
+  slot = e;
+  return Replay(e, false).Run(format, callback, data);
+}
+
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -275,7 +419,7 @@ extern "C" {
 
 int znFmtParse(const char *format, znFmtSegFnT callback, void *data) {
   if (format == nullptr || callback == nullptr) return 0;
-  return Parser(format, callback, data).Run();
+  return ParseCached(format, callback, data);
 }
 
 int32_t znFmtSegKind(const znFmtSegT *seg) { return seg ? seg->kind & 3 : 0; }

@@ -55,6 +55,8 @@ class Engine {
   void Fetch(int position);
   void Convert(const znFmtSegT *seg);
   void Render(const char *spec, int type, int position, const char *conversion);
+  void PlainInteger(int64_t v, bool isLong, char letter);
+  static size_t Digits(char *out, uint64_t v);
 
   void Append(const char *text, size_t len);
   void Pad(size_t n);
@@ -267,20 +269,68 @@ void Engine::Convert(const znFmtSegT *seg) {
       break;
   }
 
+  // A bare integer conversion needs nothing of the run-time: its digits are written here.
+  if (flags == nullptr && width <= 0 && precision < 0 && conversion[0] != 'h' &&
+      (type == ZN_FMT_ARG_INT || type == ZN_FMT_ARG_LONG)) {
+    int64_t v;
+    if (position != -1)
+      v = ints_[position];
+    else
+      v = type == ZN_FMT_ARG_LONG ? va_arg(args_, long) : va_arg(args_, int);
+    PlainInteger(v, type == ZN_FMT_ARG_LONG, conversion[std::strlen(conversion) - 1]);
+    return;
+  }
+
   // Rebuild the specification for the run-time: each flag once, the numbers as resolved.
   char spec[64];
   size_t k = 0;
   spec[k++] = '%';
   for (const char *f = "-+ #0"; *f != '\0'; f++)
     if (has(*f) || (*f == '#' && type == ZN_FMT_ARG_POINTER)) spec[k++] = *f;
-  if (width > 0) k += static_cast<size_t>(std::snprintf(spec + k, sizeof spec - k, "%d", width));
+  if (width > 0) k += Digits(spec + k, static_cast<uint64_t>(width));
   if (precision >= 0) {
     spec[k++] = '.';
-    if (precision > 0)
-      k += static_cast<size_t>(std::snprintf(spec + k, sizeof spec - k, "%d", precision));
+    if (precision > 0) k += Digits(spec + k, static_cast<uint64_t>(precision));
   }
-  std::snprintf(spec + k, sizeof spec - k, "%s", type == ZN_FMT_ARG_POINTER ? "lx" : conversion);
+  const char *conv = type == ZN_FMT_ARG_POINTER ? "lx" : conversion;
+  while (*conv != '\0') spec[k++] = *conv++;
+  spec[k] = '\0';
   Render(spec, type, position, conversion);
+}
+
+// Writes v in base 10 at out; returns the number of digits.
+size_t Engine::Digits(char *out, uint64_t v) {
+  char rev[24];
+  size_t n = 0;
+  do {
+    rev[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (size_t i = 0; i < n; i++) out[i] = rev[n - 1 - i];
+  return n;
+}
+
+// d i u o x X without flags, width or precision, exactly as the run-time writes them.
+void Engine::PlainInteger(int64_t v, bool isLong, char letter) {
+  char text[32];
+  char *end = text + sizeof text;
+  char *p = end;
+  uint64_t u;
+  bool negative = false;
+  if (letter == 'd' || letter == 'i') {
+    negative = v < 0;
+    u = negative ? ~static_cast<uint64_t>(v) + 1 : static_cast<uint64_t>(v);
+  } else {
+    u = isLong ? static_cast<uint64_t>(v) : static_cast<uint32_t>(v);
+  }
+  unsigned base = letter == 'o' ? 8 : (letter == 'x' || letter == 'X') ? 16 : 10;
+  const char *digits = letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  do {
+    *--p = digits[u % base];
+    u /= base;
+  } while (u != 0);
+  if (negative) *--p = '-';
+  Append(p, static_cast<size_t>(end - p));
 }
 
 void Engine::Render(const char *spec, int type, int position, const char *conversion) {

@@ -1,0 +1,3 @@
+# The znlib text modules against their natural peers: znRegexpExec against POSIX regexec
+# and std::regex, znSnprintf against snprintf.
+tolven_add_bench(bench_znText SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_text.cpp LIBS znlib)
