@@ -130,8 +130,8 @@ class TOLVEN_EXPORT CAutomationServer {
 
   /* HKEY_CLASSES_ROOT: <ProgID>\CLSID, CLSID\{...}\ProgID and CLSID\{...}\LocalServer32 =
    * command (the running program's own file in the platform's form when null). */
-  HRESULT RegisterClass(LPCSTR command = nullptr);
-  HRESULT UnregisterClass();
+  HRESULT RegisterServer(LPCSTR command = nullptr);
+  HRESULT UnregisterServer();
 
   /* Takes the class's bus name and publishes the application object at /org/tolven/ole/0.
    * CO_E_SERVER_EXEC_FAILURE when the bus cannot be reached or another program already

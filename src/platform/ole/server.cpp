@@ -320,8 +320,8 @@ CAutomationServer::Mode CAutomationServer::ParseCommandLine(int argc, char **arg
     const char *a = argv[i];
     if (*a != '/' && *a != '-') continue;
     ++a;
-    if (!strcasecmp(a, "RegServer")) return SUCCEEDED(RegisterClass()) ? DidRegister : Failed;
-    if (!strcasecmp(a, "UnregServer")) return SUCCEEDED(UnregisterClass()) ? DidUnregister : Failed;
+    if (!strcasecmp(a, "RegServer")) return SUCCEEDED(RegisterServer()) ? DidRegister : Failed;
+    if (!strcasecmp(a, "UnregServer")) return SUCCEEDED(UnregisterServer()) ? DidUnregister : Failed;
     if (!strcasecmp(a, "Automation") || !strcasecmp(a, "Embedding")) mode = RunAutomation;
   }
   if (mode == RunAutomation) SetQuitWhenUnused(true);
@@ -348,7 +348,7 @@ bool DeleteTree(const std::string &key) {
 
 }  // namespace
 
-HRESULT CAutomationServer::RegisterClass(LPCSTR command) {
+HRESULT CAutomationServer::RegisterServer(LPCSTR command) {
   if (m_progId.empty() || m_progId.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
   std::string line;
   if (command) {
@@ -369,7 +369,7 @@ HRESULT CAutomationServer::RegisterClass(LPCSTR command) {
   return ok ? S_OK : REGDB_E_WRITEREGDB;
 }
 
-HRESULT CAutomationServer::UnregisterClass() {
+HRESULT CAutomationServer::UnregisterServer() {
   if (m_progId.empty() || m_progId.find('\\') != std::string::npos) return CO_E_CLASSSTRING;
   char id[40];
   StringFromGUID2(m_clsid, id, sizeof id);
