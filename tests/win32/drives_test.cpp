@@ -172,6 +172,20 @@ TEST_F(Drives, FullPathNamesAreTextual) {
   EXPECT_EQ(std::string(buf), baseC + "\\work");
 }
 
+TEST_F(Drives, TempPathIsTmpdirInPlatformForm) {
+  char buf[MAX_PATH];
+  const char *saved = getenv("TMPDIR");
+  const std::string keep = saved ? saved : "";
+  setenv("TMPDIR", (base + "/d/sub").c_str(), 1);
+  EXPECT_EQ(GetTempPathA(sizeof buf, buf), 7u);
+  EXPECT_STREQ(buf, "D:\\sub\\");
+  unsetenv("TMPDIR");
+  EXPECT_EQ(GetTempPathA(sizeof buf, buf), 7u);
+  EXPECT_STREQ(buf, "C:\\tmp\\");
+  EXPECT_EQ(GetTempPathA(4, buf), 8u);  // size needed
+  if (saved) setenv("TMPDIR", keep.c_str(), 1);
+}
+
 TEST_F(Drives, MalformedTableEntriesAreReportedAndSkipped) {
   setenv("TOLVEN_DRIVES", ("bogus;1=/y;F=relative;G:=" + base + "/e").c_str(), 1);
   ::testing::internal::CaptureStderr();
