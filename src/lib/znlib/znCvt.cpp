@@ -18,27 +18,11 @@ namespace {
 char g_text[160];    // the last text of znCvtDtostr
 char g_intText[24];  // the last text of the integer helpers
 
-struct Scale {
-  char letter;
-  double factor;
-  const char *word;
-};
-
-// Scale prefixes after the number; "m" is resolved separately (meg or milli).
-const Scale kPrefixes[] = {
-    {'a', 1e-18, "atto"}, {'f', 1e-15, "femto"}, {'p', 1e-12, "pico"}, {'n', 1e-9, "nano"},
-    {'k', 1e3, "kilo"},   {'g', 1e9, "giga"},    {'t', 1e12, "tera"},
-};
-
-// Unit words after the prefix; "h" tries both of its words.
-const Scale kUnits[] = {
-    {'a', 1, "amps"}, {'f', 1, "farads"}, {'o', 1, "ohms"}, {'s', 1, "seconds"}, {'v', 1, "volts"},
-};
-
 // Scale letters for writing, by exponent from -18 to 12 in steps of 3.
 const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T"};
 
-int lower(char c) { return std::tolower(static_cast<unsigned char>(c)); }
+// ASCII only: the letters of scale prefixes and units.
+inline int lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
 
 // Appends to the output buffer, never past its end.
 struct Out {
@@ -85,36 +69,45 @@ int znStrMatchLen(const char *text, const char *word) {
 double znCvtStrtod(const char *text, char **end) {
   char *p;
   double value = std::strtod(text, &p);
-  if (p == text) {
-    if (end) *end = const_cast<char *>(text);
+  if (p == text || !*p) {
+    if (end) *end = p == text ? const_cast<char *>(text) : p;
     return value;
   }
-  const int c = lower(*p);
-  if (c == 'm') {
-    const bool mega = lower(p[1]) == 'e';
-    value *= mega ? 1e6 : 1e-3;
-    p += znStrMatchLen(p, mega ? "meg" : "milli");
-  } else if (c == 'u') {
-    value *= 1e-6;
-    ++p;
-  } else {
-    for (const Scale &s : kPrefixes)
-      if (s.letter == c) {
-        value *= s.factor;
-        p += znStrMatchLen(p, s.word);
-        break;
-      }
+  double factor = 1;
+  const char *word = nullptr;
+  switch (lower(*p)) {
+    case 'a': factor = 1e-18, word = "atto"; break;
+    case 'f': factor = 1e-15, word = "femto"; break;
+    case 'p': factor = 1e-12, word = "pico"; break;
+    case 'n': factor = 1e-9, word = "nano"; break;
+    case 'u': factor = 1e-6; break;
+    case 'm':
+      if (lower(p[1]) == 'e')
+        factor = 1e6, word = "meg";
+      else
+        factor = 1e-3, word = "milli";
+      break;
+    case 'k': factor = 1e3, word = "kilo"; break;
+    case 'g': factor = 1e9, word = "giga"; break;
+    case 't': factor = 1e12, word = "tera"; break;
+    default: break;
   }
-  const int u = lower(*p);
-  if (u == 'h') {
-    const int hz = znStrMatchLen(p, "hz"), henries = znStrMatchLen(p, "henries");
-    p += hz > henries ? hz : henries;
-  } else {
-    for (const Scale &s : kUnits)
-      if (s.letter == u) {
-        p += znStrMatchLen(p, s.word);
-        break;
-      }
+  if (factor != 1) {
+    value *= factor;
+    p += word ? znStrMatchLen(p, word) : 1;  // "u" stands alone
+  }
+  switch (lower(*p)) {
+    case 'a': p += znStrMatchLen(p, "amps"); break;
+    case 'f': p += znStrMatchLen(p, "farads"); break;
+    case 'o': p += znStrMatchLen(p, "ohms"); break;
+    case 's': p += znStrMatchLen(p, "seconds"); break;
+    case 'v': p += znStrMatchLen(p, "volts"); break;
+    case 'h': {
+      const int hz = znStrMatchLen(p, "hz"), henries = znStrMatchLen(p, "henries");
+      p += hz > henries ? hz : henries;
+      break;
+    }
+    default: break;
   }
   if (end) *end = p;
   return value;

@@ -50,13 +50,17 @@ struct znMsgFile {
 
 namespace {
 
+// Recency is kept as a use stamp per entry rather than as a linked list: a hit then costs
+// one store, and the least recently used entry (needed only on a miss, which reads the file
+// anyway) is the used entry with the smallest stamp.
 struct CacheEntry {
   znMsgFileT *file;  // null: matches nothing
   int32_t number;
   char *text;
   int32_t capacity;
   CacheEntry *chainNext, *chainPrev;
-  CacheEntry *lruNext, *lruPrev;
+  CacheEntry *freeNext;  // while unused: the next unused entry
+  uint64_t stamp;        // 0 while unused, else the time of the last use
 };
 
 znMsgFileT *g_open = nullptr;     // open catalogues, newest first
@@ -67,8 +71,8 @@ bool g_closeAllRegistered = false;
 
 CacheEntry *g_cache = nullptr;  // the 80 entries
 CacheEntry *g_chains[kChains];
-CacheEntry *g_free = nullptr;  // unused entries, linked through lruNext
-CacheEntry *g_lruHead = nullptr, *g_lruTail = nullptr;
+CacheEntry *g_free = nullptr;  // unused entries, linked through freeNext
+uint64_t g_clock = 0;          // stamps of uses, increasing
 
 char *g_msgBuf = nullptr;  // the last formatted message
 int32_t g_msgCap = 0;
@@ -106,13 +110,20 @@ bool isLibName(const char *name) { return name && std::strcmp(name, ZN_MSG_LIBNA
 }
 
 bool isOpen(znMsgFileT *file) {
+  if (file && file == g_open) return true;  // the usual case: one catalogue in use
   for (znMsgFileT *h = g_open; h; h = h->next)
     if (h == file) return true;
   return false;
 }
 
-void checkOpen(znMsgFileT *file, const char *routine) {
-  if (isOpen(file)) return;
+inline void checkOpen(znMsgFileT *file, const char *routine);
+[[noreturn]] void raiseNotOpen(znMsgFileT *file, const char *routine);
+
+inline void checkOpen(znMsgFileT *file, const char *routine) {
+  if (!isOpen(file)) raiseNotOpen(file, routine);
+}
+
+void raiseNotOpen(znMsgFileT *file, const char *routine) {
   if (file && (file == g_libLast || file == g_lib)) {
     char text[160];
     std::snprintf(text, sizeof text, "ZNLIB Error %d: Can't access message file %s%s%s!\n", 1020,
@@ -124,20 +135,6 @@ void checkOpen(znMsgFileT *file, const char *routine) {
 }
 
 // --- the cache -------------------------------------------------------------------------
-
-void lruUnlink(CacheEntry *e) {
-  (e->lruPrev ? e->lruPrev->lruNext : g_lruHead) = e->lruNext;
-  (e->lruNext ? e->lruNext->lruPrev : g_lruTail) = e->lruPrev;
-  e->lruNext = e->lruPrev = nullptr;
-}
-
-void lruPushFront(CacheEntry *e) {
-  e->lruPrev = nullptr;
-  e->lruNext = g_lruHead;
-  if (g_lruHead) g_lruHead->lruPrev = e;
-  g_lruHead = e;
-  if (!g_lruTail) g_lruTail = e;
-}
 
 void chainUnlink(CacheEntry *e) {
   if (e->chainPrev)
@@ -156,14 +153,12 @@ void chainPushFront(CacheEntry *e) {
   head = e;
 }
 
-void freeCacheList(void *which) {
+void freeCacheList(void *) {
   if (!g_cache) return;
-  // The entries are one block: both registrations free it once, whichever runs first.
-  (void)which;
   for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].text);
   znMemFree(g_cache);
   g_cache = nullptr;
-  g_free = g_lruHead = g_lruTail = nullptr;
+  g_free = nullptr;
   std::memset(g_chains, 0, sizeof g_chains);
 }
 
@@ -174,16 +169,15 @@ void cacheInit() {
   for (int i = kCacheSize - 1; i >= 0; --i) {
     g_cache[i].text = znStrAlloc(80);
     g_cache[i].capacity = 80;
-    g_cache[i].lruNext = g_free;
+    g_cache[i].freeNext = g_free;
     g_free = &g_cache[i];
   }
   znExitRegister(freeCacheList, &g_free);
-  znExitRegister(freeCacheList, &g_lruHead);
   znOnExitSetOrder(freeCacheList, kExitOrder);
 }
 
 CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
-  if (!g_cache) return nullptr;
+  if (!file) return nullptr;
   for (CacheEntry *e = g_chains[number & (kChains - 1)]; e; e = e->chainNext)
     if (e->file == file && e->number == number) return e;
   return nullptr;
@@ -193,11 +187,12 @@ CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
 CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
   CacheEntry *e = g_free;
   if (e) {
-    g_free = e->lruNext;
-    e->lruNext = nullptr;
+    g_free = e->freeNext;
+    e->freeNext = nullptr;
   } else {
-    e = g_lruTail;
-    lruUnlink(e);
+    e = &g_cache[0];
+    for (int i = 1; i < kCacheSize; ++i)
+      if (g_cache[i].stamp < e->stamp) e = &g_cache[i];
     chainUnlink(e);
   }
   // One byte more than the text, so that a damaged text without its zero stays terminated.
@@ -208,7 +203,7 @@ CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
   }
   e->file = file;
   e->number = number;
-  lruPushFront(e);
+  e->stamp = ++g_clock;
   chainPushFront(e);
   return e;
 }
@@ -220,10 +215,10 @@ void cacheForget(znMsgFileT *file) {
   for (int i = 0; i < kCacheSize; ++i) {
     CacheEntry *e = &g_cache[i];
     if (e->file != file) continue;
-    lruUnlink(e);
     chainUnlink(e);
     e->file = nullptr;
-    e->lruNext = g_free;
+    e->stamp = 0;
+    e->freeNext = g_free;
     g_free = e;
   }
 }
@@ -457,15 +452,14 @@ int znMsgCacheHolds(znMsgFileT *file, int32_t number) {
 }
 
 int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
-  checkOpen(file, "znMsgText");
-  cacheInit();
+  // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
+  // of the handle.
   if (CacheEntry *e = cacheFind(file, number)) {
-    if (g_lruHead != e) {
-      lruUnlink(e);
-      lruPushFront(e);
-    }
+    e->stamp = ++g_clock;
     return fn(data, e->text);
   }
+  checkOpen(file, "znMsgText");
+  cacheInit();
   OpenFile *f = file->file;
   int32_t lo = 0, hi = f->count - 1, found = -1;
   while (lo <= hi) {

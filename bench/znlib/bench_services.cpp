@@ -1,0 +1,197 @@
+// The znlib services side by side with their natural peers.  Both sides run in every
+// iteration over the same inputs; the counters give each side's cost per operation and the
+// ratio peer / ours (above 1: ours is faster).
+#include <benchmark/benchmark.h>
+#include <limits.h>
+#include <nl_types.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "win32/crt.h"
+#include "znlib/znAdir.h"
+#include "znlib/znCvt.h"
+#include "znlib/znMsg.h"
+#include "znlib/znPath.h"
+#include "znlib/znmsgcmp.h"
+
+extern char **environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Ours, class Peer>
+void SideBySide(benchmark::State &state, double ops, const char *peerName, Ours ours, Peer peer) {
+  double tOurs = 0, tPeer = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    ours();
+    tOurs += std::chrono::duration<double>(Clock::now() - t0).count();
+    t0 = Clock::now();
+    peer();
+    tPeer += std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  const double calls = static_cast<double>(state.iterations()) * ops;
+  state.counters["ours_ns"] = tOurs / calls * 1e9;
+  state.counters[std::string(peerName) + "_ns"] = tPeer / calls * 1e9;
+  state.counters[std::string(peerName) + "/ours"] = tPeer / tOurs;
+}
+
+constexpr int kMessages = 100;
+
+std::string MessageText(int n) { return "[E] Message " + std::to_string(n) + " about %s at line %d."; }
+
+// One catalogue in both forms: ours through the compiler's library, gencat's through gencat.
+struct Catalogues {
+  znMsgFileT *ours = nullptr;
+  nl_catd theirs = reinterpret_cast<nl_catd>(-1);
+  Catalogues() {
+    char templ[] = "/tmp/znsvc-bench-XXXXXX";
+    if (!mkdtemp(templ)) std::abort();
+    const std::string dir = templ;
+    znMsgCmpT *cmp = znMsgCmpCreate();
+    char err[256];
+    std::ofstream gen(dir + "/bench.gen");
+    gen << "$set 1\n";
+    for (int n = 1; n <= kMessages; ++n) {
+      znMsgCmpAdd(cmp, n, MessageText(n).c_str(), err, sizeof err);
+      gen << n << " " << MessageText(n) << "\n";
+    }
+    gen.close();
+    if (znMsgCmpWrite(cmp, (dir + "/bench.zmb").c_str(), err, sizeof err) != 0) std::abort();
+    znMsgCmpFree(cmp);
+    setenv("ADIR", dir.c_str(), 1);
+    znAdirReset();
+    ours = znMsgFileOpen("bench", nullptr, nullptr, nullptr, nullptr);
+    const std::string cat = dir + "/bench.cat", src = dir + "/bench.gen";
+    const char *argv[] = {"gencat", cat.c_str(), src.c_str(), nullptr};
+    pid_t pid;
+    if (posix_spawnp(&pid, "gencat", nullptr, nullptr, const_cast<char **>(argv), environ) == 0) {
+      int status;
+      waitpid(pid, &status, 0);
+    }
+    theirs = catopen(cat.c_str(), 0);
+  }
+};
+
+Catalogues &Cats() {
+  static Catalogues c;
+  return c;
+}
+
+int Sum(void *data, const char *text) {
+  *static_cast<size_t *>(data) += static_cast<unsigned char>(text[4]);
+  return 1;
+}
+
+void BM_MsgTextCached(benchmark::State &state) {
+  Catalogues &c = Cats();
+  if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
+    state.SkipWithError("gencat catalogue not available");
+    return;
+  }
+  size_t sink = 0;
+  for (int n = 1; n <= 16; ++n) znMsgText(c.ours, n, Sum, &sink);  // warm the cache
+  SideBySide(
+      state, 64, "catgets",
+      [&] {
+        for (int i = 0; i < 64; ++i) znMsgText(c.ours, 1 + i % 16, Sum, &sink);
+      },
+      [&] {
+        for (int i = 0; i < 64; ++i)
+          sink += static_cast<unsigned char>(catgets(c.theirs, 1, 1 + i % 16, "")[4]);
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_MsgTextCached);
+
+void BM_MsgFormat(benchmark::State &state) {
+  Catalogues &c = Cats();
+  if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
+    state.SkipWithError("gencat catalogue not available");
+    return;
+  }
+  size_t sink = 0;
+  char buf[256];
+  SideBySide(
+      state, 16, "catgets+snprintf",
+      [&] {
+        for (int i = 0; i < 16; ++i) sink += znMsgFormat(c.ours, 1 + i, "file.c", i)[5];
+      },
+      [&] {
+        for (int i = 0; i < 16; ++i) {
+          std::snprintf(buf, sizeof buf, catgets(c.theirs, 1, 1 + i, ""), "file.c", i);
+          sink += buf[5];
+        }
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_MsgFormat);
+
+void Strtod(benchmark::State &state, const std::vector<const char *> &texts) {
+  double sink = 0;
+  SideBySide(
+      state, static_cast<double>(texts.size()), "strtod",
+      [&] {
+        for (const char *t : texts) sink += znCvtStrtod(t, nullptr);
+      },
+      [&] {
+        for (const char *t : texts) sink += std::strtod(t, nullptr);
+      });
+  benchmark::DoNotOptimize(sink);
+}
+
+void BM_StrtodPlain(benchmark::State &state) {
+  Strtod(state, {"123.456", "1e-9", "42", "-0.000317", "6.02214076e23", "0.5", "99999", "3.14159"});
+}
+BENCHMARK(BM_StrtodPlain);
+
+void BM_StrtodScaled(benchmark::State &state) {
+  Strtod(state, {"4.7k", "10uF", "2.2nanoseconds", "1meg", "33pF", "100mV", "1.5kohm", "12ns"});
+}
+BENCHMARK(BM_StrtodScaled);
+
+void BM_PathFull(benchmark::State &state) {
+  static const std::string root = [] {
+    char templ[] = "/tmp/znsvc-path-XXXXXX";
+    if (!mkdtemp(templ)) std::abort();
+    std::filesystem::create_directories(std::string(templ) + "/a/b/c");
+    std::ofstream(std::string(templ) + "/a/b/c/file.txt") << "x";
+    return std::string(templ);
+  }();
+  if (chdir(root.c_str()) != 0) std::abort();
+  std::string platform = "C:" + root;
+  for (char &ch : platform)
+    if (ch == '/') ch = '\\';
+  _chdir(platform.c_str());
+  const std::vector<std::string> ours = {"a\\b\\c\\file.txt", "a\\b\\..\\b\\c\\.\\file.txt",
+                                         "a\\b\\c", "a\\.\\b"};
+  const std::vector<std::string> theirs = {"a/b/c/file.txt", "a/b/../b/c/./file.txt", "a/b/c",
+                                           "a/./b"};
+  size_t sink = 0;
+  char out[ZN_PATH_BUF], real[PATH_MAX];
+  SideBySide(
+      state, static_cast<double>(ours.size()), "realpath",
+      [&] {
+        for (const std::string &p : ours) sink += znPathFull(p.c_str(), out) + out[3];
+      },
+      [&] {
+        for (const std::string &p : theirs) sink += realpath(p.c_str(), real) ? real[3] : 0;
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_PathFull);
+
+}  // namespace
+
+BENCHMARK_MAIN();
