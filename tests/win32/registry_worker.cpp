@@ -49,14 +49,8 @@ static int Write(HKEY key, DWORD id, DWORD seq, DWORD len) {
   return rc == ERROR_SUCCESS ? 0 : 1;
 }
 
-int main(int argc, char **argv) {
-  if (argc < 2) return 2;
+static int Work(HKEY key, int argc, char **argv) {
   std::string mode = argv[1];
-  HKEY key;
-  if (LONG rc = RegCreateKeyA(HKEY_CURRENT_USER, "Shared", &key); rc != ERROR_SUCCESS) {
-    std::fprintf(stderr, "cannot create the key: %ld\n", static_cast<long>(rc));
-    return 2;
-  }
   if (mode == "write" && argc == 4) {
     DWORD id = static_cast<DWORD>(std::atoi(argv[2]));
     int count = std::atoi(argv[3]);
@@ -109,4 +103,16 @@ int main(int argc, char **argv) {
       if (Write(key, 99, seq, (1 << 20) + seq % 4096)) return 1;
   }
   return 2;
+}
+
+int main(int argc, char **argv) {
+  if (argc < 2) return 2;
+  HKEY key;
+  if (LONG rc = RegCreateKeyA(HKEY_CURRENT_USER, "Shared", &key); rc != ERROR_SUCCESS) {
+    std::fprintf(stderr, "cannot create the key: %ld\n", static_cast<long>(rc));
+    return 2;
+  }
+  int status = Work(key, argc, argv);
+  RegCloseKey(key);
+  return status;
 }
