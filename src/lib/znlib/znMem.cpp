@@ -80,10 +80,8 @@ void *rawAlloc(size_t n) {
 }
 
 void *rawCalloc(size_t count, size_t n) {
-  if (count == 0 || n == 0) {
-    if (count == 0) count = 1;
-    if (n == 0) n = 1;
-  }
+  if (count == 0) count = 1;
+  if (n == 0) n = 1;
   void *p;
   for (int attempt = 0; !(p = heapCalloc(count, n)); ++attempt) znMemOutOfMemory(attempt);
   return p;
