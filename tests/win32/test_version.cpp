@@ -9,7 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <elf.h>
+
 #include <climits>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -122,6 +127,104 @@ TEST(Version, PlatformPathAndShortBuffer) {
   SetLastError(0);
   EXPECT_FALSE(GetFileVersionInfoA(self, 0, size - 1, small.data()));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+}  // namespace
+
+namespace {
+
+std::string Slurp(const char *path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// A minimal ELF file of either class whose only contents are a ".rsrc" section.
+template <typename Ehdr, typename Shdr>
+std::string MakeElf(const std::string &image, unsigned char cls) {
+  const std::string names("\0.shstrtab\0.rsrc\0", 17);
+  Ehdr eh{};
+  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
+  eh.e_ident[EI_CLASS] = cls;
+  eh.e_ident[EI_DATA] = ELFDATA2LSB;
+  eh.e_ident[EI_VERSION] = EV_CURRENT;
+  eh.e_type = ET_DYN;
+  eh.e_version = EV_CURRENT;
+  eh.e_ehsize = sizeof(Ehdr);
+  eh.e_shentsize = sizeof(Shdr);
+  eh.e_shnum = 3;
+  eh.e_shstrndx = 1;
+  size_t namesAt = sizeof(Ehdr), imageAt = namesAt + names.size();
+  imageAt = (imageAt + 15) & ~size_t(15);
+  eh.e_shoff = imageAt + image.size();
+  Shdr sh[3] = {};
+  sh[1].sh_name = 1;
+  sh[1].sh_type = SHT_STRTAB;
+  sh[1].sh_offset = namesAt;
+  sh[1].sh_size = names.size();
+  sh[2].sh_name = 11;
+  sh[2].sh_type = SHT_PROGBITS;
+  sh[2].sh_offset = imageAt;
+  sh[2].sh_size = image.size();
+  std::string out(reinterpret_cast<const char *>(&eh), sizeof eh);
+  out += names;
+  out.resize(imageAt, '\0');
+  out += image;
+  out.append(reinterpret_cast<const char *>(sh), sizeof sh);
+  return out;
+}
+
+const char *const kPaths[] = {"\\", "\\VarFileInfo\\Translation",
+                              "\\StringFileInfo\\040904b0\\ProductName",
+                              "\\StringFileInfo\\040904b0\\SpecialBuild",
+                              "\\StringFileInfo\\040704e4\\ProductName", "\\StringFileInfo"};
+
+TEST(Version, AnyElfFileOfEitherClassCarryingTheImage) {
+  std::string image = Slurp(FIXTURE_RES);
+  ASSERT_FALSE(image.empty());
+  struct {
+    const char *name;
+    std::string bytes;
+  } files[] = {{"sixty-four.so", MakeElf<Elf64_Ehdr, Elf64_Shdr>(image, ELFCLASS64)},
+               {"thirty-two.so", MakeElf<Elf32_Ehdr, Elf32_Shdr>(image, ELFCLASS32)}};
+  for (auto &f : files) {
+    std::string path = tolven::test::TestDir() + "/" + f.name;
+    ASSERT_TRUE(tolven::test::WriteFile(path, f.bytes));
+    std::vector<BYTE> block = Block(path);
+    EXPECT_EQ(Text(block, "\\StringFileInfo\\040904b0\\ProductName"), "Tolven Fixture ©") << f.name;
+  }
+}
+
+// Damaged version resources: whatever the file holds, every answer lies inside the block.
+TEST(Version, DamagedResourcesAreAnsweredWithinTheBlock) {
+  std::string image = Slurp(FIXTURE_RES);
+  const std::string key("V\0S\0_\0V\0E\0R\0S\0I\0O\0N\0_\0I\0N\0F\0O\0", 30);
+  size_t at = image.find(key);
+  ASSERT_NE(at, std::string::npos);
+  std::string path = tolven::test::TestDir() + "/damaged.so";
+  int answered = 0;
+  for (size_t pos = at - 6; pos < image.size(); pos += 2) {
+    for (WORD v : {WORD(0), WORD(1), WORD(7), WORD(0x1FF), WORD(0xFFFF)}) {
+      std::string bad = image;
+      bad[pos] = static_cast<char>(v & 0xFF);
+      bad[pos + 1] = static_cast<char>(v >> 8);
+      ASSERT_TRUE(tolven::test::WriteFile(path, MakeElf<Elf64_Ehdr, Elf64_Shdr>(bad, ELFCLASS64)));
+      DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+      if (!size) continue;
+      std::vector<BYTE> block(size);
+      ASSERT_TRUE(GetFileVersionInfoA(path.c_str(), 0, size, block.data()));
+      const BYTE *lo = block.data(), *hi = lo + size;
+      for (const char *q : kPaths) {
+        LPVOID p = nullptr;
+        UINT len = 0;
+        if (!VerQueryValueA(block.data(), q, &p, &len)) continue;
+        ++answered;
+        const BYTE *b = static_cast<const BYTE *>(p);
+        ASSERT_TRUE(b >= lo && b <= hi) << q << " at " << pos;
+        ASSERT_LE(len, static_cast<size_t>(hi - b)) << q << " at " << pos;
+      }
+    }
+  }
+  EXPECT_GT(answered, 0);
 }
 
 }  // namespace
