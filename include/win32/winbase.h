@@ -299,6 +299,10 @@ TOLVEN_API BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine,
                                DWORD creationFlags, LPVOID environment, LPCSTR currentDirectory,
                                LPSTARTUPINFOA startupInfo, LPPROCESS_INFORMATION processInfo);
 #define CreateProcess CreateProcessA
+/* How this process was asked to show its main window: dwFlags has STARTF_USESHOWWINDOW and
+ * wShowWindow the SW_ value when the starting CreateProcessA gave one; the rest is zero. */
+TOLVEN_API void GetStartupInfoA(LPSTARTUPINFOA info);
+#define GetStartupInfo GetStartupInfoA
 /* Greater than 31 on success; otherwise 0, ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or
  * ERROR_BAD_FORMAT. */
 TOLVEN_API UINT WinExec(LPCSTR commandLine, UINT showCommand);

@@ -25,6 +25,11 @@ int main(int argc, char **argv) {
     const char *probe = std::getenv("PROBE_VALUE");
     std::fprintf(f, "probe=%s\n", probe ? probe : "(unset)");
     std::fprintf(f, "hasCommandLineVariable=%d\n", std::getenv("TOLVEN_COMMAND_LINE") != nullptr);
+    STARTUPINFOA si;
+    GetStartupInfoA(&si);
+    std::fprintf(
+        f, "show=%s\n",
+        si.dwFlags & STARTF_USESHOWWINDOW ? std::to_string(si.wShowWindow).c_str() : "none");
     char in[4096];
     const ssize_t n = readlink("/proc/self/fd/0", in, sizeof in - 1);
     std::fprintf(f, "stdin=%s\n", n > 0 ? std::string(in, static_cast<size_t>(n)).c_str() : "?");

@@ -31,7 +31,7 @@ std::string ProbeHostPath() {
 // What the probe wrote: its lines "key=value", arguments as repeated "arg" keys.
 struct Report {
   std::vector<std::string> args;
-  std::string cwd, dcwd, cmdline, probe, stdinPath, hasVariable;
+  std::string cwd, dcwd, cmdline, probe, stdinPath, hasVariable, show;
 };
 
 class Processes : public ::testing::Test {
@@ -87,6 +87,8 @@ class Processes : public ::testing::Test {
         r.probe = value;
       else if (key == "stdin")
         r.stdinPath = value;
+      else if (key == "show")
+        r.show = value;
       else if (key == "hasCommandLineVariable")
         r.hasVariable = value;
     }
@@ -105,6 +107,7 @@ TEST_F(Processes, ChildGetsArgumentsDirectoryAndExactCommandLine) {
   EXPECT_EQ(r.cwd, base + "/d/work");
   EXPECT_EQ(r.cmdline, line);     // as given, double blank included
   EXPECT_EQ(r.hasVariable, "0");  // taken out of the child's environment
+  EXPECT_EQ(r.show, "5");         // SW_SHOW, through GetStartupInfoA
 
   // An application name is used as it stands; the command line goes to the child as is.
   const std::string app = Platform(ProbeHostPath());
@@ -239,7 +242,9 @@ TEST_F(Processes, NullStandardHandlesMeanDevNull) {
   CloseHandle(pi.hProcess);
   char self[PATH_MAX] = {};
   readlink("/proc/self/fd/0", self, sizeof self - 1);
-  EXPECT_EQ(Read().stdinPath, self);
+  const Report r = Read();
+  EXPECT_EQ(r.stdinPath, self);
+  EXPECT_EQ(r.show, "none");
 }
 
 }  // namespace

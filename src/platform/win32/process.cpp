@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -42,6 +43,19 @@ struct Object {
 
 std::set<Object *> g_objects;
 std::recursive_mutex g_lock;
+
+// The show state the parent asked for (-1: none), taken when the library loads so that it
+// does not travel further to our own children.
+int g_showWindow = -1;
+
+__attribute__((constructor)) void TakeShowWindow() {
+  if (const char *v = std::getenv(kShowWindowVariable)) {
+    char *end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    if (end != v && *end == '\0' && n >= 0 && n <= 0xffff) g_showWindow = static_cast<int>(n);
+    ::unsetenv(kShowWindowVariable);
+  }
+}
 
 Object *Lookup(HANDLE h) {
   auto o = static_cast<Object *>(h);
@@ -118,7 +132,8 @@ bool FindProgram(const std::string &name, bool search, std::string &host) {
 
 // The environment of the child: the caller's block, or this process's variables and drive
 // directories; then the exact command line for the child's GetCommandLineA.
-std::vector<std::string> ChildEnvironment(const char *block, const std::string &line) {
+std::vector<std::string> ChildEnvironment(const char *block, const std::string &line,
+                                          const STARTUPINFOA &si) {
   std::vector<std::string> env;
   if (block) {
     for (const char *e = block; *e; e += std::strlen(e) + 1) env.emplace_back(e);
@@ -127,8 +142,11 @@ std::vector<std::string> ChildEnvironment(const char *block, const std::string &
     for (std::string &e : ProcessEnvironment()) env.push_back(std::move(e));
   }
   const std::string prefix = std::string(kCommandLineVariable) + "=";
-  std::erase_if(env, [&](const std::string &e) { return e.rfind(prefix, 0) == 0; });
+  const std::string show = std::string(kShowWindowVariable) + "=";
+  std::erase_if(
+      env, [&](const std::string &e) { return e.rfind(prefix, 0) == 0 || e.rfind(show, 0) == 0; });
   env.push_back(prefix + line);
+  if (si.dwFlags & STARTF_USESHOWWINDOW) env.push_back(show + std::to_string(si.wShowWindow));
   return env;
 }
 
@@ -231,7 +249,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
   if (creationFlags & DETACHED_PROCESS) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&attr, flags);
 
-  std::vector<std::string> env = ChildEnvironment(static_cast<const char *>(environment), line);
+  std::vector<std::string> env =
+      ChildEnvironment(static_cast<const char *>(environment), line, *startupInfo);
   std::vector<char *> argv = Pointers(args), envp = Pointers(env);
   pid_t pid = 0;
   const int err = posix_spawn(&pid, program.c_str(), &fa, &attr, argv.data(), envp.data());
@@ -390,6 +409,16 @@ HANDLE GetStdHandle(DWORD which) {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_objects.insert(&streams[index]);
   return &streams[index];
+}
+
+void GetStartupInfoA(LPSTARTUPINFOA info) {
+  if (!info) return;
+  std::memset(info, 0, sizeof *info);
+  info->cb = sizeof *info;
+  if (g_showWindow >= 0) {
+    info->dwFlags = STARTF_USESHOWWINDOW;
+    info->wShowWindow = static_cast<WORD>(g_showWindow);
+  }
 }
 
 DWORD GetCurrentProcessId(void) { return static_cast<DWORD>(::getpid()); }

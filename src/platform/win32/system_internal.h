@@ -51,6 +51,8 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 std::string JoinCommandLine(const std::vector<std::string> &words);
 // Carries the exact command line from CreateProcessA to the child's GetCommandLineA.
 inline constexpr const char kCommandLineVariable[] = "TOLVEN_COMMAND_LINE";
+// Carries STARTUPINFOA's wShowWindow to the child's GetStartupInfoA.
+inline constexpr const char kShowWindowVariable[] = "TOLVEN_SHOW_WINDOW";
 
 // Case-insensitive ASCII comparisons.
 bool EqualNoCase(std::string_view a, std::string_view b);
