@@ -29,7 +29,7 @@ typedef struct znHashGrowthT {
 
 typedef struct znHashT {
   znHashFuncT hash;
-  znHashEqualT equal;
+  znHashEqualT equal;     /* null: keys are equal when their values are */
   znHashCopyT copy;       /* null: the caller's key is stored */
   znHashReleaseT release; /* null: stored keys need no release */
   znHashValueT absent;    /* returned for a missing key */
