@@ -37,16 +37,6 @@ bool Host(const char *path, std::string &host) {
   return ToHost(path, host);
 }
 
-// The variable's value, ignoring the case of its name as the platform does.
-bool Variable(const char *name, std::string &value) {
-  DWORD n = GetEnvironmentVariableA(name, nullptr, 0);
-  if (n == 0) return false;
-  value.assign(n, '\0');
-  n = GetEnvironmentVariableA(name, value.data(), n);
-  value.resize(n);
-  return true;
-}
-
 }  // namespace
 
 void _splitpath(const char *path, char *drive, char *dir, char *fname, char *ext) {

@@ -50,6 +50,13 @@ std::vector<std::string> ProcessEnvironment() {
   return entries;
 }
 
+bool Variable(const char *name, std::string &value) {
+  const char *v = name ? FindValue(name) : nullptr;
+  if (!v) return false;
+  value = v;
+  return true;
+}
+
 }  // namespace tolven::win32
 
 using namespace tolven::win32;

@@ -114,11 +114,8 @@ bool FindProgram(const std::string &name, bool search, std::string &host) {
   std::string cwd;
   if (ToHost(".", cwd)) dirs.push_back(cwd);
   std::string path;
-  if (DWORD size = GetEnvironmentVariableA("PATH", nullptr, 0)) {
-    path.assign(size, '\0');
-    path.resize(GetEnvironmentVariableA("PATH", path.data(), size));
-  }
-  for (const std::string &d : HostSearchDirectories(path.c_str())) dirs.push_back(d);
+  if (Variable("PATH", path))
+    for (const std::string &d : HostSearchDirectories(path.c_str())) dirs.push_back(d);
   for (const std::string &d : dirs)
     for (const std::string &p : ProgramNames(name)) {
       const std::string h = d + (d.back() == '/' ? "" : "/") + p;

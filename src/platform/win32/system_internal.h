@@ -66,5 +66,7 @@ std::string ExecutablePath();                          // the main program's hos
 
 // Environment entries of the process in order, without the "=X:" ones.
 std::vector<std::string> ProcessEnvironment();
+// A variable's value, its name matched as GetEnvironmentVariableA does.
+bool Variable(const char *name, std::string &value);
 
 }  // namespace tolven::win32
