@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "test_env.h"
 #include "win32/crt.h"
 #include "znlib/znPath.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -158,6 +161,21 @@ TEST_F(ZnPath, FullHome) {
   EXPECT_EQ(Full("~", 4), "unchanged");
   unsetenv("HOME");
   EXPECT_EQ(Full("~", 4), "unchanged");
+}
+
+TEST_F(ZnPath, FullWithOtherDrives) {
+  fs::create_directories(host_ + "/ddrive/sub");
+  setenv("TOLVEN_DRIVES", ("D=" + host_ + "/ddrive").c_str(), 1);
+  ASSERT_EQ(_chdir("D:\\sub"), 0);  // drive D becomes current, with its own directory
+  EXPECT_EQ(Full("\\tmp"), "D:\\tmp");
+  EXPECT_EQ(Full("x.c"), "D:\\sub\\x.c");
+  ASSERT_EQ(_chdir(cwd_.c_str()), 0);  // back on C:, D: keeps its directory
+  EXPECT_EQ(Full("d:x.c"), "D:\\sub\\x.c");
+  EXPECT_EQ(Full("D:..\\y"), "D:\\y");
+  EXPECT_EQ(Full("d:\\y"), "d:\\y");
+  EXPECT_EQ(Full("x.c"), cwd_ + "\\x.c");
+  EXPECT_EQ(Full("Q:x", 4), "unchanged");  // a drive that is not in the table
+  unsetenv("TOLVEN_DRIVES");
 }
 
 TEST_F(ZnPath, FullTooLong) {
