@@ -43,12 +43,13 @@ int DriveIndex(char letter) {
 
 char DriveLetter(int index) { return static_cast<char>('A' + index); }
 
-// Lexical normalisation of an absolute host path: no "//", ".", ".." components.
-std::string NormalHost(std::string_view path, bool keepTrailing) {
+// The absolute form of a path of components separated by sep, textually: no empty, "." or
+// ".." components (".." at the top stays there), each one led by sep; sep alone for the top.
+std::string Normal(std::string_view path, char sep) {
   std::vector<std::string_view> parts;
   size_t i = 0;
   while (i < path.size()) {
-    size_t j = path.find('/', i);
+    size_t j = path.find(sep, i);
     if (j == std::string_view::npos) j = path.size();
     std::string_view part = path.substr(i, j - i);
     if (part == "..") {
@@ -60,11 +61,16 @@ std::string NormalHost(std::string_view path, bool keepTrailing) {
   }
   std::string out;
   for (std::string_view p : parts) {
-    out += '/';
+    out += sep;
     out += p;
   }
-  if (out.empty()) return "/";
-  if (keepTrailing && path.size() > 1 && path.back() == '/') out += '/';
+  return out.empty() ? std::string(1, sep) : out;
+}
+
+// Lexical normalisation of an absolute host path.
+std::string NormalHost(std::string_view path, bool keepTrailing) {
+  std::string out = Normal(path, '/');
+  if (keepTrailing && out.size() > 1 && path.size() > 1 && path.back() == '/') out += '/';
   return out;
 }
 
@@ -259,25 +265,8 @@ bool Resolve(std::string_view path, int &index, std::string &within, bool &trail
   }
   const std::string full = base + rel;
   trailing = full.size() > 1 && full.back() == '\\';
-  std::vector<std::string> parts;
-  size_t i = 0;
-  while (i < full.size()) {
-    size_t j = full.find('\\', i);
-    if (j == std::string::npos) j = full.size();
-    std::string part = full.substr(i, j - i);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    i = j + 1;
-  }
-  within.clear();
-  for (const std::string &part : parts) within += "\\" + part;
-  if (within.empty()) {
-    within = "\\";
-    trailing = false;
-  }
+  within = Normal(full, '\\');
+  if (within == "\\") trailing = false;
   return true;
 }
 
