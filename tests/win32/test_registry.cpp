@@ -225,6 +225,15 @@ TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
   EXPECT_EQ(RegQueryValueExA(fresh, "MenuText", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
   RegCloseKey(fresh);
 
+  // The newest key deleted, then another one made: the old handle must not reach it.
+  HKEY newest = Create(menu, "Menu_9");
+  EXPECT_EQ(RegDeleteKeyA(menu, "Menu_9"), ERROR_SUCCESS);
+  HKEY other = Create(menu, "Other");
+  EXPECT_EQ(SetBytes(newest, "MenuText", "lost"), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExA(other, "MenuText", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  RegCloseKey(newest);
+  RegCloseKey(other);
+
   ASSERT_EQ(SetBytes(menu, "NUM_MENUS", "2"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValueA(menu, "num_menus"), ERROR_SUCCESS);
   EXPECT_EQ(RegDeleteValueA(menu, "NUM_MENUS"), ERROR_FILE_NOT_FOUND);

@@ -22,11 +22,12 @@ const char *const kFileNames[kHiveCount] = {"classes.db", "user.db", "machine.db
 const char *const kOverrides[kHiveCount] = {"TOLVEN_HKCR", "TOLVEN_HKCU", "TOLVEN_HKLM"};
 
 // The key path is the lookup key of a key row; its parent and name serve enumeration and
-// cascading deletion.  Values keep their first-written row, so their rowid is the order
+// cascading deletion.  Key ids are never reused (AUTOINCREMENT): an id outlives its key in
+// the handles that name it, and must not come to name another key.  Values keep their first-written row, so their rowid is the order
 // in which they were first written.
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY,"
+    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
     " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
     " name TEXT NOT NULL COLLATE NOCASE,"
     " path TEXT NOT NULL UNIQUE COLLATE NOCASE,"
