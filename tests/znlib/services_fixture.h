@@ -15,6 +15,14 @@
 
 namespace svc {
 
+// The platform form of a host path under C: (the default drive table).
+inline std::string Platform(const std::string &host) {
+  std::string p = "C:" + host;
+  for (char &c : p)
+    if (c == '/') c = '\\';
+  return p;
+}
+
 // What a raise carried, or raised == false when the work returned normally.
 struct Raised {
   bool raised = false;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "services_fixture.h"
 #include "test_env.h"
 #include "win32/crt.h"
 #include "znlib/znAdir.h"
@@ -21,12 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Platform(const std::string &host) {
-  std::string p = "C:" + host;
-  for (char &c : p)
-    if (c == '/') c = '\\';
-  return p;
-}
+using svc::Platform;
 
 class ZnAdir : public ::testing::Test {
  protected:

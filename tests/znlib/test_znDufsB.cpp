@@ -14,12 +14,7 @@
 
 namespace {
 
-std::string Platform(const std::string &host) {
-  std::string p = "C:" + host;
-  for (char &c : p)
-    if (c == '/') c = '\\';
-  return p;
-}
+using svc::Platform;
 
 class ZnDufsB : public ::testing::Test {
  protected:

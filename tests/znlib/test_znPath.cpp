@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "services_fixture.h"
 #include "test_env.h"
 #include "win32/crt.h"
 #include "znlib/znPath.h"
@@ -20,13 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The platform form of a host path under C: (the default drive table).
-std::string Platform(const std::string &host) {
-  std::string p = "C:" + host;
-  for (char &c : p)
-    if (c == '/') c = '\\';
-  return p;
-}
+using svc::Platform;
 
 // Runs each test in a fresh current directory; restores HOME afterwards.
 class ZnPath : public ::testing::Test {

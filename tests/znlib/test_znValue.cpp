@@ -20,12 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Platform(const std::string &host) {
-  std::string p = "C:" + host;
-  for (char &c : p)
-    if (c == '/') c = '\\';
-  return p;
-}
+using svc::Platform;
 
 int Collect(void *data, const char *text) {
   static_cast<std::vector<std::string> *>(data)->push_back(text);
