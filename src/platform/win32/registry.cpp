@@ -83,6 +83,12 @@ std::string Join(const std::string &base, std::string_view name) {
   return out;
 }
 
+std::string Below(const Key *base, const std::vector<std::string_view> &parts) {
+  std::string path = base->path;
+  for (std::string_view part : parts) path = Join(path, part);
+  return path;
+}
+
 void BindText(sqlite3_stmt *st, int i, std::string_view s) {
   sqlite3_bind_text(st, i, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
 }
@@ -151,13 +157,10 @@ LONG OpenKey(HKEY hKey, LPCSTR sub, REGSAM sam, PHKEY out) {
   if ((err = Grant(h, sam, &granted)) != ERROR_SUCCESS) return err;
   std::vector<std::string_view> parts;
   if ((err = SplitPath(sub, &parts)) != ERROR_SUCCESS) return err;
-  size_t n = parts.size();
-  std::string path = base->path;
-  for (size_t i = 0; i < n; ++i) path = Join(path, parts[i]);
   int64_t id = base->id;
   std::string stored = base->path;
-  if (n) {
-    if ((err = FindKey(h, base, path, &id, &stored)) != ERROR_SUCCESS)
+  if (!parts.empty()) {
+    if ((err = FindKey(h, base, Below(base, parts), &id, &stored)) != ERROR_SUCCESS)
       return err == ERROR_FILE_NOT_FOUND ? GoneOr(h, base, err) : err;
   } else if (!IsRoot(base) && (err = GoneOr(h, base, ERROR_SUCCESS)) != ERROR_SUCCESS) {
     return err;
@@ -182,11 +185,9 @@ LONG CreateKey(HKEY hKey, LPCSTR sub, LPCSTR cls, REGSAM sam, PHKEY out, LPDWORD
 
   // Most calls open a key that exists: that needs no write transaction.
   if (n) {
-    std::string path = base->path;
-    for (std::string_view part : parts) path = Join(path, part);
     int64_t id;
     std::string stored;
-    err = FindKey(h, base, path, &id, &stored);
+    err = FindKey(h, base, Below(base, parts), &id, &stored);
     if (err == ERROR_SUCCESS) {
       if (disp) *disp = REG_OPENED_EXISTING_KEY;
       *out = NewHandle(base->hive, id, std::move(stored), granted);
@@ -277,13 +278,18 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, 
   return OpenKey(hKey, lpSubKey, samDesired, phkResult);
 }
 
+// RegOpenKeyA and RegCreateKeyA without a subkey hand back the caller's own handle.
+static bool SameHandle(HKEY hKey, LPCSTR sub, PHKEY out, LONG *err) {
+  if (!out || (sub && *sub)) return false;
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  *err = Lookup(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+  if (*err == ERROR_SUCCESS) *out = hKey;
+  return true;
+}
+
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-  if (phkResult && (!lpSubKey || !*lpSubKey)) {
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    if (!Lookup(hKey)) return ERROR_INVALID_HANDLE;
-    *phkResult = hKey;
-    return ERROR_SUCCESS;
-  }
+  LONG err;
+  if (SameHandle(hKey, lpSubKey, phkResult, &err)) return err;
   return OpenKey(hKey, lpSubKey, MAXIMUM_ALLOWED, phkResult);
 }
 
@@ -294,12 +300,8 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DW
 }
 
 LONG WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
-  if (phkResult && (!lpSubKey || !*lpSubKey)) {
-    std::lock_guard<std::mutex> lock(RegistryLock());
-    if (!Lookup(hKey)) return ERROR_INVALID_HANDLE;
-    *phkResult = hKey;
-    return ERROR_SUCCESS;
-  }
+  LONG err;
+  if (SameHandle(hKey, lpSubKey, phkResult, &err)) return err;
   return CreateKey(hKey, lpSubKey, nullptr, MAXIMUM_ALLOWED, phkResult, nullptr);
 }
 
@@ -395,9 +397,7 @@ static LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
   int64_t id = k->id;
   std::string stored;
   if (n) {
-    std::string path = k->path;
-    for (size_t i = 0; i < n; ++i) path = Join(path, parts[i]);
-    if ((err = FindKey(h, k, path, &id, &stored)) != ERROR_SUCCESS)
+    if ((err = FindKey(h, k, Below(k, parts), &id, &stored)) != ERROR_SUCCESS)
       return err == ERROR_FILE_NOT_FOUND ? GoneOr(h, k, err) : err;
   } else if ((err = GoneOr(h, k, ERROR_SUCCESS)) != ERROR_SUCCESS) {
     return err;
