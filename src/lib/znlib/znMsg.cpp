@@ -116,14 +116,7 @@ bool isOpen(znMsgFileT *file) {
   return false;
 }
 
-inline void checkOpen(znMsgFileT *file, const char *routine);
-[[noreturn]] void raiseNotOpen(znMsgFileT *file, const char *routine);
-
-inline void checkOpen(znMsgFileT *file, const char *routine) {
-  if (!isOpen(file)) raiseNotOpen(file, routine);
-}
-
-void raiseNotOpen(znMsgFileT *file, const char *routine) {
+[[noreturn]] void raiseNotOpen(znMsgFileT *file, const char *routine) {
   if (file && (file == g_libLast || file == g_lib)) {
     char text[160];
     std::snprintf(text, sizeof text, "ZNLIB Error %d: Can't access message file %s%s%s!\n", 1020,
@@ -132,6 +125,10 @@ void raiseNotOpen(znMsgFileT *file, const char *routine) {
   }
   znMsgFileT *lib = znMsgLibFile();
   znErrRaiseMsg(ZN_ERR_MISUSE, znErrRoutine(routine), lib, 1020);
+}
+
+void checkOpen(znMsgFileT *file, const char *routine) {
+  if (!isOpen(file)) raiseNotOpen(file, routine);
 }
 
 // --- the cache -------------------------------------------------------------------------
