@@ -30,12 +30,18 @@ struct Image {
 };
 
 std::mutex g_lock;
-std::vector<std::unique_ptr<Image>> g_images;
+
+// Modules unregister from their destructors, which may run after this library's own
+// static objects are gone; the list therefore lives for the whole process.
+std::vector<std::unique_ptr<Image>> &Images() {
+  static auto *images = new std::vector<std::unique_ptr<Image>>;
+  return *images;
+}
 
 // The parsed image of a module, or null (with the last error set).
 Image *ImageOf(HMODULE module) {
   if (!module) module = GetModuleHandleA(nullptr);
-  for (auto &img : g_images) {
+  for (auto &img : Images()) {
     if (!img->resolved) {
       img->module = tolvenModuleFromAddress(img->base);
       img->valid = ParseImage(img->base, img->size, &img->entries);
@@ -84,14 +90,15 @@ void tolvenResourceRegister(const void *image, DWORD size) {
   auto img = std::make_unique<Image>();
   img->base = static_cast<const BYTE *>(image);
   img->size = size;
-  g_images.push_back(std::move(img));
+  Images().push_back(std::move(img));
 }
 
 void tolvenResourceUnregister(const void *image) {
   std::lock_guard<std::mutex> lock(g_lock);
-  g_images.erase(std::remove_if(g_images.begin(), g_images.end(),
-                                [&](const auto &img) { return img->base == image; }),
-                 g_images.end());
+  auto &images = Images();
+  images.erase(std::remove_if(images.begin(), images.end(),
+                              [&](const auto &img) { return img->base == image; }),
+               images.end());
 }
 
 HRSRC FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpType) {
