@@ -16,29 +16,16 @@
 
 #include "test_env.h"
 #include "win32/windows.h"
+#include "box_capture.h"
 #include "zn_test_process.h"
 #include "znlib/znErr.h"
 #include "znlib/znErrOut.h"
 
 namespace {
 
-struct Box {
-  std::string text, caption;
-  UINT type;
-};
-std::vector<Box> g_boxes;
+std::vector<zntest::Box> &g_boxes = zntest::Boxes();
 
-int Presenter(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-  g_boxes.push_back({text ? text : "", caption ? caption : "", type});
-  return IDOK;
-}
-
-// Without a console; every box is recorded.
-void NoConsole() {
-  setenv("TOLVEN_CONSOLE", "0", 1);
-  tolvenSetMessageBoxPresenter(Presenter);
-  g_boxes.clear();
-}
+void NoConsole() { zntest::RecordBoxesWithoutConsole(); }
 
 std::string Read(const std::string &path) {
   std::ifstream in(path);

@@ -14,6 +14,7 @@
 
 #include "test_env.h"
 #include "win32/windows.h"
+#include "box_capture.h"
 #include "zn_test_process.h"
 #include "znlib/znErr.h"
 #include "znlib/znErrOut.h"
@@ -26,16 +27,7 @@ constexpr const char *kMissing = "ERROR:  Could not load tolven32.dll!";
 constexpr const char *kMissing = "ERROR:  Could not load tolven73.dll!";
 #endif
 
-struct Box {
-  std::string text, caption;
-  UINT type;
-};
-std::vector<Box> g_boxes;
-
-int Presenter(HWND, LPCSTR text, LPCSTR caption, UINT type) {
-  g_boxes.push_back({text ? text : "", caption ? caption : "", type});
-  return IDOK;
-}
+std::vector<zntest::Box> &g_boxes = zntest::Boxes();
 
 std::string Tracked() {
   std::ifstream in(tolven::test::TestDir() + "/tracked.txt");
@@ -45,8 +37,7 @@ std::string Tracked() {
 }
 
 void Prepare() {
-  setenv("TOLVEN_CONSOLE", "0", 1);
-  tolvenSetMessageBoxPresenter(Presenter);
+  zntest::RecordBoxesWithoutConsole();
   std::remove((tolven::test::TestDir() + "/tracked.txt").c_str());
 }
 

@@ -1,0 +1,33 @@
+// Message boxes recorded instead of shown, for tests of output without a console.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win32/windows.h"
+
+namespace zntest {
+
+struct Box {
+  std::string text, caption;
+  UINT type;
+};
+
+inline std::vector<Box> &Boxes() {
+  static std::vector<Box> boxes;
+  return boxes;
+}
+
+inline int RecordBox(HWND, LPCSTR text, LPCSTR caption, UINT type) {
+  Boxes().push_back({text ? text : "", caption ? caption : "", type});
+  return IDOK;
+}
+
+// No console from here on, and every box is recorded.
+inline void RecordBoxesWithoutConsole() {
+  setenv("TOLVEN_CONSOLE", "0", 1);
+  tolvenSetMessageBoxPresenter(RecordBox);
+  Boxes().clear();
+}
+
+}  // namespace zntest
