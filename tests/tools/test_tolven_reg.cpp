@@ -131,6 +131,37 @@ TEST_F(TolvenReg, AddQueryAndDelete) {
   EXPECT_NE(q.err.find("unable to find"), std::string::npos) << q.err;
 }
 
+TEST_F(TolvenReg, AddEncodesEachType) {
+  struct {
+    std::vector<std::string> opts;
+    DWORD type;
+    std::string bytes;
+  } cases[] = {
+      {{"/t", "REG_EXPAND_SZ", "/d", "%PATH%"}, REG_EXPAND_SZ, std::string("%PATH%\0", 7)},
+      {{"/t", "REG_MULTI_SZ", "/d", "a\\0bc"}, REG_MULTI_SZ, std::string("a\0bc\0\0", 6)},
+      {{"/t", "REG_MULTI_SZ", "/se", "#", "/d", "a#b"}, REG_MULTI_SZ, std::string("a\0b\0\0", 5)},
+      {{"/t", "REG_DWORD", "/d", "42"}, REG_DWORD, std::string("\x2a\0\0\0", 4)},
+      {{"/t", "REG_QWORD", "/d", "0x100000002"}, REG_QWORD, std::string("\x02\0\0\0\x01\0\0\0", 8)},
+      {{"/t", "REG_NONE", "/d", "0A0b"}, REG_NONE, "\x0a\x0b"},
+      {{}, REG_SZ, std::string("\0", 1)},  // no /d: an empty text
+  };
+  for (auto &c : cases) {
+    std::vector<std::string> args = {"add", "HKCU\\Types", "/v", "V"};
+    args.insert(args.end(), c.opts.begin(), c.opts.end());
+    Outcome r = Tool(args);
+    std::string what = c.opts.empty() ? "(plain)" : c.opts[1];
+    ASSERT_EQ(r.status, 0) << what << r.err;
+    DWORD type;
+    EXPECT_EQ(Value(HKEY_CURRENT_USER, "Types", "V", &type), c.bytes) << what;
+    EXPECT_EQ(type, c.type) << what;
+  }
+  // Recursive query lists the subkeys with their values.
+  ASSERT_EQ(Tool({"add", "HKCU\\Types\\Sub", "/v", "Inner", "/d", "x"}).status, 0);
+  Outcome q = Tool({"query", "HKCU\\Types", "/s"});
+  EXPECT_NE(q.out.find("\nHKEY_CURRENT_USER\\Types\\Sub\n    Inner    REG_SZ    x\n"), std::string::npos)
+      << q.out;
+}
+
 TEST_F(TolvenReg, BadInputFailsWithStatusOneAndAMessage) {
   std::string notReg = File("notreg.reg", "[HKEY_CURRENT_USER\\X]\n");
   std::string badLine = File("badline.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Y]\n\"a\"=dword:xyz\n");

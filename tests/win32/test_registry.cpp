@@ -296,6 +296,33 @@ TEST_F(Registry, HivesAreSeparateFilesThatOutliveTheProcessState) {
   EXPECT_EQ(stat(other.c_str(), &st), 0);
 }
 
+TEST_F(Registry, HiveLocationsFollowTheSettings) {
+  std::string xdg = dir_ + "/xdg", home = dir_ + "/home";
+  std::string savedHome = std::getenv("HOME");
+  struct {
+    const char *registryDir, *xdgHome, *home;
+    HKEY root;
+    std::string file;
+  } cases[] = {
+      {nullptr, xdg.c_str(), home.c_str(), HKEY_LOCAL_MACHINE, xdg + "/tolven/machine.db"},
+      {nullptr, nullptr, home.c_str(), HKEY_CLASSES_ROOT, home + "/.config/tolven/classes.db"},
+      {dir_.c_str(), xdg.c_str(), home.c_str(), HKEY_CURRENT_USER, dir_ + "/user.db"},
+  };
+  for (auto &c : cases) {
+    auto put = [](const char *var, const char *v) { v ? setenv(var, v, 1) : unsetenv(var); };
+    put("TOLVEN_REGISTRY_DIR", c.registryDir);
+    put("XDG_CONFIG_HOME", c.xdgHome);
+    put("HOME", c.home);
+    tolvenRegCloseHives();
+    EXPECT_EQ(std::string(tolvenRegHivePath(c.root)), c.file);
+    RegCloseKey(Create(c.root, "Made"));  // the folders are made on demand
+    struct stat st;
+    EXPECT_EQ(stat(c.file.c_str(), &st), 0) << c.file;
+  }
+  unsetenv("XDG_CONFIG_HOME");
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(Registry, ReadOnlyMachineHiveReadsButRefusesWrites) {
   std::string file = dir_ + "/ro-machine.db";
   setenv("TOLVEN_HKLM", file.c_str(), 1);
