@@ -44,13 +44,31 @@ TOLVEN_API DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DW
                                 LPSTR buffer, DWORD size, va_list *arguments);
 #define FormatMessage FormatMessageA
 
+/* ---- local and global memory ---- */
+
+/* Blocks never move here: a handle is the block's address, for fixed and movable blocks
+ * alike, and locking gives that address back.  Freeing gives NULL, or the handle itself with
+ * ERROR_INVALID_HANDLE when it is no live block. */
 typedef HANDLE HLOCAL;
 #define LMEM_FIXED 0x0000
+#define LMEM_MOVEABLE 0x0002
 #define LMEM_ZEROINIT 0x0040
 #define LPTR (LMEM_FIXED | LMEM_ZEROINIT)
+#define LHND (LMEM_MOVEABLE | LMEM_ZEROINIT)
 TOLVEN_API HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
-/* NULL on success, the block itself on failure (as the platform does). */
 TOLVEN_API HLOCAL LocalFree(HLOCAL mem);
+
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+TOLVEN_API HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes);
+TOLVEN_API LPVOID GlobalLock(HGLOBAL mem);
+/* TRUE while the block stays locked; FALSE with NO_ERROR once it is unlocked. */
+TOLVEN_API BOOL GlobalUnlock(HGLOBAL mem);
+TOLVEN_API SIZE_T GlobalSize(HGLOBAL mem);
+TOLVEN_API HGLOBAL GlobalFree(HGLOBAL mem);
 
 /* ---- environment ---- */
 

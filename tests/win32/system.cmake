@@ -11,7 +11,7 @@ add_library(win32twinmod SHARED ${CMAKE_CURRENT_LIST_DIR}/testmod.cpp)
 target_link_libraries(win32twinmod PRIVATE tolven_win32)
 target_compile_definitions(win32twinmod PRIVATE TESTMOD_ANSWER=43)
 
-foreach(t error env drives crt files cmdline osinfo)
+foreach(t error env drives crt files cmdline osinfo memory)
   tolven_add_gtest(win32_${t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}_test.cpp
                    LIBS tolven_win32)
 endforeach()

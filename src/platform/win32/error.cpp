@@ -1,4 +1,4 @@
-// Last-error values and the system's message texts (FormatMessageA, LocalAlloc/LocalFree).
+// Last-error values and the system's message texts (FormatMessageA).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -361,18 +361,6 @@ bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
 DWORD GetLastError(void) { return g_lastError; }
 
 void SetLastError(DWORD code) { g_lastError = code; }
-
-HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
-  void *p =
-      (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-  if (!p) g_lastError = ERROR_NOT_ENOUGH_MEMORY;
-  return p;
-}
-
-HLOCAL LocalFree(HLOCAL mem) {
-  std::free(mem);
-  return nullptr;
-}
 
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
                      DWORD size, va_list *arguments) {
