@@ -150,8 +150,8 @@ std::string Int64Expected(const std::string &flags, const std::string &width, in
   } else if (isSigned && flags.find(' ') != std::string::npos) {
     sign = " ";
   }
-  const char *spec = letter == 'o' ? "%.*llo" : letter == 'x' ? "%.*llx" : letter == 'X' ? "%.*llX" : "%.*llu";
-  std::snprintf(body, sizeof body, spec, digits, magnitude);
+  const char *digitsFormat = letter == 'o' ? "%.*llo" : letter == 'x' ? "%.*llx" : letter == 'X' ? "%.*llX" : "%.*llu";
+  std::snprintf(body, sizeof body, digitsFormat, digits, magnitude);
   std::string prefix = !alt ? "" : letter == 'o' ? "0" : letter == 'x' ? "0x" : letter == 'X' ? "0X" : "";
   std::string digitsText = body;
   if (zero) {

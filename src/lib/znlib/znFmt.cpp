@@ -226,12 +226,12 @@ int Parser::Run() {
     }
 
     // The whole specification, then the flags and the conversion as strings of their own.
-    size_t specLen = static_cast<size_t>(end[0] - m[0]);
+    size_t wholeLen = static_cast<size_t>(end[0] - m[0]);
     char *out = buf;
-    std::memcpy(out, m[0], specLen);
-    out[specLen] = '\0';
+    std::memcpy(out, m[0], wholeLen);
+    out[wholeLen] = '\0';
     seg.text = out;
-    out += specLen + 1;
+    out += wholeLen + 1;
     if (Present(m, 3)) {
       size_t n = static_cast<size_t>(end[3] - m[3]);
       std::memcpy(out, m[3], n);

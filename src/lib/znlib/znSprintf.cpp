@@ -54,7 +54,7 @@ class Engine {
   void Record(int32_t position, int32_t type);
   void Fetch(int position);
   void Convert(const znFmtSegT *seg);
-  void Render(const char *spec, int type, int position, const char *conversion);
+  void Render(const char *rebuilt, int type, int position, const char *conversion);
   void PlainInteger(int64_t v, bool isLong, char letter);
   static size_t Digits(char *out, uint64_t v);
 
@@ -282,20 +282,20 @@ void Engine::Convert(const znFmtSegT *seg) {
   }
 
   // Rebuild the specification for the run-time: each flag once, the numbers as resolved.
-  char spec[64];
+  char rebuilt[64];
   size_t k = 0;
-  spec[k++] = '%';
+  rebuilt[k++] = '%';
   for (const char *f = "-+ #0"; *f != '\0'; f++)
-    if (has(*f) || (*f == '#' && type == ZN_FMT_ARG_POINTER)) spec[k++] = *f;
-  if (width > 0) k += Digits(spec + k, static_cast<uint64_t>(width));
+    if (has(*f) || (*f == '#' && type == ZN_FMT_ARG_POINTER)) rebuilt[k++] = *f;
+  if (width > 0) k += Digits(rebuilt + k, static_cast<uint64_t>(width));
   if (precision >= 0) {
-    spec[k++] = '.';
-    if (precision > 0) k += Digits(spec + k, static_cast<uint64_t>(precision));
+    rebuilt[k++] = '.';
+    if (precision > 0) k += Digits(rebuilt + k, static_cast<uint64_t>(precision));
   }
   const char *conv = type == ZN_FMT_ARG_POINTER ? "lx" : conversion;
-  while (*conv != '\0') spec[k++] = *conv++;
-  spec[k] = '\0';
-  Render(spec, type, position, conversion);
+  while (*conv != '\0') rebuilt[k++] = *conv++;
+  rebuilt[k] = '\0';
+  Render(rebuilt, type, position, conversion);
 }
 
 // Writes v in base 10 at out; returns the number of digits.
@@ -333,7 +333,7 @@ void Engine::PlainInteger(int64_t v, bool isLong, char letter) {
   Append(p, static_cast<size_t>(end - p));
 }
 
-void Engine::Render(const char *spec, int type, int position, const char *conversion) {
+void Engine::Render(const char *rebuilt, int type, int position, const char *conversion) {
   char *at = overflow_ ? nullptr : buf_ + count_;
   size_t room = overflow_ ? 0 : static_cast<size_t>(limit_ - count_) + 1;
   bool second = position != -1;
@@ -341,23 +341,23 @@ void Engine::Render(const char *spec, int type, int position, const char *conver
   switch (type) {
     case ZN_FMT_ARG_DOUBLE: {
       double v = second ? doubles_[position] : va_arg(args_, double);
-      n = std::snprintf(at, room, spec, v);
+      n = std::snprintf(at, room, rebuilt, v);
       break;
     }
     case ZN_FMT_ARG_LONG: {
       long v = second ? static_cast<long>(ints_[position]) : va_arg(args_, long);
-      n = std::snprintf(at, room, spec, v);
+      n = std::snprintf(at, room, rebuilt, v);
       break;
     }
     case ZN_FMT_ARG_POINTER: {
       void *p = second ? pointers_[position] : va_arg(args_, void *);
-      n = std::snprintf(at, room, spec, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+      n = std::snprintf(at, room, rebuilt, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
       break;
     }
     default: {
       int v = second ? static_cast<int>(ints_[position]) : va_arg(args_, int);
       if (conversion[0] == 'h') v = static_cast<int16_t>(v);
-      n = std::snprintf(at, room, spec, v);
+      n = std::snprintf(at, room, rebuilt, v);
       break;
     }
   }
