@@ -220,11 +220,11 @@ TEST(ZnPathAppendDir, Separators) {
 
 TEST(ZnGetenvCopy, CopiesAtMost254) {
   char buf[255];
-  setenv("TOLVEN_ZNSVC_PROBE", std::string(300, 'v').c_str(), 1);
-  ASSERT_EQ(znGetenvCopy("TOLVEN_ZNSVC_PROBE", buf), 0);
+  setenv("ZNSVC_TEST_PROBE", std::string(300, 'v').c_str(), 1);
+  ASSERT_EQ(znGetenvCopy("ZNSVC_TEST_PROBE", buf), 0);
   EXPECT_EQ(std::strlen(buf), 254u);
-  unsetenv("TOLVEN_ZNSVC_PROBE");
-  EXPECT_EQ(znGetenvCopy("TOLVEN_ZNSVC_PROBE", buf), 4);
+  unsetenv("ZNSVC_TEST_PROBE");
+  EXPECT_EQ(znGetenvCopy("ZNSVC_TEST_PROBE", buf), 4);
 }
 
 }  // namespace
