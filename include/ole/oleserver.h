@@ -99,8 +99,9 @@ class TOLVEN_EXPORT CServerObject {
   class CAutomationServer *m_server = nullptr;
 };
 
-/* Helpers for members reading their arguments: the value of the wanted kind, or
- * DispatchResult{DISP_E_TYPEMISMATCH} thrown. */
+/* Helpers for members reading their arguments: the value of the wanted kind, else
+ * DispatchResult thrown (DISP_E_BADPARAMCOUNT when there is no argument i,
+ * DISP_E_TYPEMISMATCH when it is of another kind). */
 TOLVEN_EXPORT const std::string &ArgText(const ServerArgs &args, size_t i);
 TOLVEN_EXPORT bool ArgBool(const ServerArgs &args, size_t i);
 TOLVEN_EXPORT int32_t ArgInt(const ServerArgs &args, size_t i);
