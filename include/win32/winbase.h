@@ -340,9 +340,9 @@ TOLVEN_API DWORD GetCurrentProcessId(void);
 
 /* The platform's command-line rules.  Splitting: blanks and tabs separate words; quotes group;
  * 2n backslashes before a quote give n and the quote groups, 2n+1 give n and a literal quote;
- * other backslashes are literal; "" inside quotes is a literal quote; the first word ends at
- * the next quote or blank without backslash processing.  The result is a malloc'd array of
- * *count words (one block, free it once). */
+ * other backslashes are literal; "" inside quotes is a literal quote.  The first word (the
+ * program name) knows no backslash processing: its quotes only group.  The result is a
+ * malloc'd array of *count words (one block, free it once). */
 TOLVEN_API char **tolvenCommandLineToArgv(LPCSTR commandLine, int *count);
 /* Joins words so that tolvenCommandLineToArgv gives them back; malloc'd. */
 TOLVEN_API char *tolvenArgvToCommandLine(int count, const char *const *words);
