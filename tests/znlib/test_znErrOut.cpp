@@ -1,7 +1,6 @@
 // Error output: console and message-box output, the fatal and abnormal-termination paths,
 // the pre-termination hook, and the error log in a private ZN_LOGDIR.  Log state is decided
 // once per process, so each log scenario runs in a fresh process.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -136,18 +135,9 @@ TEST(ZnErrOutDeath, ExitRunsTheHookOnce) {
       ::testing::ExitedWithCode(3), "hook 1\nAbnormal program termination\n$");
 }
 
-TEST(ZnErrOutDeath, AbnormalTerminationWithoutAConsole) {
-  // The box, then the end at once: handlers registered with the run-time do not run.
-  EXPECT_EXIT(
-      {
-        setenv("TOLVEN_CONSOLE", "0", 1);
-        std::atexit([] { std::fputs("atexit ran\n", stderr); });
-        znExitAbnormal(3);
-      },
-      ::testing::ExitedWithCode(3),
-      ::testing::AllOf(::testing::HasSubstr("Abnormal program termination"),
-                       ::testing::Not(::testing::HasSubstr("atexit ran"))));
-  // With a console the run-time's exit runs them.
+TEST(ZnErrOutDeath, AbnormalTerminationOnTheConsole) {
+  // The notice, then the run-time's exit (its handlers run).  Without a console the two
+  // builds differ; the tracker-route programs, built in both, check that.
   EXPECT_EXIT(
       {
         setenv("TOLVEN_CONSOLE", "1", 1);

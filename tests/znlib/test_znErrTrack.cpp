@@ -1,7 +1,9 @@
 // The tracker route: a non-zero route flag loads the suite library by its file name and
 // hands the terse text to amOfficeTrackErrors.  This program carries znlib itself and lives
 // in a directory of its own beside a stand-in library of that name, so the loader (which
-// looks beside the calling module first) finds the stand-in.
+// looks beside the calling module first) finds the stand-in.  Built once per variant, it
+// also checks the other difference of the earlier build: how a windowed program ends.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -94,6 +96,23 @@ TEST(ZnErrTrack, LoadFailureSaysSoAndTheNextCallRetries) {
     EXPECT_EQ(Tracked(), "src-E: found\n--\n");
     EXPECT_EQ(g_boxes.size(), 1u);
   });
+}
+
+TEST(ZnErrTrack, AbnormalEndOfAWindowedProgram) {
+  // The current build ends at once, the earlier one through the run-time's exit.
+#if TOLVEN32
+  auto handlers = ::testing::HasSubstr("atexit ran");
+#else
+  auto handlers = ::testing::Not(::testing::HasSubstr("atexit ran"));
+#endif
+  EXPECT_EXIT(
+      {
+        setenv("TOLVEN_CONSOLE", "0", 1);
+        std::atexit([] { std::fputs("atexit ran\n", stderr); });
+        znExitAbnormal(3);
+      },
+      ::testing::ExitedWithCode(3),
+      ::testing::AllOf(::testing::HasSubstr("Abnormal program termination"), handlers));
 }
 
 }  // namespace
