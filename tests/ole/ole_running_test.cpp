@@ -111,6 +111,24 @@ TEST_F(Running, ServerStartedForAutomationEndsWhenNobodyComesOrTheBusGoes) {
   app->Release();
 }
 
+// A standard tool takes a hold and leaves the bus without letting go: the hold goes with it.
+TEST_F(Running, ClientThatLeavesTheBusDropsItsHolds) {
+  IDispatch *app = Create();
+  ASSERT_NE(nullptr, app);
+  const std::string dest = "--dest=" + tolven::ole::BusNameOfClass(kClsid);
+  char *argv[] = {const_cast<char *>("dbus-send"), const_cast<char *>("--session"),
+                  const_cast<char *>("--print-reply"), const_cast<char *>(dest.c_str()),
+                  const_cast<char *>("/org/tolven/ole/0"),
+                  const_cast<char *>("org.tolven.ole.Dispatch.AddRef"), nullptr};
+  pid_t pid;
+  ASSERT_EQ(0, posix_spawnp(&pid, "dbus-send", nullptr, nullptr, argv, environ));
+  int status = -1;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(Eventually([&] { return IntProperty(app, kHolds) == 1; }));
+  app->Release();
+}
+
 TEST_F(Running, ServersThatCannotStartFailCleanly) {
   Timeout shortly("500");
   const std::string silent = std::string(OLE_TEST_SERVER) + " /Silent";
