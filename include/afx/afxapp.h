@@ -49,7 +49,7 @@ class TOLVEN_EXPORT CDynLinkLibrary : public CCmdTarget {
 };
 
 // The module that holds the resource: the program's resource handle first, then each library
-// of the chain in the order they were entered; null when none has it.
+// of the chain, the one entered last first; null when none has it.
 TOLVEN_EXPORT HINSTANCE AFXAPI AfxFindResourceHandle(LPCSTR lpszName, LPCSTR lpszType);
 // A string of the string table found along the chain; 0 when missing.
 TOLVEN_EXPORT int AFXAPI AfxLoadString(UINT nIDS, LPSTR lpszBuf, UINT nMaxBuf = 256);

@@ -160,7 +160,7 @@ class TOLVEN_EXPORT CCmdTarget : public CObject {
 #define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                  \
   const AFX_MSGMAP *PASCAL theClass::GetThisMessageMap() { return &theClass::messageMap; }     \
   const AFX_MSGMAP *PASCAL theClass::_GetBaseMessageMap() { return baseClass::GetThisMessageMap(); } \
-  const AFX_MSGMAP *theClass::GetMessageMap() const { return &theClass::messageMap; }           \
+  const AFX_MSGMAP *theClass::GetMessageMap() const { return theClass::GetThisMessageMap(); }   \
   const AFX_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap, &theClass::_messageEntries}; \
   const AFX_MSGMAP_ENTRY *PASCAL theClass::_messageEntries() {                                  \
     typedef theClass ThisClass;                                                                 \

@@ -1,0 +1,164 @@
+// The framework layer's private records: what a window, menu, device context and palette
+// handle point to, and the presenter's entry points that the framework classes call.
+#pragma once
+#include <afx/afx.h>
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QMenu;
+class QMenuBar;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace tolven::afx {
+
+enum class Kind { Plain, Frame, MdiClient, MdiChild, Dialog, Button, Edit, ListBox, ComboBox, Static };
+
+struct Window {
+  uint32_t magic = 0x574E4457;  // "WDNW"
+  Kind kind = Kind::Plain;
+  std::string className;
+  QPointer<QWidget> widget;  // outermost widget (the frame, the sub-window, the control)
+  QPointer<QWidget> client;  // where children go and what is painted
+  CWnd *perm = nullptr;      // the attached object
+  CWnd *temp = nullptr;      // wrapper made by FromHandle
+  HWND parent = nullptr;     // parent of a child, owner of a top-level window
+  UINT id = 0;
+  DWORD style = 0, exStyle = 0;
+  std::string text;          // for windows whose widget keeps no text
+  HMENU menu = nullptr;      // menu bar of a frame
+  std::map<UINT_PTR, QTimer *> timers;
+  QImage surface;            // client-area pixels drawn through device contexts
+  bool destroying = false;
+  bool created = false;      // WM_CREATE answered
+  bool menuSession = false;  // a menu of this window is open
+  bool placementKnown = false;
+  QRect normalRect;          // restored position, screen coordinates
+  bool maximized = false, minimized = false;
+  // dialogs
+  UINT defId = IDOK;
+  QFont font;
+  int baseX = 0, baseY = 0;
+  // list boxes
+  int hextent = 0;
+  std::vector<HWND> children;  // creation order
+};
+
+Window *W(HWND h);            // null when h is not a live window
+inline HWND H(Window *w) { return reinterpret_cast<HWND>(w); }
+
+// ---- the presenter ----
+void EnsureApplication();     // creates the QApplication when no one has
+bool Interactive();           // a person can answer (a real display, not offscreen/minimal)
+QWidget *ParentWidgetFor(HWND parent);
+// Makes the record and widget for a window of the given class; null for an unknown parent.
+Window *CreateWindowRecord(const CREATESTRUCT &cs);
+void DestroyWindowRecord(Window *w);
+LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
+void Notify(Window *control, UINT code);  // WM_COMMAND to the parent
+bool NotificationsLocked(HWND parent);
+void SetLockout(HWND h);
+HWND Lockout();
+void ApplyDialogFont(Window *w, const QFont &font);
+QRect ScreenRect();           // the screen as GetSystemMetrics reports it
+
+// ---- controls ----
+QWidget *MakeControl(Window *w, QWidget *parent);
+LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &handled);
+std::string ControlText(Window *w);
+void SetControlText(Window *w, const std::string &text);
+bool IsPushButton(Window *w);
+void UpdateDefaultButton(Window *dialog);
+
+// ---- menus ----
+struct MenuItem {
+  UINT flags = 0;
+  UINT id = 0;
+  std::string text;
+  HMENU sub = nullptr;
+};
+struct Menu {
+  uint32_t magic = 0x554E454D;  // "MENU"
+  bool popup = false;
+  std::vector<MenuItem> items;
+  CMenu *perm = nullptr;
+  CMenu *temp = nullptr;
+};
+Menu *M(HMENU h);
+void ShowMenuBar(Window *frame);  // rebuilds the frame's menu bar from its record
+// Opens popup `index` of the frame's bar as a user would; fills `shown` with the result.
+QMenu *OpenPopup(Window *frame, int index);
+void ClosePopup(Window *frame, QMenu *menu);
+
+// ---- drawing ----
+struct DC {
+  uint32_t magic = 0x20204344;  // "DC  "
+  Window *wnd = nullptr;        // null: a memory or screen DC
+  QImage *target = nullptr;
+  HPALETTE palette = nullptr;
+  COLORREF textColor = 0, bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  POINT viewportOrg{0, 0}, windowOrg{0, 0};
+  POINT pos{0, 0};
+  QFont font;
+  CDC *perm = nullptr;
+  CDC *temp = nullptr;
+  bool paint = false;
+  bool background = false;  // palette selected to stay in the background
+};
+DC *D(HDC h);
+HDC MakeWindowDC(Window *w);
+void ReleaseWindowDC(HDC h);
+QImage &Surface(Window *w);
+void PaintWindow(Window *w, QWidget *onto);  // paint event of a window with a surface
+void ForgetWindowPalettes(Window *w);
+
+// ---- modal loops and test hooks ----
+struct Hooks {
+  std::deque<std::function<void(CDialog *)>> modal;
+  std::deque<int> messageBoxAnswers;
+  std::vector<tolven::afx::Window *> dummy;
+  std::deque<std::string> fileAnswers;
+};
+Hooks &TestHooks();
+struct MessageBoxRecord {
+  std::string text, caption;
+  UINT type;
+  int answer;
+};
+std::vector<MessageBoxRecord> &MessageBoxLog();
+struct HelpRecord {
+  std::string file;
+  UINT command;
+  std::string keyword;
+  ULONG_PTR data;
+  bool shown;
+};
+std::vector<HelpRecord> &HelpLog();
+std::string HelpText();
+int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void InstallPresenters();
+
+// ---- paths ----
+std::string HostPath(const std::string &platformPath);
+std::string PlatformPath(const std::string &hostPath);
+
+}  // namespace tolven::afx
+
+// Private access to CWnd's dispatch state and its message-map lookup.
+struct AfxWndAccess {
+  static LRESULT Dispatch(CWnd *w, UINT msg, WPARAM wp, LPARAM lp);
+};

@@ -1,0 +1,206 @@
+// Frame windows: the main frame with its menu bar and command routing, the MDI frame with its
+// client area, and MDI children, each of which may bring its document type's menu bar.
+#include "afximpl.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+using namespace tolven::afx;
+
+const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+
+IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
+BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
+  ON_WM_INITMENUPOPUP()
+  ON_WM_CLOSE()
+END_MESSAGE_MAP()
+
+CFrameWnd::CFrameWnd() : m_bAutoMenuEnable(TRUE), m_hMenuDefault(nullptr) {}
+CFrameWnd::~CFrameWnd() = default;
+
+BOOL CFrameWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd,
+                       LPCSTR lpszMenuName, DWORD dwExStyle, void *) {
+  HMENU menu = nullptr;
+  if (lpszMenuName) {
+    menu = ::LoadMenuA(AfxFindResourceHandle(lpszMenuName, RT_MENU), lpszMenuName);
+    if (!menu) return FALSE;
+  }
+  m_hMenuDefault = menu;
+  int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
+  if (rect.left == CW_USEDEFAULT) cx = cy = CW_USEDEFAULT;
+  return CreateEx(dwExStyle, "AfxFrame", lpszWindowName, dwStyle & ~(DWORD)WS_CHILD, rect.left, rect.top, cx, cy,
+                  pParentWnd ? pParentWnd->m_hWnd : nullptr, menu);
+}
+
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd, void *pContext) {
+  CString title;
+  title.LoadString(nIDResource);
+  LPCSTR menuName = MAKEINTRESOURCE(nIDResource);
+  if (!::FindResourceA(AfxFindResourceHandle(menuName, RT_MENU), menuName, RT_MENU)) menuName = nullptr;
+  return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, menuName, 0, pContext);
+}
+
+CFrameWnd *CFrameWnd::GetActiveFrame() { return this; }
+
+BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {
+  if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  CWinApp *app = AfxGetApp();
+  return app && app->OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand(wParam, lParam); }
+
+void CFrameWnd::SetMessageText(LPCSTR lpszText) { m_strMessageText = lpszText ? lpszText : ""; }
+
+// Before a popup opens every command in it asks the routing whether it is enabled; with
+// automatic enabling, a command that nothing handles shows disabled.
+void CFrameWnd::OnInitMenuPopup(CMenu *pPopupMenu, UINT, BOOL bSysMenu) {
+  if (bSysMenu || !pPopupMenu) return;
+  CCmdUI state;
+  state.m_pMenu = pPopupMenu;
+  state.m_nIndexMax = pPopupMenu->GetMenuItemCount();
+  for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+    state.m_nID = pPopupMenu->GetMenuItemID((int)state.m_nIndex);
+    if (state.m_nID == 0 || state.m_nID == (UINT)-1) continue;
+    state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
+  }
+}
+
+void CFrameWnd::OnClose() {
+  CWinApp *app = AfxGetApp();
+  if (app && app->m_pMainWnd == this) {
+    DestroyWindow();
+    return;
+  }
+  DestroyWindow();
+}
+
+// ---- the MDI frame ----
+IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
+  ON_WM_CREATE()
+END_MESSAGE_MAP()
+
+CMDIFrameWnd::CMDIFrameWnd() : m_hWndMDIClient(nullptr) {}
+CMDIFrameWnd::~CMDIFrameWnd() = default;
+
+int CMDIFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  return CreateClient(lpCreateStruct, nullptr) ? 0 : -1;
+}
+
+BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu *) {
+  if (m_hWndMDIClient) return TRUE;
+  CREATESTRUCT cs{nullptr, AfxGetInstanceHandle(), (HMENU)(UINT_PTR)AFX_IDW_PANE_FIRST, m_hWnd, 0, 0, 0, 0,
+                  (LONG)(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), "", "MDIClient", 0};
+  Window *client = CreateWindowRecord(cs);
+  if (!client) return FALSE;
+  m_hWndMDIClient = H(client);
+  HWND frame = m_hWnd;
+  auto *area = qobject_cast<QMdiArea *>(client->widget.data());
+  auto active = std::make_shared<HWND>(nullptr);
+  QObject::connect(area, &QMdiArea::subWindowActivated, [frame, active](QMdiSubWindow *sub) {
+    if (!W(frame)) return;
+    HWND next = nullptr;
+    if (sub) {
+      QVariant v = sub->property("tolvenHwnd");
+      if (v.isValid()) next = reinterpret_cast<HWND>(v.value<quintptr>());
+    }
+    if (!W(next)) next = nullptr;
+    HWND prev = W(*active) ? *active : nullptr;
+    if (prev == next) return;
+    *active = next;
+    if (prev) Send(prev, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
+    if (next) Send(next, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
+    if (!next)
+      if (CMDIFrameWnd *f = dynamic_cast<CMDIFrameWnd *>(CWnd::FromHandlePermanent(frame)))
+        f->MDISetMenu(CMenu::FromHandle(f->m_hMenuDefault), nullptr);
+    Send(frame, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
+  });
+  return TRUE;
+}
+
+CMDIChildWnd *CMDIFrameWnd::MDIGetActive(BOOL *pbMaximized) const {
+  Window *client = W(m_hWndMDIClient);
+  auto *area = client ? qobject_cast<QMdiArea *>(client->widget.data()) : nullptr;
+  QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
+  if (pbMaximized) *pbMaximized = sub && sub->isMaximized();
+  if (!sub) return nullptr;
+  QVariant v = sub->property("tolvenHwnd");
+  return v.isValid() ? dynamic_cast<CMDIChildWnd *>(FromHandlePermanent(reinterpret_cast<HWND>(v.value<quintptr>()))) : nullptr;
+}
+
+void CMDIFrameWnd::MDIActivate(CWnd *pWndActivate) {
+  Window *client = W(m_hWndMDIClient);
+  Window *child = pWndActivate ? W(pWndActivate->m_hWnd) : nullptr;
+  auto *area = client ? qobject_cast<QMdiArea *>(client->widget.data()) : nullptr;
+  auto *sub = child ? qobject_cast<QMdiSubWindow *>(child->widget.data()) : nullptr;
+  if (area && sub) area->setActiveSubWindow(sub);
+}
+
+static QMdiArea *AreaOf(HWND client) {
+  Window *c = W(client);
+  return c ? qobject_cast<QMdiArea *>(c->widget.data()) : nullptr;
+}
+void CMDIFrameWnd::MDINext() { if (QMdiArea *a = AreaOf(m_hWndMDIClient)) a->activateNextSubWindow(); }
+void CMDIFrameWnd::MDICascade() { if (QMdiArea *a = AreaOf(m_hWndMDIClient)) a->cascadeSubWindows(); }
+void CMDIFrameWnd::MDITile() { if (QMdiArea *a = AreaOf(m_hWndMDIClient)) a->tileSubWindows(); }
+
+CMenu *CMDIFrameWnd::MDISetMenu(CMenu *pFrameMenu, CMenu *) {
+  HMENU old = ::GetMenu(m_hWnd);
+  if (pFrameMenu && pFrameMenu->m_hMenu != old) ::SetMenu(m_hWnd, pFrameMenu->m_hMenu);
+  return CMenu::FromHandle(old);
+}
+
+CFrameWnd *CMDIFrameWnd::GetActiveFrame() {
+  CMDIChildWnd *child = MDIGetActive();
+  return child ? static_cast<CFrameWnd *>(child) : this;
+}
+
+BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {
+  if (CMDIChildWnd *child = MDIGetActive())
+    if (child->CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
+  return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
+}
+
+// ---- MDI children ----
+IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
+BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
+  ON_WM_MDIACTIVATE()
+END_MESSAGE_MAP()
+
+CMDIChildWnd::CMDIChildWnd() : m_hMenuShared(nullptr) {}
+CMDIChildWnd::~CMDIChildWnd() = default;
+
+BOOL CMDIChildWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect, CMDIFrameWnd *pParentWnd, void *) {
+  CMDIFrameWnd *frame = pParentWnd ? pParentWnd : dynamic_cast<CMDIFrameWnd *>(AfxGetMainWnd());
+  if (!frame || !frame->m_hWndMDIClient) return FALSE;
+  int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
+  if (rect.left == CW_USEDEFAULT) cx = cy = CW_USEDEFAULT;
+  if (!CreateEx(0, "AfxMDIChild", lpszWindowName, dwStyle & ~(DWORD)WS_CHILD, rect.left == CW_USEDEFAULT ? 0 : rect.left,
+                rect.top == CW_USEDEFAULT ? 0 : rect.top, cx, cy, frame->m_hWndMDIClient, nullptr))
+    return FALSE;
+  if (!(dwStyle & WS_VISIBLE)) return TRUE;
+  MDIActivate();
+  return TRUE;
+}
+
+CMDIFrameWnd *CMDIChildWnd::GetMDIFrame() const {
+  Window *client = W(::GetParent(m_hWnd));
+  return client ? dynamic_cast<CMDIFrameWnd *>(FromHandlePermanent(client->parent)) : nullptr;
+}
+
+void CMDIChildWnd::MDIActivate() {
+  if (CMDIFrameWnd *f = GetMDIFrame()) f->MDIActivate(this);
+}
+void CMDIChildWnd::MDIDestroy() { DestroyWindow(); }
+void CMDIChildWnd::MDIMaximize() { ShowWindow(SW_SHOWMAXIMIZED); }
+void CMDIChildWnd::MDIRestore() { ShowWindow(SW_RESTORE); }
+void CMDIChildWnd::SetHandles(HMENU hMenu, HACCEL) { m_hMenuShared = hMenu; }
+
+void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd *, CWnd *) {
+  CMDIFrameWnd *f = GetMDIFrame();
+  if (!f || !bActivate) return;
+  HMENU bar = m_hMenuShared ? m_hMenuShared : f->m_hMenuDefault;
+  if (bar) f->MDISetMenu(CMenu::FromHandle(bar), nullptr);
+}

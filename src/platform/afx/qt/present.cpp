@@ -1,0 +1,170 @@
+// The presenter's dialogs of its own: message boxes (answered by a test driver, by a person,
+// or, with nobody at the machine, by their default button), the help viewer over the help
+// files we ship, and the paths between the platform's form and the host's.
+#include "../afximpl.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextBrowser>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace tolven::afx {
+
+Hooks &TestHooks() {
+  static Hooks h;
+  return h;
+}
+std::vector<MessageBoxRecord> &MessageBoxLog() {
+  static std::vector<MessageBoxRecord> log;
+  return log;
+}
+std::vector<HelpRecord> &HelpLog() {
+  static std::vector<HelpRecord> log;
+  return log;
+}
+
+std::string HostPath(const std::string &platformPath) {
+  char buf[4096];
+  DWORD n = tolvenPathToHost(platformPath.c_str(), buf, sizeof buf);
+  return n && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+std::string PlatformPath(const std::string &hostPath) {
+  char buf[4096];
+  DWORD n = tolvenPathFromHost(hostPath.c_str(), buf, sizeof buf);
+  return n && n < sizeof buf ? std::string(buf, n) : hostPath;
+}
+
+int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  int answer;
+  Hooks &hooks = TestHooks();
+  if (!hooks.messageBoxAnswers.empty()) {
+    answer = hooks.messageBoxAnswers.front();
+    hooks.messageBoxAnswers.pop_front();
+  } else if (!Interactive()) {
+    size_t n = text ? std::strlen(text) : 0;
+    std::fprintf(stderr, "%s: %s%s", caption ? caption : "", text ? text : "", n && text[n - 1] == '\n' ? "" : "\n");
+    answer = tolvenMessageBoxDefaultAnswer(type);
+  } else {
+    QMessageBox box;
+    box.setText(QString::fromUtf8(text ? text : ""));
+    box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+    switch (type & MB_ICONMASK) {
+      case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+      case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
+      default: break;
+    }
+    struct B { const char *label; int id; };
+    std::vector<B> buttons;
+    switch (type & MB_TYPEMASK) {
+      case MB_OKCANCEL: buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}}; break;
+      case MB_ABORTRETRYIGNORE: buttons = {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}}; break;
+      case MB_YESNOCANCEL: buttons = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}}; break;
+      case MB_YESNO: buttons = {{"&Yes", IDYES}, {"&No", IDNO}}; break;
+      case MB_RETRYCANCEL: buttons = {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}}; break;
+      default: buttons = {{"OK", IDOK}}; break;
+    }
+    std::vector<std::pair<QPushButton *, int>> made;
+    for (const B &b : buttons) made.emplace_back(box.addButton(QString::fromUtf8(b.label), QMessageBox::AcceptRole), b.id);
+    size_t def = ((type & MB_DEFMASK) >> 8) < made.size() ? ((type & MB_DEFMASK) >> 8) : 0;
+    box.setDefaultButton(made[def].first);
+    box.setWindowModality(Qt::ApplicationModal);
+    if (type & MB_SYSTEMMODAL) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    (void)owner;
+    box.exec();
+    answer = tolvenMessageBoxDefaultAnswer(type);
+    for (auto &m : made)
+      if (box.clickedButton() == m.first) answer = m.second;
+    if (!box.clickedButton()) {
+      bool hasCancel = false;
+      for (const B &b : buttons) hasCancel |= b.id == IDCANCEL;
+      answer = hasCancel ? IDCANCEL : answer;
+    }
+  }
+  MessageBoxLog().push_back(MessageBoxRecord{text ? text : "", caption ? caption : "", type, answer});
+  return answer;
+}
+
+void InstallPresenters() { tolvenSetMessageBoxPresenter(&PresentMessageBox); }
+
+// ---- help ----
+namespace {
+QTextBrowser *g_viewer = nullptr;
+
+// Help files are HTML; a keyword is an anchor name, a context number the anchor "context-N".
+std::string FindHelpFile(const std::string &name) {
+  namespace fs = std::filesystem;
+  std::string host = HostPath(name);
+  std::error_code ec;
+  if (!host.empty() && fs::is_regular_file(host, ec)) return host;
+  if (fs::is_regular_file(name, ec)) return name;
+  std::string base = fs::path(host.empty() ? name : host).filename().string();
+  std::vector<std::string> dirs;
+  if (const char *d = std::getenv("TOLVEN_HELP_DIR"); d && *d) dirs.push_back(d);
+  char exe[4096];
+  DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+  if (n) {
+    fs::path dir = fs::path(HostPath(std::string(exe, n))).parent_path();
+    dirs.push_back(dir.string());
+    dirs.push_back((dir / ".." / "share" / "tolven" / "help").string());
+    dirs.push_back((dir / ".." / "share" / "help").string());
+  }
+  for (const std::string &d : dirs) {
+    fs::path p = fs::path(d) / base;
+    if (fs::is_regular_file(p, ec)) return p.string();
+    // The name's case may differ from the shipped file's.
+    for (auto &e : fs::directory_iterator(d, ec))
+      if (strcasecmp(e.path().filename().string().c_str(), base.c_str()) == 0) return e.path().string();
+  }
+  return {};
+}
+}  // namespace
+
+std::string HelpText() { return g_viewer && g_viewer->isVisible() ? g_viewer->toPlainText().toStdString() : std::string(); }
+
+}  // namespace tolven::afx
+
+using namespace tolven::afx;
+
+BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
+  HelpRecord rec{lpszHelp ? lpszHelp : "", uCommand, {}, dwData, false};
+  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY || uCommand == HELP_COMMAND)
+    rec.keyword = dwData ? reinterpret_cast<LPCSTR>(dwData) : "";
+  if (uCommand == HELP_QUIT) {
+    if (g_viewer) g_viewer->hide();
+    HelpLog().push_back(rec);
+    return TRUE;
+  }
+  EnsureApplication();
+  std::string file = FindHelpFile(rec.file);
+  if (file.empty()) {
+    HelpLog().push_back(rec);
+    char msg[512];
+    std::snprintf(msg, sizeof msg, "Cannot find the %s file. Check that the file exists.", rec.file.c_str());
+    MessageBoxA(nullptr, msg, "Help", MB_OK | MB_ICONEXCLAMATION);
+    return FALSE;
+  }
+  if (!g_viewer) {
+    g_viewer = new QTextBrowser;
+    g_viewer->setWindowTitle("Help");
+    g_viewer->resize(560, 420);
+  }
+  QFile f(QString::fromStdString(file));
+  f.open(QIODevice::ReadOnly);
+  g_viewer->setHtml(QString::fromUtf8(f.readAll()));
+  g_viewer->setWindowTitle(QString::fromStdString(std::filesystem::path(file).filename().string()));
+  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY) g_viewer->scrollToAnchor(QString::fromUtf8(rec.keyword.c_str()));
+  else if (uCommand == HELP_CONTEXT || uCommand == HELP_CONTEXTPOPUP) g_viewer->scrollToAnchor(QString("context-%1").arg((qulonglong)dwData));
+  g_viewer->show();
+  rec.shown = true;
+  HelpLog().push_back(rec);
+  return TRUE;
+}

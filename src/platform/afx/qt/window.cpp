@@ -1,0 +1,819 @@
+// The presenter's windows: the record behind every HWND, the Qt widget that shows it, event
+// translation into window messages, and the plain window functions (messages, text, state,
+// geometry, placement, timers, focus, system metrics).
+#include "../afximpl.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_set>
+
+namespace tolven::afx {
+namespace {
+
+std::unordered_set<Window *> g_live;
+HWND g_lockout = nullptr;
+Window *g_desktop = nullptr;
+QWidget *g_lastShown = nullptr;
+int g_argc = 1;
+char g_arg0[] = "tolven";
+char *g_argv[] = {g_arg0, nullptr};
+std::map<UINT_PTR, QTimer *> g_threadTimers;
+UINT_PTR g_nextThreadTimer = 0x7F00;
+
+const char kHwndProperty[] = "tolvenHwnd";
+
+Window *FromObject(QObject *o) {
+  for (; o; o = o->parent()) {
+    QVariant v = o->property(kHwndProperty);
+    if (v.isValid()) return W(reinterpret_cast<HWND>(v.value<quintptr>()));
+  }
+  return nullptr;
+}
+
+Window *TopLevelOf(Window *w) {
+  while (w && (w->style & WS_CHILD) && W(w->parent)) w = W(w->parent);
+  return w;
+}
+
+// Turns the events of every widget of ours into the window messages the framework expects.
+class Router : public QObject {
+ public:
+  bool eventFilter(QObject *obj, QEvent *ev) override {
+    Window *w = nullptr;
+    QVariant v = obj->property(kHwndProperty);
+    if (v.isValid()) w = W(reinterpret_cast<HWND>(v.value<quintptr>()));
+    switch (ev->type()) {
+      case QEvent::Close:
+        if (w && obj == w->widget && !w->destroying) {
+          ev->ignore();
+          Send(H(w), WM_CLOSE, 0, 0);
+          return true;
+        }
+        break;
+      case QEvent::FocusIn:
+        if (w && obj == w->widget) {
+          Send(H(w), WM_SETFOCUS, 0, 0);
+          UINT code = 0;
+          if (w->kind == Kind::Edit) code = EN_SETFOCUS;
+          else if (w->kind == Kind::ListBox && (w->style & LBS_NOTIFY)) code = LBN_SETFOCUS;
+          else if (w->kind == Kind::ComboBox) code = CBN_SETFOCUS;
+          else if (w->kind == Kind::Button && (w->style & BS_NOTIFY)) code = BN_SETFOCUS;
+          if (code) Notify(w, code);
+          if (Window *dlg = W(w->parent); dlg && dlg->kind == Kind::Dialog) UpdateDefaultButton(dlg);
+        }
+        break;
+      case QEvent::FocusOut:
+        if (w && obj == w->widget) {
+          Send(H(w), WM_KILLFOCUS, 0, 0);
+          UINT code = 0;
+          if (w->kind == Kind::Edit) code = EN_KILLFOCUS;
+          else if (w->kind == Kind::ListBox && (w->style & LBS_NOTIFY)) code = LBN_KILLFOCUS;
+          else if (w->kind == Kind::ComboBox) code = CBN_KILLFOCUS;
+          else if (w->kind == Kind::Button && (w->style & BS_NOTIFY)) code = BN_KILLFOCUS;
+          if (code && W(H(w))) Notify(w, code);
+        }
+        break;
+      case QEvent::KeyPress:
+        if (DialogKey(obj, static_cast<QKeyEvent *>(ev))) return true;
+        break;
+      case QEvent::Resize:
+        if (w && obj == w->widget && !(w->style & WS_CHILD)) {
+          QSize s = w->client ? w->client->size() : w->widget->size();
+          UINT kind = w->maximized ? SIZE_MAXIMIZED : w->minimized ? SIZE_MINIMIZED : SIZE_RESTORED;
+          Send(H(w), WM_SIZE, kind, MAKELPARAM(s.width(), s.height()));
+        }
+        break;
+      case QEvent::WindowActivate:
+      case QEvent::WindowDeactivate:
+        if (w && obj == w->widget && !(w->style & WS_CHILD) && w->kind != Kind::MdiChild)
+          Send(H(w), WM_ACTIVATE, ev->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+  // The dialog manager's keys: Escape cancels, Enter presses the focused push button or the
+  // default one, F1 asks for help.
+  static bool DialogKey(QObject *obj, QKeyEvent *key) {
+    Window *ctl = FromObject(obj);
+    Window *dlg = ctl;
+    while (dlg && dlg->kind != Kind::Dialog) dlg = W(dlg->parent);
+    if (!dlg || dlg->destroying) return false;
+    HWND hDlg = H(dlg);
+    switch (key->key()) {
+      case Qt::Key_Escape: {
+        HWND hCancel = ::GetDlgItem(hDlg, IDCANCEL);
+        if (hCancel && !::IsWindowEnabled(hCancel)) return true;
+        Send(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)hCancel);
+        return true;
+      }
+      case Qt::Key_Return:
+      case Qt::Key_Enter: {
+        if (ctl && ctl->kind == Kind::Edit && (ctl->style & ES_MULTILINE) && (ctl->style & ES_WANTRETURN)) return false;
+        UINT id = dlg->defId;
+        if (ctl && ctl != dlg && IsPushButton(ctl)) id = ctl->id;
+        HWND hBtn = ::GetDlgItem(hDlg, (int)id);
+        if (hBtn && !::IsWindowEnabled(hBtn)) return true;
+        Send(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)hBtn);
+        return true;
+      }
+      case Qt::Key_F1:
+        Send(hDlg, WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+Router *g_router = nullptr;
+
+// Plain windows, dialogs and client areas paint through their surface.
+class Host : public QWidget {
+ public:
+  explicit Host(QWidget *parent) : QWidget(parent) {}
+  Window *owner = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent *) override {
+    if (owner && W(H(owner))) PaintWindow(owner, this);
+  }
+};
+
+void Tag(QWidget *widget, Window *w) {
+  widget->setProperty(kHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(w)));
+  widget->installEventFilter(g_router);
+}
+
+Qt::WindowFlags TopLevelFlags(DWORD style, bool dialog) {
+  Qt::WindowFlags f = dialog ? Qt::Dialog : Qt::Window;
+  if (!(style & WS_CAPTION)) f |= Qt::FramelessWindowHint;
+  return f;
+}
+
+}  // namespace
+
+Window *W(HWND h) {
+  Window *w = reinterpret_cast<Window *>(h);
+  return w && g_live.count(w) ? w : nullptr;
+}
+
+void EnsureApplication() {
+  if (!QCoreApplication::instance()) {
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    new QApplication(g_argc, g_argv);
+  }
+  if (!g_router) g_router = new Router;
+}
+
+bool Interactive() {
+  EnsureApplication();
+  QString p = QGuiApplication::platformName();
+  return p != "offscreen" && p != "minimal" && p != "vnc";
+}
+
+void SetLockout(HWND h) { g_lockout = h; }
+HWND Lockout() { return g_lockout; }
+bool NotificationsLocked(HWND parent) { return parent && parent == g_lockout; }
+
+QRect ScreenRect() {
+  if (const char *s = std::getenv("TOLVEN_SCREEN")) {
+    int cx = 0, cy = 0;
+    if (std::sscanf(s, "%dx%d", &cx, &cy) == 2 && cx > 0 && cy > 0) return QRect(0, 0, cx, cy);
+  }
+  if (QCoreApplication::instance())
+    if (QScreen *scr = QGuiApplication::primaryScreen()) return scr->geometry();
+  return QRect(0, 0, 1024, 768);
+}
+
+QWidget *ParentWidgetFor(HWND parent) {
+  Window *p = W(parent);
+  return p ? (p->client ? p->client.data() : p->widget.data()) : nullptr;
+}
+
+void Notify(Window *control, UINT code) {
+  Window *parent = W(control->parent);
+  if (!parent || (control->style & WS_CHILD) == 0) return;
+  Send(H(parent), WM_COMMAND, MAKEWPARAM(control->id, code), (LPARAM)H(control));
+}
+
+Window *CreateWindowRecord(const CREATESTRUCT &cs) {
+  EnsureApplication();
+  Window *parent = W(cs.hwndParent);
+  if (cs.hwndParent && !parent) return nullptr;
+  auto *w = new Window;
+  w->className = cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass) ? cs.lpszClass : "";
+  std::string cls = w->className;
+  for (char &c : cls) c = (char)std::toupper((unsigned char)c);
+  w->style = (DWORD)cs.style;
+  w->exStyle = cs.dwExStyle;
+  w->parent = cs.hwndParent;
+  bool child = (w->style & WS_CHILD) != 0;
+  w->id = child ? (UINT)(UINT_PTR)cs.hMenu : 0;
+  if (cls == "BUTTON") w->kind = Kind::Button;
+  else if (cls == "EDIT") w->kind = Kind::Edit;
+  else if (cls == "LISTBOX") w->kind = Kind::ListBox;
+  else if (cls == "COMBOBOX") w->kind = Kind::ComboBox;
+  else if (cls == "STATIC") w->kind = Kind::Static;
+  else if (cls == "#32770") w->kind = Kind::Dialog;
+  else if (cls == "AFXFRAME") w->kind = Kind::Frame;
+  else if (cls == "MDICLIENT") w->kind = Kind::MdiClient;
+  else if (cls == "AFXMDICHILD") w->kind = Kind::MdiChild;
+  g_live.insert(w);
+  w->text = cs.lpszName ? cs.lpszName : "";
+  if (parent && parent->font != QFont()) w->font = parent->font;
+
+  QWidget *pw = ParentWidgetFor(cs.hwndParent);
+  switch (w->kind) {
+    case Kind::Frame: {
+      auto *mw = new QMainWindow(nullptr, TopLevelFlags(w->style, false));
+      auto *client = new Host(mw);
+      client->owner = w;
+      mw->setCentralWidget(client);
+      w->widget = mw;
+      w->client = client;
+      Tag(client, w);
+      client->removeEventFilter(g_router);
+      break;
+    }
+    case Kind::MdiClient: {
+      auto *area = new QMdiArea(pw);
+      if (auto *mw = qobject_cast<QMainWindow *>(parent ? parent->widget.data() : nullptr)) {
+        mw->setCentralWidget(area);  // replaces the frame's plain client area
+        parent->client = area;
+      }
+      w->widget = area;
+      break;
+    }
+    case Kind::MdiChild: {
+      auto *area = qobject_cast<QMdiArea *>(parent ? parent->widget.data() : nullptr);
+      auto *sub = new QMdiSubWindow;
+      auto *client = new Host(sub);
+      client->owner = w;
+      sub->setWidget(client);
+      sub->setAttribute(Qt::WA_DeleteOnClose, false);
+      if (area) area->addSubWindow(sub);
+      w->widget = sub;
+      w->client = client;
+      break;
+    }
+    case Kind::Plain:
+    case Kind::Dialog: {
+      auto *h = new Host(child ? pw : nullptr);
+      h->owner = w;
+      if (!child) h->setWindowFlags(TopLevelFlags(w->style, w->kind == Kind::Dialog));
+      w->widget = h;
+      w->client = h;
+      break;
+    }
+    default:
+      w->widget = MakeControl(w, pw);
+      break;
+  }
+  if (!w->widget) {
+    g_live.erase(w);
+    delete w;
+    return nullptr;
+  }
+  Tag(w->widget, w);
+  if (!child && w->kind != Kind::MdiChild) w->widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
+  if (w->kind == Kind::MdiChild) w->widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
+  if (w->style & WS_DISABLED) w->widget->setEnabled(false);
+  int x = cs.x == CW_USEDEFAULT ? 0 : cs.x, y = cs.y == CW_USEDEFAULT ? 0 : cs.y;
+  if (cs.cx != CW_USEDEFAULT && cs.cx > 0 && cs.cy > 0) {
+    if (child || w->kind == Kind::MdiChild)
+      w->widget->setGeometry(x, y, cs.cx, cs.cy);
+    else {
+      w->widget->move(x, y);
+      w->widget->resize(cs.cx, cs.cy);
+    }
+  } else if (!child && cs.x != CW_USEDEFAULT) {
+    w->widget->move(x, y);
+  }
+  if (parent) parent->children.push_back(H(w));
+  return w;
+}
+
+void DestroyWindowRecord(Window *w) {
+  if (!w || w->destroying) return;
+  w->destroying = true;
+  HWND h = H(w);
+  if (w->widget && !(w->style & WS_CHILD)) w->widget->hide();
+  Send(h, WM_DESTROY, 0, 0);
+  std::vector<HWND> kids = w->children;
+  for (HWND k : kids) DestroyWindowRecord(W(k));
+  // Owned top-level windows go with their owner.
+  std::vector<Window *> owned;
+  for (Window *o : g_live)
+    if (o != w && o->parent == h && !(o->style & WS_CHILD) && o->kind != Kind::MdiChild) owned.push_back(o);
+  for (Window *o : owned) DestroyWindowRecord(W(H(o)));
+  for (auto &t : w->timers) {
+    t.second->stop();
+    t.second->deleteLater();
+  }
+  w->timers.clear();
+  ForgetWindowPalettes(w);
+  Send(h, WM_NCDESTROY, 0, 0);
+  if (CWnd *p = w->perm) p->m_hWnd = nullptr;
+  if (CWnd *t = w->temp) {
+    t->m_hWnd = nullptr;
+    delete t;
+  }
+  if (Window *parent = W(w->parent)) {
+    auto &c = parent->children;
+    c.erase(std::remove(c.begin(), c.end(), h), c.end());
+  }
+  if (g_lockout == h) g_lockout = nullptr;
+  g_live.erase(w);
+  if (QWidget *widget = w->widget) {
+    widget->setProperty(kHwndProperty, QVariant());
+    widget->removeEventFilter(g_router);
+    if (g_lastShown == widget) g_lastShown = nullptr;
+    widget->hide();
+    widget->deleteLater();
+  }
+  delete w;
+}
+
+LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window *w = W(h);
+  if (!w) return 0;
+  if (w->perm) return AfxWndAccess::Dispatch(w->perm, msg, wParam, lParam);
+  return DefaultProc(w, msg, wParam, lParam);
+}
+
+static int CopyText(const std::string &s, LPSTR buf, int n) {
+  if (!buf || n <= 0) return 0;
+  int len = std::min((int)s.size(), n - 1);
+  std::memcpy(buf, s.data(), (size_t)len);
+  buf[len] = '\0';
+  return len;
+}
+
+static std::string WindowText(Window *w) {
+  switch (w->kind) {
+    case Kind::Button: case Kind::Edit: case Kind::ComboBox: case Kind::Static: case Kind::ListBox:
+      return ControlText(w);
+    default:
+      return w->text;
+  }
+}
+
+LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam) {
+  bool handled = false;
+  if (w->kind >= Kind::Button) {
+    LRESULT r = ControlProc(w, msg, wParam, lParam, handled);
+    if (handled) return r;
+  }
+  switch (msg) {
+    case WM_SETTEXT: {
+      std::string s = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+      if (w->kind >= Kind::Button) {
+        SetControlText(w, s);
+      } else {
+        w->text = s;
+        if (w->widget && (!(w->style & WS_CHILD) || w->kind == Kind::MdiChild)) w->widget->setWindowTitle(QString::fromUtf8(s.c_str()));
+      }
+      return TRUE;
+    }
+    case WM_GETTEXT:
+      return CopyText(WindowText(w), reinterpret_cast<LPSTR>(lParam), (int)wParam);
+    case WM_GETTEXTLENGTH:
+      return (LRESULT)WindowText(w).size();
+    case WM_CLOSE:
+      if (w->kind == Kind::Dialog)
+        Send(H(w), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(H(w), IDCANCEL));
+      else
+        ::DestroyWindow(H(w));
+      return 0;
+    case WM_ERASEBKGND:
+    case WM_QUERYENDSESSION:
+    case WM_INITDIALOG:
+      return TRUE;
+    case DM_GETDEFID:
+      return w->kind == Kind::Dialog ? MAKELRESULT(w->defId, DC_HASDEFID) : 0;
+    case DM_SETDEFID:
+      if (w->kind == Kind::Dialog) {
+        w->defId = (UINT)wParam;
+        UpdateDefaultButton(w);
+      }
+      return TRUE;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      ::BeginPaint(H(w), &ps);
+      ::EndPaint(H(w), &ps);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace tolven::afx
+
+using namespace tolven::afx;
+
+// ---- plain window functions ----
+LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) { return Send(hWnd, msg, wParam, lParam); }
+
+BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (hWnd && !W(hWnd)) return FALSE;
+  EnsureApplication();
+  QTimer::singleShot(0, qApp, [hWnd, msg, wParam, lParam] {
+    if (W(hWnd)) Send(hWnd, msg, wParam, lParam);
+  });
+  return TRUE;
+}
+
+LRESULT SendDlgItemMessageA(HWND hDlg, int nID, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Send(GetDlgItem(hDlg, nID), msg, wParam, lParam);
+}
+
+BOOL IsWindow(HWND hWnd) { return W(hWnd) != nullptr; }
+
+BOOL DestroyWindow(HWND hWnd) {
+  Window *w = W(hWnd);
+  if (!w) return FALSE;
+  DestroyWindowRecord(w);
+  return TRUE;
+}
+
+HWND GetDlgItem(HWND hDlg, int nID) {
+  Window *w = W(hDlg);
+  if (!w) return nullptr;
+  for (HWND c : w->children)
+    if (Window *k = W(c); k && (int)k->id == nID && (k->style & WS_CHILD)) return c;
+  return nullptr;
+}
+
+int GetDlgCtrlID(HWND hWnd) {
+  Window *w = W(hWnd);
+  return w && (w->style & WS_CHILD) ? (int)w->id : 0;
+}
+
+HWND GetParent(HWND hWnd) {
+  Window *w = W(hWnd);
+  return w ? w->parent : nullptr;
+}
+
+BOOL IsChild(HWND hWndParent, HWND hWnd) {
+  for (Window *w = W(hWnd); w && (w->style & WS_CHILD); w = W(w->parent))
+    if (w->parent == hWndParent) return TRUE;
+  return FALSE;
+}
+
+HWND GetDesktopWindow(void) {
+  if (!g_desktop) {
+    g_desktop = new Window;
+    g_desktop->className = "#32769";
+    g_live.insert(g_desktop);
+  }
+  return H(g_desktop);
+}
+
+HWND GetActiveWindow(void) {
+  if (!QCoreApplication::instance()) return nullptr;
+  Window *w = FromObject(QApplication::activeWindow());
+  return w ? H(TopLevelOf(w)) : nullptr;
+}
+
+HWND SetFocus(HWND hWnd) {
+  HWND old = GetFocus();
+  Window *w = W(hWnd);
+  if (!w || !w->widget) return old;
+  QWidget *top = w->widget->window();
+  if (top && top->isVisible() && !top->isActiveWindow()) top->activateWindow();
+  w->widget->setFocus(Qt::OtherFocusReason);
+  if (Window *dlg = W(w->parent); dlg && dlg->kind == Kind::Dialog) UpdateDefaultButton(dlg);
+  return old;
+}
+
+HWND GetFocus(void) {
+  if (!QCoreApplication::instance()) return nullptr;
+  QWidget *f = QApplication::focusWidget();
+  if (!f) {
+    QWidget *top = QApplication::activeWindow() ? QApplication::activeWindow() : g_lastShown;
+    if (top) f = top->focusWidget();
+  }
+  Window *w = FromObject(f);
+  return w ? H(w) : nullptr;
+}
+
+BOOL SetWindowTextA(HWND hWnd, LPCSTR text) { return (BOOL)Send(hWnd, WM_SETTEXT, 0, (LPARAM)text); }
+int GetWindowTextA(HWND hWnd, LPSTR buf, int nMax) { return (int)Send(hWnd, WM_GETTEXT, (WPARAM)nMax, (LPARAM)buf); }
+int GetWindowTextLengthA(HWND hWnd) { return (int)Send(hWnd, WM_GETTEXTLENGTH, 0, 0); }
+BOOL SetDlgItemTextA(HWND hDlg, int nID, LPCSTR text) { return SetWindowTextA(GetDlgItem(hDlg, nID), text); }
+UINT GetDlgItemTextA(HWND hDlg, int nID, LPSTR buf, int nMax) {
+  HWND h = GetDlgItem(hDlg, nID);
+  if (!h) {
+    if (buf && nMax > 0) *buf = '\0';
+    return 0;
+  }
+  return (UINT)GetWindowTextA(h, buf, nMax);
+}
+
+BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
+  Window *w = W(hWnd);
+  if (!w) return FALSE;
+  BOOL wasDisabled = (w->style & WS_DISABLED) != 0;
+  if (bEnable) w->style &= ~(DWORD)WS_DISABLED;
+  else w->style |= WS_DISABLED;
+  if (w->widget) w->widget->setEnabled(bEnable != 0);
+  if (wasDisabled == (bEnable != 0)) Send(hWnd, WM_ENABLE, (WPARAM)(bEnable != 0), 0);
+  return wasDisabled;
+}
+
+BOOL IsWindowEnabled(HWND hWnd) {
+  Window *w = W(hWnd);
+  return w && !(w->style & WS_DISABLED);
+}
+
+static void RememberNormal(Window *w) {
+  if (!w->widget || (w->style & WS_CHILD) || w->maximized || w->minimized) return;
+  w->normalRect = w->widget->frameGeometry();
+  w->placementKnown = true;
+}
+
+BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+  Window *w = W(hWnd);
+  if (!w || !w->widget) return FALSE;
+  BOOL was = (w->style & WS_VISIBLE) != 0;
+  bool show = nCmdShow != SW_HIDE;
+  if (show != (was != 0)) Send(hWnd, WM_SHOWWINDOW, show, 0);
+  if (!W(hWnd)) return was;
+  if (show) w->style |= WS_VISIBLE;
+  else w->style &= ~(DWORD)WS_VISIBLE;
+  QWidget *widget = w->widget;
+  if (!show) {
+    RememberNormal(w);
+    widget->hide();
+    return was;
+  }
+  bool top = !(w->style & WS_CHILD);
+  if (top && !w->maximized && !w->minimized) RememberNormal(w);
+  switch (nCmdShow) {
+    case SW_SHOWMAXIMIZED:
+      w->maximized = true;
+      w->minimized = false;
+      widget->showMaximized();
+      break;
+    case SW_SHOWMINIMIZED: case SW_MINIMIZE: case SW_SHOWMINNOACTIVE:
+      w->minimized = true;
+      widget->showMinimized();
+      break;
+    case SW_SHOWNORMAL: case SW_RESTORE:
+      w->maximized = w->minimized = false;
+      widget->showNormal();
+      if (top && w->placementKnown) {
+        widget->move(w->normalRect.topLeft());
+        QRect frame = widget->frameGeometry(), inner = widget->geometry();
+        widget->resize(w->normalRect.width() - (frame.width() - inner.width()),
+                       w->normalRect.height() - (frame.height() - inner.height()));
+      }
+      break;
+    default:
+      widget->show();
+      break;
+  }
+  if (top && w->kind != Kind::MdiChild) {
+    g_lastShown = widget;
+    if (nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE) {
+      if (Interactive()) widget->raise();
+      widget->activateWindow();
+    }
+  }
+  return was;
+}
+
+BOOL IsWindowVisible(HWND hWnd) {
+  for (Window *w = W(hWnd); w; w = (w->style & WS_CHILD) ? W(w->parent) : nullptr)
+    if (!(w->style & WS_VISIBLE)) return FALSE;
+  return W(hWnd) != nullptr;
+}
+
+BOOL IsIconic(HWND hWnd) {
+  Window *w = W(hWnd);
+  return w && w->minimized;
+}
+BOOL IsZoomed(HWND hWnd) {
+  Window *w = W(hWnd);
+  return w && w->maximized;
+}
+
+LONG GetWindowLongA(HWND hWnd, int nIndex) {
+  Window *w = W(hWnd);
+  if (!w) return 0;
+  switch (nIndex) {
+    case GWL_STYLE: return (LONG)w->style;
+    case GWL_EXSTYLE: return (LONG)w->exStyle;
+    case GWL_ID: return (LONG)w->id;
+    default: return 0;
+  }
+}
+
+static QRect ScreenGeometry(Window *w) {
+  if (w == g_desktop) return ScreenRect();
+  if (!w->widget) return QRect();
+  if (!(w->style & WS_CHILD) && w->kind != Kind::MdiChild) return w->widget->frameGeometry();
+  return QRect(w->widget->mapToGlobal(QPoint(0, 0)), w->widget->size());
+}
+
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT flags) {
+  Window *w = W(hWnd);
+  if (!w || !w->widget) return FALSE;
+  QWidget *widget = w->widget;
+  bool top = !(w->style & WS_CHILD) && w->kind != Kind::MdiChild;
+  if (!(flags & SWP_NOMOVE)) widget->move(x, y);
+  if (!(flags & SWP_NOSIZE)) {
+    if (top) {
+      QRect frame = widget->frameGeometry(), inner = widget->geometry();
+      cx -= frame.width() - inner.width();
+      cy -= frame.height() - inner.height();
+    }
+    widget->resize(std::max(cx, 0), std::max(cy, 0));
+  }
+  if (!(flags & SWP_NOZORDER)) {
+    if (hWndInsertAfter == HWND_BOTTOM) widget->lower();
+    else if (hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_TOPMOST) widget->raise();
+  }
+  if (top) RememberNormal(w);
+  if (flags & SWP_SHOWWINDOW) ShowWindow(hWnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+  if (!(flags & SWP_NOREDRAW)) widget->update();
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND hWnd, int x, int y, int cx, int cy, BOOL bRepaint) {
+  return SetWindowPos(hWnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL GetWindowRect(HWND hWnd, LPRECT rect) {
+  Window *w = W(hWnd);
+  if (!w || !rect) return FALSE;
+  QRect r = ScreenGeometry(w);
+  *rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND hWnd, LPRECT rect) {
+  Window *w = W(hWnd);
+  if (!w || !rect) return FALSE;
+  QSize s = w == g_desktop ? ScreenRect().size() : w->client ? w->client->size() : w->widget ? w->widget->size() : QSize();
+  *rect = RECT{0, 0, s.width(), s.height()};
+  return TRUE;
+}
+
+static QPoint ClientOrigin(Window *w) {
+  if (w == g_desktop || !w->widget) return QPoint(0, 0);
+  QWidget *c = w->client ? w->client.data() : w->widget.data();
+  return c->mapToGlobal(QPoint(0, 0));
+}
+
+BOOL ClientToScreen(HWND hWnd, LPPOINT pt) {
+  Window *w = W(hWnd);
+  if (!w || !pt) return FALSE;
+  QPoint o = ClientOrigin(w);
+  pt->x += o.x();
+  pt->y += o.y();
+  return TRUE;
+}
+
+BOOL ScreenToClient(HWND hWnd, LPPOINT pt) {
+  Window *w = W(hWnd);
+  if (!w || !pt) return FALSE;
+  QPoint o = ClientOrigin(w);
+  pt->x -= o.x();
+  pt->y -= o.y();
+  return TRUE;
+}
+
+BOOL InvalidateRect(HWND hWnd, LPCRECT rect, BOOL) {
+  Window *w = W(hWnd);
+  if (!w || !w->widget) return FALSE;
+  QWidget *c = w->client ? w->client.data() : w->widget.data();
+  if (rect) c->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+  else c->update();
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hWnd) {
+  Window *w = W(hWnd);
+  if (!w || !w->widget) return FALSE;
+  w->widget->repaint();
+  return TRUE;
+}
+
+BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT *wp) {
+  Window *w = W(hWnd);
+  if (!w || !wp) return FALSE;
+  wp->length = sizeof(WINDOWPLACEMENT);
+  wp->flags = 0;
+  wp->showCmd = w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED
+              : (w->style & WS_VISIBLE) ? SW_SHOWNORMAL : SW_HIDE;
+  QRect r;
+  if (w->style & WS_CHILD) {
+    r = w->widget ? w->widget->geometry() : QRect();
+  } else {
+    if (!w->maximized && !w->minimized) RememberNormal(w);
+    r = w->placementKnown ? w->normalRect : ScreenGeometry(w);
+  }
+  wp->ptMinPosition = POINT{-1, -1};
+  wp->ptMaxPosition = POINT{-1, -1};
+  wp->rcNormalPosition = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  return TRUE;
+}
+
+BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT *wp) {
+  Window *w = W(hWnd);
+  if (!w || !wp || !w->widget) return FALSE;
+  const RECT &r = wp->rcNormalPosition;
+  QRect normal(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  if (w->style & WS_CHILD) {
+    w->widget->setGeometry(normal);
+  } else {
+    w->normalRect = normal;
+    w->placementKnown = true;
+    if (!w->maximized && !w->minimized) {
+      w->widget->move(normal.topLeft());
+      QRect frame = w->widget->frameGeometry(), inner = w->widget->geometry();
+      w->widget->resize(normal.width() - (frame.width() - inner.width()), normal.height() - (frame.height() - inner.height()));
+    }
+  }
+  int cmd = (int)wp->showCmd;
+  if (cmd == SW_SHOWNORMAL || cmd == SW_RESTORE) {
+    bool wasOther = w->maximized || w->minimized;
+    w->maximized = w->minimized = false;
+    if (wasOther || !(w->style & WS_VISIBLE)) ShowWindow(hWnd, SW_SHOWNORMAL);
+  } else {
+    ShowWindow(hWnd, cmd);
+  }
+  return TRUE;
+}
+
+UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC proc) {
+  EnsureApplication();
+  Window *w = W(hWnd);
+  if (hWnd && !w) return 0;
+  std::map<UINT_PTR, QTimer *> &timers = w ? w->timers : g_threadTimers;
+  if (!w) nIDEvent = ++g_nextThreadTimer;
+  auto it = timers.find(nIDEvent);
+  QTimer *t;
+  if (it != timers.end()) {
+    t = it->second;
+    t->stop();
+    QObject::disconnect(t, nullptr, nullptr, nullptr);
+  } else {
+    t = new QTimer;
+    timers[nIDEvent] = t;
+  }
+  QObject::connect(t, &QTimer::timeout, [hWnd, nIDEvent, proc] {
+    if (hWnd && !W(hWnd)) return;
+    if (proc) proc(hWnd, WM_TIMER, nIDEvent, GetTickCount());
+    else if (hWnd) Send(hWnd, WM_TIMER, nIDEvent, 0);
+  });
+  t->start((int)std::max<UINT>(uElapse, 1));
+  return nIDEvent;
+}
+
+BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) {
+  Window *w = W(hWnd);
+  if (hWnd && !w) return FALSE;
+  std::map<UINT_PTR, QTimer *> &timers = w ? w->timers : g_threadTimers;
+  auto it = timers.find(nIDEvent);
+  if (it == timers.end()) return FALSE;
+  it->second->stop();
+  it->second->deleteLater();
+  timers.erase(it);
+  return TRUE;
+}
+
+int GetSystemMetrics(int nIndex) {
+  QRect s = ScreenRect();
+  switch (nIndex) {
+    case SM_CXSCREEN: case SM_CXFULLSCREEN: return s.width();
+    case SM_CYSCREEN: return s.height();
+    case SM_CYFULLSCREEN: return s.height() - 18;
+    case SM_CXICON: case SM_CYICON: return 32;
+    case SM_CXVSCROLL: case SM_CYHSCROLL: return 16;
+    case SM_CYCAPTION: return 18;
+    case SM_CXBORDER: case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
+    case SM_CYMENU: return 19;
+    case SM_CXFRAME: case SM_CYFRAME: return 4;
+    default: return 0;
+  }
+}

@@ -1,0 +1,441 @@
+// Driving the framework without a person: the user's actions as events on the presenter's
+// widgets, answers for message boxes, file dialogs and modal loops, captures, and the state
+// of every control, for tests under the offscreen platform or a real display.
+#include <afx/afxtesting.h>
+
+#include "afximpl.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPlainTextEdit>
+
+#include <cstdlib>
+
+using namespace tolven::afx;
+
+extern "C" void tolven_test_prepare(int *argc, char **argv) { tolven::afxtest::Prepare(argc, argv); }
+
+namespace tolven::afxtest {
+namespace {
+
+Window *Rec(CWnd *p) { return p ? W(p->m_hWnd) : nullptr; }
+
+void SendKey(QWidget *target, int key, const QString &text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(target, &release);
+}
+
+void SendClick(QWidget *target, QPoint at, bool twice = false) {
+  QPointF local(at), global(target->mapToGlobal(at));
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &release);
+  if (twice) {
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &dbl);
+    QMouseEvent rel2(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &rel2);
+  }
+}
+
+const char *KindName(Kind k) {
+  switch (k) {
+    case Kind::Button: return "BUTTON";
+    case Kind::Edit: return "EDIT";
+    case Kind::ListBox: return "LISTBOX";
+    case Kind::ComboBox: return "COMBOBOX";
+    case Kind::Static: return "STATIC";
+    case Kind::Dialog: return "DIALOG";
+    case Kind::Frame: return "FRAME";
+    case Kind::MdiClient: return "MDICLIENT";
+    case Kind::MdiChild: return "MDICHILD";
+    default: return "WINDOW";
+  }
+}
+
+}  // namespace
+
+void Prepare(int *, char **) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  AfxWinInit(nullptr, nullptr);
+}
+
+void ProcessEvents(int ms) {
+  EnsureApplication();
+  QElapsedTimer t;
+  t.start();
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  } while (t.elapsed() < ms);
+}
+
+bool WaitFor(const std::function<bool()> &pred, int timeoutMs) {
+  QElapsedTimer t;
+  t.start();
+  while (!pred()) {
+    if (t.elapsed() > timeoutMs) return pred();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+bool Click(CWnd *pControl) {
+  Window *w = Rec(pControl);
+  auto *b = w ? qobject_cast<QAbstractButton *>(w->widget.data()) : nullptr;
+  if (!b || !b->isEnabled()) return false;
+  if (b->focusPolicy() != Qt::NoFocus) b->setFocus(Qt::MouseFocusReason);
+  b->click();
+  return true;
+}
+
+bool Click(CWnd *pDialog, int nID) { return pDialog && Click(pDialog->GetDlgItem(nID)); }
+
+bool DoubleClick(CWnd *pControl) {
+  Window *w = Rec(pControl);
+  if (!w || !w->widget || !w->widget->isEnabled()) return false;
+  SendClick(w->widget, w->widget->rect().center(), true);
+  return true;
+}
+
+bool TypeText(CWnd *pEdit, const std::string &text) {
+  Window *w = Rec(pEdit);
+  if (!w || !w->widget || !w->widget->isEnabled()) return false;
+  QWidget *target = w->widget;
+  if (auto *c = qobject_cast<QComboBox *>(target)) target = c->lineEdit();
+  if (!target) return false;
+  target->setFocus(Qt::OtherFocusReason);
+  if (auto *e = qobject_cast<QLineEdit *>(target)) e->end(false);
+  if (auto *e = qobject_cast<QPlainTextEdit *>(target)) e->moveCursor(QTextCursor::End);
+  for (QChar ch : QString::fromUtf8(text.c_str())) SendKey(target, ch == '\n' ? Qt::Key_Return : 0, QString(ch));
+  return true;
+}
+
+bool ClearText(CWnd *pEdit) {
+  Window *w = Rec(pEdit);
+  auto *e = w ? qobject_cast<QLineEdit *>(w->widget.data()) : nullptr;
+  if (!e || !e->isEnabled()) return false;
+  e->setFocus(Qt::OtherFocusReason);
+  e->selectAll();
+  SendKey(e, Qt::Key_Delete);
+  return true;
+}
+
+static bool ChooseLine(CWnd *pList, int index, bool twice) {
+  Window *w = Rec(pList);
+  if (!w || !w->widget || !w->widget->isEnabled()) return false;
+  if (auto *l = qobject_cast<QListWidget *>(w->widget.data())) {
+    if (index < 0 || index >= l->count()) return false;
+    l->setFocus(Qt::MouseFocusReason);
+    QListWidgetItem *item = l->item(index);
+    l->scrollToItem(item);
+    QRect r = l->visualItemRect(item);
+    if (l->isVisible() && r.isValid() && l->viewport()->rect().contains(r.center())) {
+      SendClick(l->viewport(), r.center(), twice);
+    } else {
+      l->setCurrentRow(index);
+      if (twice) emit l->itemDoubleClicked(item);
+    }
+    return l->currentRow() == index;
+  }
+  if (auto *c = qobject_cast<QComboBox *>(w->widget.data())) {
+    if (index < 0 || index >= c->count()) return false;
+    c->setCurrentIndex(index);
+    c->setPlaceholderText(QString());
+    emit c->activated(index);
+    return true;
+  }
+  return false;
+}
+
+bool SelectLine(CWnd *pList, int index) { return ChooseLine(pList, index, false); }
+bool DoubleClickLine(CWnd *pList, int index) { return ChooseLine(pList, index, true); }
+
+bool PressKey(CWnd *pWnd, UINT vk) {
+  Window *w = Rec(pWnd);
+  if (!w || !w->widget) return false;
+  int key;
+  switch (vk) {
+    case VK_RETURN: key = Qt::Key_Return; break;
+    case VK_ESCAPE: key = Qt::Key_Escape; break;
+    case VK_TAB: key = Qt::Key_Tab; break;
+    case VK_F1: key = Qt::Key_F1; break;
+    case VK_SPACE: key = Qt::Key_Space; break;
+    case VK_UP: key = Qt::Key_Up; break;
+    case VK_DOWN: key = Qt::Key_Down; break;
+    case VK_LEFT: key = Qt::Key_Left; break;
+    case VK_RIGHT: key = Qt::Key_Right; break;
+    case VK_BACK: key = Qt::Key_Backspace; break;
+    default: return false;
+  }
+  QWidget *target = w->widget;
+  if (!(w->style & WS_CHILD) && target->focusWidget()) target = target->focusWidget();
+  SendKey(target, key, vk == VK_SPACE ? QString(" ") : QString());
+  return true;
+}
+
+bool CloseBox(CWnd *pWnd) {
+  Window *w = Rec(pWnd);
+  if (!w || !w->widget) return false;
+  w->widget->close();
+  return true;
+}
+
+bool Focus(CWnd *pWnd) { return pWnd && ::SetFocus(pWnd->m_hWnd) != (HWND)-1 && ::GetFocus() == pWnd->m_hWnd; }
+
+bool Activate(CWnd *pTopLevel) {
+  Window *w = Rec(pTopLevel);
+  if (!w || !w->widget) return false;
+  QWidget *top = w->widget->window();
+  top->activateWindow();
+  QApplication::setActiveWindow(top);
+  ProcessEvents(0);
+  return top->isActiveWindow();
+}
+
+void EndSession(bool bEnding) {
+  for (QWidget *top : QApplication::topLevelWidgets()) {
+    QVariant v = top->property("tolvenHwnd");
+    if (!v.isValid()) continue;
+    HWND h = reinterpret_cast<HWND>(v.value<quintptr>());
+    if (!W(h)) continue;
+    ::SendMessageA(h, WM_QUERYENDSESSION, 0, 0);
+    if (W(h)) ::SendMessageA(h, WM_ENDSESSION, bEnding, 0);
+  }
+}
+
+std::vector<MenuLine> OpenMenu(CWnd *pFrame, int index) {
+  std::vector<MenuLine> lines;
+  Window *f = Rec(pFrame);
+  if (!f) return lines;
+  QMenu *m = OpenPopup(f, index);
+  if (!m) return lines;
+  for (QAction *a : m->actions()) {
+    MenuLine line{};
+    line.separator = a->isSeparator();
+    line.text = line.separator ? std::string() : a->text().toStdString();
+    line.id = line.separator ? 0 : a->menu() ? (UINT)-1 : a->data().toUInt();
+    line.enabled = a->isEnabled();
+    line.checked = a->isChecked();
+    lines.push_back(line);
+  }
+  if (W(H(f))) ClosePopup(f, m);
+  ProcessEvents(0);
+  return lines;
+}
+
+bool ChooseMenuItem(CWnd *pFrame, int popupIndex, UINT nID) {
+  Window *f = Rec(pFrame);
+  if (!f) return false;
+  QMenu *m = OpenPopup(f, popupIndex);
+  if (!m) return false;
+  QAction *chosen = nullptr;
+  for (QAction *a : m->actions())
+    if (!a->isSeparator() && !a->menu() && a->data().toUInt() == nID) chosen = a;
+  bool ok = chosen && chosen->isEnabled();
+  ClosePopup(f, m);
+  if (ok) chosen->trigger();
+  ProcessEvents(0);
+  return ok;
+}
+
+void OnNextModal(std::function<void(CDialog *)> fn) { TestHooks().modal.push_back(std::move(fn)); }
+size_t PendingModalActions() { return TestHooks().modal.size(); }
+
+void AnswerMessageBox(int answer) { TestHooks().messageBoxAnswers.push_back(answer); }
+const std::vector<MessageBoxCall> &MessageBoxes() {
+  static std::vector<MessageBoxCall> calls;
+  calls.clear();
+  for (const MessageBoxRecord &r : MessageBoxLog()) calls.push_back(MessageBoxCall{r.text, r.caption, r.type, r.answer});
+  return calls;
+}
+void ClearMessageBoxes() {
+  MessageBoxLog().clear();
+  TestHooks().messageBoxAnswers.clear();
+}
+
+void AnswerFileDialog(const std::string &path) { TestHooks().fileAnswers.push_back(path); }
+
+const std::vector<HelpRequest> &HelpRequests() {
+  static std::vector<HelpRequest> out;
+  out.clear();
+  for (const HelpRecord &r : HelpLog()) out.push_back(HelpRequest{r.file, r.command, r.keyword, r.data, r.shown});
+  return out;
+}
+void ClearHelpRequests() { HelpLog().clear(); }
+std::string HelpViewerText() { return HelpText(); }
+
+ControlState State(HWND h) {
+  ControlState s{};
+  Window *w = W(h);
+  if (!w) return s;
+  s.hWnd = h;
+  s.id = (int)w->id;
+  s.className = KindName(w->kind);
+  s.style = w->style;
+  char buf[4096];
+  ::GetWindowTextA(h, buf, sizeof buf);
+  s.text = buf;
+  s.visible = ::IsWindowVisible(h);
+  s.enabled = ::IsWindowEnabled(h);
+  s.focused = ::GetFocus() == h;
+  s.isDefault = IsPushButton(w) && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  s.checked = w->kind == Kind::Button ? (int)::SendMessageA(h, BM_GETCHECK, 0, 0) : 0;
+  QRect r = w->widget ? w->widget->geometry() : QRect();
+  s.rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+  s.curSel = -1;
+  if (w->kind == Kind::ListBox || w->kind == Kind::ComboBox) {
+    bool list = w->kind == Kind::ListBox;
+    int n = (int)::SendMessageA(h, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < n; ++i) {
+      int len = (int)::SendMessageA(h, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, (WPARAM)i, 0);
+      std::string t((size_t)len + 1, '\0');
+      ::SendMessageA(h, list ? LB_GETTEXT : CB_GETLBTEXT, (WPARAM)i, (LPARAM)t.data());
+      t.resize((size_t)len);
+      s.items.push_back(t);
+    }
+    s.curSel = (int)::SendMessageA(h, list ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
+  }
+  return s;
+}
+
+ControlState State(CWnd *pWnd) { return State(pWnd ? pWnd->m_hWnd : nullptr); }
+
+std::vector<ControlState> Controls(CWnd *pWnd) {
+  std::vector<ControlState> out;
+  Window *w = Rec(pWnd);
+  if (!w) return out;
+  for (HWND c : w->children) out.push_back(State(c));
+  return out;
+}
+
+COLORREF Image::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+  uint32_t p = argb[(size_t)y * (size_t)width + (size_t)x];
+  return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+bool Image::IsBlank() const {
+  for (uint32_t p : argb)
+    if ((p & 0xFFFFFF) != (argb.empty() ? 0 : argb[0] & 0xFFFFFF)) return false;
+  return true;
+}
+
+bool Image::SavePng(const std::string &path) const {
+  if (width <= 0 || height <= 0) return false;
+  QImage img(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(img.scanLine(y), argb.data() + (size_t)y * (size_t)width, (size_t)width * 4);
+  return img.save(QString::fromStdString(path), "PNG");
+}
+
+Image Capture(CWnd *pWnd) {
+  Image out;
+  Window *w = Rec(pWnd);
+  if (!w || !w->widget) return out;
+  QWidget *target = (w->kind == Kind::Frame && w->client) ? w->client.data() : w->widget.data();
+  QImage img = target->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  out.width = img.width();
+  out.height = img.height();
+  out.argb.resize((size_t)out.width * (size_t)out.height);
+  for (int y = 0; y < out.height; ++y)
+    std::memcpy(out.argb.data() + (size_t)y * (size_t)out.width, img.constScanLine(y), (size_t)out.width * 4);
+  return out;
+}
+
+bool CapturePng(CWnd *pWnd, const std::string &path) { return Capture(pWnd).SavePng(path); }
+
+// ---- templates in memory ----
+TemplateBuilder::TemplateBuilder(DWORD style, int x, int y, int cx, int cy, const std::string &caption,
+                                 const std::string &font, int pointSize, bool ex)
+    : m_ex(ex), m_count(0) {
+  if (!font.empty()) style |= DS_SETFONT;
+  if (ex) {
+    Word(1);
+    Word(0xFFFF);
+    Dword(0);
+    Dword(0);
+    Dword(style);
+  } else {
+    Dword(style);
+    Dword(0);
+  }
+  m_countAt = m_bytes.size();
+  Word(0);
+  Word((uint16_t)x); Word((uint16_t)y); Word((uint16_t)cx); Word((uint16_t)cy);
+  Word(0);  // no menu
+  Word(0);  // the dialog class
+  Text(caption);
+  if (!font.empty()) {
+    Word((uint16_t)pointSize);
+    if (ex) {
+      Word(400);
+      m_bytes.push_back(0);
+      m_bytes.push_back(1);
+    }
+    Text(font);
+  }
+}
+
+TemplateBuilder &TemplateBuilder::Control(const std::string &cls, const std::string &text, int id, DWORD style, int x,
+                                          int y, int cx, int cy, DWORD exStyle) {
+  Align();
+  if (m_ex) {
+    Dword(0);
+    Dword(exStyle);
+    Dword(style);
+  } else {
+    Dword(style);
+    Dword(exStyle);
+  }
+  Word((uint16_t)x); Word((uint16_t)y); Word((uint16_t)cx); Word((uint16_t)cy);
+  if (m_ex) Dword((uint32_t)id);
+  else Word((uint16_t)id);
+  static const std::pair<const char *, uint16_t> atoms[] = {{"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82},
+                                                           {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+  uint16_t atom = 0;
+  for (auto &a : atoms)
+    if (cls == a.first) atom = a.second;
+  if (atom) {
+    Word(0xFFFF);
+    Word(atom);
+  } else {
+    Text(cls);
+  }
+  Text(text);
+  Word(0);
+  ++m_count;
+  m_bytes[m_countAt] = (uint8_t)(m_count & 0xFF);
+  m_bytes[m_countAt + 1] = (uint8_t)(m_count >> 8);
+  return *this;
+}
+
+const std::vector<uint8_t> &TemplateBuilder::Bytes() { return m_bytes; }
+void TemplateBuilder::Word(uint16_t w) {
+  m_bytes.push_back((uint8_t)(w & 0xFF));
+  m_bytes.push_back((uint8_t)(w >> 8));
+}
+void TemplateBuilder::Dword(uint32_t d) {
+  Word((uint16_t)(d & 0xFFFF));
+  Word((uint16_t)(d >> 16));
+}
+void TemplateBuilder::Text(const std::string &s) {
+  for (char16_t c : QString::fromUtf8(s.c_str()).toStdU16String()) Word((uint16_t)c);
+  Word(0);
+}
+void TemplateBuilder::Align() {
+  while (m_bytes.size() % 4) m_bytes.push_back(0);
+}
+
+}  // namespace tolven::afxtest

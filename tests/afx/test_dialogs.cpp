@@ -1,0 +1,292 @@
+// Dialogs built from templates, driven as a user would: layout in dialog units, radio groups
+// and default buttons, which changes notify the parent, data exchange, modal and modeless
+// lifetimes, list-box directory listings and extents.
+#include <afx/afxtesting.h>
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontMetrics>
+
+#include "../support/test_env.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace tolven::afxtest;
+
+namespace {
+
+enum { IDC_EDIT = 100, IDC_LIST = 101, IDC_R1 = 102, IDC_R2 = 103, IDC_R3 = 104, IDC_OTHER = 105, IDC_ADD = 106 };
+
+std::vector<uint8_t> SampleTemplate(bool ex = false) {
+  TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 200, 120, "Sample", "MS Sans Serif", 8, ex);
+  t.Control("EDIT", "", IDC_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 8, 100, 13)
+      .Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | WS_TABSTOP, 10, 26, 100, 50)
+      .Control("BUTTON", "&One", IDC_R1, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 120, 8, 60, 10)
+      .Control("BUTTON", "&Two", IDC_R2, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 120, 20, 60, 10)
+      .Control("BUTTON", "T&hree", IDC_R3, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 120, 32, 60, 10)
+      .Control("BUTTON", "Other", IDC_OTHER, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, 120, 60, 50, 14)
+      .Control("BUTTON", "&Add", IDC_ADD, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 80, 50, 14)
+      .Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 10, 100, 50, 14)
+      .Control("BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 70, 100, 50, 14);
+  return t.Bytes();
+}
+
+// Records every notification and command the dialog hears, and exchanges its edit and radios.
+class CSample : public CDialog {
+ public:
+  std::vector<std::pair<UINT, UINT>> heard;  // (id, code)
+  CString m_strText;
+  int m_nRadio = 1;
+  bool exchanging = false;
+  bool deleted_on_destroy = false;
+  bool *deletedFlag = nullptr;
+
+  ~CSample() override {
+    if (deletedFlag) *deletedFlag = true;
+  }
+  void DoDataExchange(CDataExchange *pDX) override {
+    DDX_Text(pDX, IDC_EDIT, m_strText);
+    DDX_Radio(pDX, IDC_R1, m_nRadio);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (lParam) heard.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+  void PostNcDestroy() override {
+    if (deleted_on_destroy) delete this;
+  }
+  void OnAdd() { heard.emplace_back(IDC_ADD, 0xFFFF); }
+  void OnEditChange() { heard.emplace_back(IDC_EDIT, 0xEEEE); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CSample, CDialog)
+  ON_BN_CLICKED(IDC_ADD, OnAdd)
+  ON_EN_CHANGE(IDC_EDIT, OnEditChange)
+END_MESSAGE_MAP()
+
+size_t Count(const CSample &d, UINT id, UINT code) {
+  return (size_t)std::count(d.heard.begin(), d.heard.end(), std::make_pair(id, code));
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  void SetUp() override { ClearMessageBoxes(); }
+};
+
+TEST_F(Dialogs, ControlsSitWhereDialogUnitsAndTheFontPutThem) {
+  for (bool ex : {false, true}) {
+    std::vector<uint8_t> tpl = SampleTemplate(ex);
+    CSample dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
+    // The dialog manager's base units of the template's font.
+    QFont font("MS Sans Serif");
+    font.setPointSize(8);
+    QFontMetrics fm(font);
+    int baseX = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseY = fm.height();
+    auto px = [](int du, int base, int div) { return (du * base + div / 2) / div; };
+    struct { int id, x, y, cx, cy; } cases[] = {
+        {IDC_EDIT, 10, 8, 100, 13}, {IDC_LIST, 10, 26, 100, 50}, {IDC_R3, 120, 32, 60, 10}, {IDCANCEL, 70, 100, 50, 14}};
+    for (auto &c : cases) {
+      ControlState s = State(dlg.GetDlgItem(c.id));
+      EXPECT_EQ(s.rect.left, px(c.x, baseX, 4)) << c.id;
+      EXPECT_EQ(s.rect.top, px(c.y, baseY, 8)) << c.id;
+      EXPECT_EQ(s.rect.right - s.rect.left, px(c.cx, baseX, 4)) << c.id;
+      EXPECT_EQ(s.rect.bottom - s.rect.top, px(c.cy, baseY, 8)) << c.id;
+    }
+    CRect client;
+    dlg.GetClientRect(&client);
+    EXPECT_EQ(client.Width(), px(200, baseX, 4));
+    EXPECT_EQ(client.Height(), px(120, baseY, 8));
+    CRect du(0, 0, 4, 8);
+    dlg.MapDialogRect(&du);
+    EXPECT_EQ(du, CRect(0, 0, baseX, baseY));
+    dlg.DestroyWindow();
+  }
+}
+
+TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {
+  std::vector<uint8_t> tpl = SampleTemplate();
+  CSample dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
+  dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Click(&dlg, IDC_R2));
+  EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R3), IDC_R2);
+  ASSERT_TRUE(Click(&dlg, IDC_R3));
+  EXPECT_EQ(State(dlg.GetDlgItem(IDC_R2)).checked, BST_UNCHECKED);
+  EXPECT_EQ(State(dlg.GetDlgItem(IDC_R3)).checked, BST_CHECKED);
+  ASSERT_TRUE(Click(&dlg, IDC_R3));  // a second click leaves it checked
+  EXPECT_EQ(State(dlg.GetDlgItem(IDC_R3)).checked, BST_CHECKED);
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
+  std::vector<uint8_t> tpl = SampleTemplate();
+  CSample dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
+  dlg.ShowWindow(SW_SHOW);
+  EXPECT_EQ(LOWORD(dlg.GetDefID()), IDC_ADD);
+  EXPECT_TRUE(State(dlg.GetDlgItem(IDC_ADD)).isDefault);
+  ASSERT_TRUE(Focus(dlg.GetDlgItem(IDC_EDIT)));
+  PressKey(dlg.GetDlgItem(IDC_EDIT), VK_RETURN);
+  EXPECT_EQ(Count(dlg, IDC_ADD, 0xFFFF), 1u);
+  ASSERT_TRUE(Focus(dlg.GetDlgItem(IDC_OTHER)));
+  EXPECT_TRUE(State(dlg.GetDlgItem(IDC_OTHER)).isDefault);
+  EXPECT_FALSE(State(dlg.GetDlgItem(IDC_ADD)).isDefault);
+  PressKey(dlg.GetDlgItem(IDC_OTHER), VK_RETURN);
+  EXPECT_EQ(Count(dlg, IDC_OTHER, BN_CLICKED), 1u);
+  EXPECT_EQ(Count(dlg, IDC_ADD, 0xFFFF), 1u);
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, ProgramChangesAreSilentWhileUserActionsNotify) {
+  std::vector<uint8_t> tpl = SampleTemplate();
+  CSample dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
+  dlg.ShowWindow(SW_SHOW);
+  CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
+  for (const char *s : {"alpha", "beta", "gamma"}) list->AddString(s);
+  dlg.heard.clear();
+  list->SetCurSel(1);
+  dlg.CheckDlgButton(IDC_R2, BST_CHECKED);
+  EXPECT_TRUE(dlg.heard.empty());
+  ASSERT_TRUE(SelectLine(list, 2));
+  EXPECT_EQ(list->GetCurSel(), 2);
+  EXPECT_EQ(Count(dlg, IDC_LIST, LBN_SELCHANGE), 1u);
+  ASSERT_TRUE(DoubleClickLine(list, 0));
+  EXPECT_GE(Count(dlg, IDC_LIST, LBN_DBLCLK), 1u);
+  ASSERT_TRUE(Click(&dlg, IDC_R1));
+  EXPECT_EQ(Count(dlg, IDC_R1, BN_CLICKED), 1u);
+  dlg.heard.clear();
+  ASSERT_TRUE(TypeText(dlg.GetDlgItem(IDC_EDIT), "ab"));
+  EXPECT_EQ(Count(dlg, IDC_EDIT, 0xEEEE), 2u);  // one per key
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, DataExchangeMovesTextBothWaysWithoutChangeNotifications) {
+  std::vector<uint8_t> tpl = SampleTemplate();
+  CSample dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
+  dlg.heard.clear();
+  dlg.m_strText = "to the control";
+  dlg.m_nRadio = 2;
+  ASSERT_TRUE(dlg.UpdateData(FALSE));
+  EXPECT_EQ(State(dlg.GetDlgItem(IDC_EDIT)).text, "to the control");
+  EXPECT_EQ(State(dlg.GetDlgItem(IDC_R3)).checked, BST_CHECKED);
+  EXPECT_EQ(Count(dlg, IDC_EDIT, 0xEEEE), 0u);
+  ASSERT_TRUE(TypeText(dlg.GetDlgItem(IDC_EDIT), "!"));
+  ASSERT_TRUE(Click(&dlg, IDC_R1));
+  dlg.heard.clear();
+  ASSERT_TRUE(dlg.UpdateData(TRUE));
+  EXPECT_STREQ(dlg.m_strText, "to the control!");
+  EXPECT_EQ(dlg.m_nRadio, 0);
+  EXPECT_TRUE(dlg.heard.empty());
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, ModelessDialogDeletesItselfAfterItsLastMessage) {
+  std::vector<uint8_t> tpl = SampleTemplate();
+  bool deleted = false;
+  auto *dlg = new CSample;
+  dlg->deleted_on_destroy = true;
+  dlg->deletedFlag = &deleted;
+  ASSERT_TRUE(dlg->CreateIndirect(tpl.data()));
+  HWND h = dlg->m_hWnd;
+  ASSERT_TRUE(CloseBox(dlg));  // the close box cancels; a modeless dialog is then destroyed by its owner
+  EXPECT_FALSE(deleted);
+  ::DestroyWindow(h);
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(::IsWindow(h));
+}
+
+TEST_F(Dialogs, ModalLoopRunsTheDriverAndReturnsItsResult) {
+  std::vector<uint8_t> tpl = SampleTemplate();
+  CSample dlg;
+  dlg.InitModalIndirect(tpl.data());
+  dlg.m_strText = "start";
+  OnNextModal([](CDialog *d) {
+    TypeText(d->GetDlgItem(IDC_EDIT), "ed");
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(dlg.DoModal(), IDOK);
+  EXPECT_STREQ(dlg.m_strText, "started");
+  OnNextModal([](CDialog *d) { PressKey(d, VK_ESCAPE); });
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  // Nobody at the machine and no driver: cancelled instead of waiting.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Sample"), std::string::npos);
+}
+
+TEST_F(Dialogs, DirectoryListingShowsOnlyOrdinaryReadWriteFilesSorted) {
+  namespace fs = std::filesystem;
+  std::string dir = tolven::test::FreshDir("lbdir");
+  for (const char *f : {"zeta.txt", "Alpha.c", "mid.exe", "locked.dat", ".hidden"})
+    tolven::test::WriteFile(dir + "/" + f, "x");
+  fs::create_directory(dir + "/subdir");
+  chmod((dir + "/locked.dat").c_str(), 0444);
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 100, "Dir");
+  t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_MULTICOLUMN, 0, 0, 100, 100);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  char pattern[4096];
+  ASSERT_GT(tolvenPathFromHost((dir + "/*.*").c_str(), pattern, sizeof pattern), 0u);
+  CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
+  EXPECT_GE(list->Dir(0, pattern), 0);
+  EXPECT_EQ(State(list).items, (std::vector<std::string>{"Alpha.c", "mid.exe", "zeta.txt"}));
+  list->ResetContent();
+  list->Dir(DDL_READONLY | DDL_DIRECTORY, pattern);
+  std::vector<std::string> items = State(list).items;
+  EXPECT_NE(std::find(items.begin(), items.end(), "locked.dat"), items.end());
+  EXPECT_NE(std::find(items.begin(), items.end(), "[subdir]"), items.end());
+  list->ResetContent();
+  EXPECT_EQ(list->Dir(0, "C:\\no\\such\\dir\\*.*"), LB_ERR);
+  EXPECT_EQ(list->GetCount(), 0);
+  chmod((dir + "/locked.dat").c_str(), 0644);
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, HorizontalExtentFollowsTheLongestMeasuredLine) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Extent");
+  t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_HSCROLL, 0, 0, 100, 60);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
+  int widest = 0;
+  for (const char *line : {"short", "a considerably longer line of text", "mid length"}) {
+    list->AddString(line);
+    CWindowDC dc(&dlg);
+    CSize size = dc.GetTextExtent(line, (int)std::strlen(line));
+    CPoint extent(size.cx, 0);
+    dc.LPtoDP(&extent);
+    if (list->GetHorizontalExtent() < extent.x) list->SetHorizontalExtent(extent.x);
+    widest = std::max(widest, (int)extent.x);
+  }
+  EXPECT_EQ(list->GetHorizontalExtent(), widest);
+  EXPECT_GT(widest, CWindowDC(&dlg).GetTextExtent("mid length", 10).cx);
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, ComboSelectsByPrefixOrShowsTheText) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Combo");
+  t.Control("COMBOBOX", "", 200, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 60);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  CComboBox *combo = static_cast<CComboBox *>(dlg.GetDlgItem(200));
+  for (const char *s : {"Netlist", "Schematic", "Simulation"}) combo->AddString(s);
+  EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+  EXPECT_EQ(combo->SelectString(-1, "sim"), 2);
+  CString text;
+  combo->GetLBText(combo->GetCurSel(), text);
+  EXPECT_STREQ(text, "Simulation");
+  combo->SetCurSel(-1);
+  EXPECT_EQ(combo->SelectString(-1, "zzz"), CB_ERR);
+  EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+  AfxSetWindowText(combo->m_hWnd, "free text");
+  EXPECT_EQ(State(combo).text, "free text");
+  dlg.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// Frames: the messages of a main window's life, menus that the program rebuilds when they
+// open, command-state updates, and MDI children with their own menu bars.
+#include <afx/afxtesting.h>
+#include <gtest/gtest.h>
+
+using namespace tolven::afxtest;
+
+namespace {
+
+enum { ID_FILE_A = 200, ID_FILE_B = 201, ID_TOOLS_ANCHOR = 300, ID_DOC = 400, ID_UNHANDLED = 500 };
+
+class CMainFrame : public CMDIFrameWnd {
+ public:
+  std::vector<std::string> log;
+  int extra = 0;
+  bool *gone = nullptr;
+  std::vector<std::string> *lastWords = nullptr;
+  ~CMainFrame() override {
+    if (gone) *gone = true;
+    if (lastWords) *lastWords = log;
+  }
+  afx_msg int OnCreate(LPCREATESTRUCT cs) {
+    log.push_back("create");
+    return CMDIFrameWnd::OnCreate(cs);
+  }
+  afx_msg void OnShowWindow(BOOL show, UINT status) {
+    log.push_back(show ? "show" : "hide");
+    CMDIFrameWnd::OnShowWindow(show, status);
+  }
+  afx_msg void OnDestroy() {
+    log.push_back("destroy");
+    CMDIFrameWnd::OnDestroy();
+  }
+  afx_msg void OnEndSession(BOOL ending) { log.push_back(ending ? "endsession" : "stay"); }
+  afx_msg void OnInitMenu(CMenu *menu) {
+    log.push_back("initmenu");
+    CMDIFrameWnd::OnInitMenu(menu);
+    // Rebuild the popup that holds the anchor: everything after it is replaced.
+    CMenu *bar = GetMenu();
+    for (int p = (int)bar->GetMenuItemCount() - 1; p >= 0; --p) {
+      CMenu *popup = bar->GetSubMenu(p);
+      if (!popup) continue;
+      for (int i = (int)popup->GetMenuItemCount() - 1; i >= 0; --i) {
+        if (popup->GetMenuItemID(i) != ID_TOOLS_ANCHOR) continue;
+        for (int j = (int)popup->GetMenuItemCount() - 1; j > i; --j) popup->DeleteMenu((UINT)j, MF_BYPOSITION);
+        popup->AppendMenu(MF_SEPARATOR);
+        for (int k = 0; k < extra; ++k) {
+          CString text;
+          text.Format("Tool %d", k);
+          popup->AppendMenu(MF_STRING, 9000 + k, text);
+        }
+        return;
+      }
+    }
+  }
+  afx_msg void OnMDIActivate(BOOL activate, CWnd *on, CWnd *) {
+    log.push_back(std::string(activate ? "activate " : "deactivate ") + (on ? "child" : "none"));
+  }
+  void OnFileA() { log.push_back("file a"); }
+  void OnTool(UINT id) { log.push_back("tool " + std::to_string(id)); }
+  void OnToolUi(CCmdUI *ui) { ui->Enable(TRUE); }
+  void PostNcDestroy() override { delete this; }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_SHOWWINDOW()
+  ON_WM_DESTROY()
+  ON_WM_ENDSESSION()
+  ON_WM_INITMENU()
+  ON_WM_MDIACTIVATE()
+  ON_COMMAND(ID_FILE_A, OnFileA)
+  ON_COMMAND_RANGE(9000, 9100, OnTool)
+  ON_UPDATE_COMMAND_UI_RANGE(9000, 9100, OnToolUi)
+END_MESSAGE_MAP()
+
+HMENU MakeBar(const char *docItem) {
+  CMenu bar, file, tools;
+  bar.CreateMenu();
+  file.CreatePopupMenu();
+  file.AppendMenu(MF_STRING, ID_FILE_A, "&A");
+  file.AppendMenu(MF_SEPARATOR);
+  file.AppendMenu(MF_STRING, ID_UNHANDLED, "&Nobody");
+  tools.CreatePopupMenu();
+  tools.AppendMenu(MF_STRING, ID_TOOLS_ANCHOR, "&Customize...");
+  tools.AppendMenu(MF_STRING, ID_FILE_B, "Below the anchor");
+  if (docItem) file.AppendMenu(MF_STRING, ID_DOC, docItem);
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)file.Detach(), "&File");
+  bar.AppendMenu(MF_POPUP, (UINT_PTR)tools.Detach(), "&Tools");
+  return bar.Detach();
+}
+
+struct MainWindow {
+  CWinApp app{"FrameTest"};
+  CMainFrame *frame = new CMainFrame;
+  MainWindow() {
+    HMENU bar = MakeBar(nullptr);
+    EXPECT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, bar));
+    frame->m_hMenuDefault = bar;
+    app.m_pMainWnd = frame;
+    frame->ShowWindow(SW_SHOW);
+  }
+  ~MainWindow() {
+    if (::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+  }
+};
+
+std::vector<std::string> Texts(const std::vector<MenuLine> &lines) {
+  std::vector<std::string> out;
+  for (auto &l : lines) out.push_back(l.separator ? "-" : l.text + (l.enabled ? "" : " (off)"));
+  return out;
+}
+
+TEST(Frames, LifeMessagesArriveInOrderAndTheFrameDeletesItself) {
+  bool gone = false;
+  std::vector<std::string> log;
+  {
+    MainWindow s;
+    s.frame->gone = &gone;
+    s.frame->lastWords = &log;
+    EndSession(true);
+    s.frame->SendMessage(WM_CLOSE);
+    EXPECT_TRUE(gone);
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"create", "show", "endsession", "destroy"}));
+}
+
+TEST(Frames, MenusRebuiltAtInitMenuShowTheNewItems) {
+  MainWindow s;
+  s.frame->extra = 2;
+  std::vector<MenuLine> tools = OpenMenu(s.frame, 1);
+  EXPECT_EQ(Texts(tools), (std::vector<std::string>{"&Customize... (off)", "-", "Tool 0", "Tool 1"}));
+  EXPECT_EQ(tools[2].id, 9000u);
+  s.frame->extra = 3;
+  tools = OpenMenu(s.frame, 1);
+  EXPECT_EQ(tools.size(), 5u);
+  EXPECT_EQ(std::count(s.frame->log.begin(), s.frame->log.end(), "initmenu"), 2);
+  ASSERT_TRUE(ChooseMenuItem(s.frame, 1, 9002));
+  EXPECT_EQ(s.frame->log.back(), "tool 9002");
+}
+
+TEST(Frames, CommandsThatNothingHandlesShowDisabled) {
+  MainWindow s;
+  std::vector<MenuLine> file = OpenMenu(s.frame, 0);
+  EXPECT_EQ(Texts(file), (std::vector<std::string>{"&A", "-", "&Nobody (off)"}));
+  EXPECT_FALSE(ChooseMenuItem(s.frame, 0, ID_UNHANDLED));
+  ASSERT_TRUE(ChooseMenuItem(s.frame, 0, ID_FILE_A));
+  EXPECT_EQ(s.frame->log.back(), "file a");
+}
+
+TEST(Frames, MdiActivationReachesTheFrameAndSwitchesDocumentMenus) {
+  MainWindow s;
+  s.frame->log.clear();
+  auto *doc = new CMDIChildWnd;
+  doc->m_hMenuShared = MakeBar("&Document item");
+  ASSERT_TRUE(doc->Create(nullptr, "Doc 1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, s.frame));
+  ProcessEvents(0);
+  EXPECT_NE(std::find(s.frame->log.begin(), s.frame->log.end(), "activate child"), s.frame->log.end());
+  EXPECT_EQ(s.frame->MDIGetActive(), doc);
+  EXPECT_EQ(::GetMenu(s.frame->m_hWnd), doc->m_hMenuShared);
+  EXPECT_EQ(OpenMenu(s.frame, 0).back().text, "&Document item");
+  auto *plain = new CMDIChildWnd;
+  ASSERT_TRUE(plain->Create(nullptr, "Doc 2", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, s.frame));
+  ProcessEvents(0);
+  EXPECT_EQ(s.frame->MDIGetActive(), plain);
+  EXPECT_EQ(::GetMenu(s.frame->m_hWnd), s.frame->m_hMenuDefault);
+  s.frame->MDIActivate(doc);
+  ProcessEvents(0);
+  EXPECT_EQ(::GetMenu(s.frame->m_hWnd), doc->m_hMenuShared);
+  HMENU shared = doc->m_hMenuShared;
+  doc->DestroyWindow();
+  plain->DestroyWindow();
+  ::DestroyMenu(shared);
+}
+
+}  // namespace
