@@ -113,7 +113,8 @@ TOLVEN_EXPORT int32_t ArgInt(const ServerArgs &args, size_t i);
  * drop when the client leaves the bus).  A server started for automation (/Automation) quits
  * its event loop when the last hold goes, or when no client has come within the time-out
  * after start-up, or when it loses the bus; a server the user started stays until the user
- * ends it.  Quitting means QCoreApplication::quit() unless SetQuitHandler says otherwise. */
+ * ends it.  Quitting means leaving the bus and then QCoreApplication::quit(), unless
+ * SetQuitHandler says otherwise. */
 class TOLVEN_EXPORT CAutomationServer {
  public:
   /* What the command line asked for. */

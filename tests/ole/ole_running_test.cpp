@@ -111,6 +111,17 @@ TEST_F(Running, ServerStartedForAutomationEndsWhenNobodyComesOrTheBusGoes) {
   app->Release();
 }
 
+// Letting go of an automation server and creating one again at once: the next server, or the
+// old one kept alive by the new hold, answers, never one that is on its way out.
+TEST_F(Running, CreateRightAfterTheLastReleaseReachesALiveServer) {
+  for (int i = 0; i < 5; ++i) {
+    IDispatch *app = Create();
+    ASSERT_NE(nullptr, app) << i;
+    EXPECT_GT(IntProperty(app, kPid), 0) << i;
+    app->Release();
+  }
+}
+
 // A standard tool takes a hold and leaves the bus without letting go: the hold goes with it.
 TEST_F(Running, ClientThatLeavesTheBusDropsItsHolds) {
   IDispatch *app = Create();

@@ -88,7 +88,9 @@ HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD, REFIID rii
   if (!SessionBus(&bus)) return CO_E_SERVER_EXEC_FAILURE;
   RemoteDispatch *object = nullptr;
   HRESULT hr = BindRunning(bus, rclsid, &object);
-  if (hr == MK_E_UNAVAILABLE) hr = StartServer(bus, rclsid, &object);
+  // No server, or one that left between the lookup and the bind (it was ending).
+  if (hr == MK_E_UNAVAILABLE || hr == RPC_E_DISCONNECTED || hr == RPC_E_SERVERDIED)
+    hr = StartServer(bus, rclsid, &object);
   if (FAILED(hr)) return hr;
   hr = object->QueryInterface(riid, ppv);
   object->Release();

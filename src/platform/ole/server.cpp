@@ -122,7 +122,7 @@ struct CAutomationServer::State final : QDBusVirtualObject {
   void Hold(const QString &client);
   void Drop(const QString &client, LONG n);
   void CheckUnused();
-  void Quit();
+  void Quit(bool force);
 
   HRESULT FromWire(const QVariant &wire, ServerValue *out) const;
   QVariantList ToWire(const ServerValue &v);
@@ -287,16 +287,21 @@ void CAutomationServer::State::Drop(const QString &client, LONG n) {
 }
 
 void CAutomationServer::State::CheckUnused() {
-  if (quitWhenUnused && total == 0) Quit();
+  if (quitWhenUnused && total == 0) Quit(false);
 }
 
-void CAutomationServer::State::Quit() {
+// Later, from the event loop, so the call that got us here is answered first.  A client may
+// take a new hold meanwhile, which keeps the server; otherwise it leaves the bus before it
+// ends, so that clients from now on start a new one instead of binding to this one.
+void CAutomationServer::State::Quit(bool force) {
   if (quitting) return;
   quitting = true;
-  // Later, from the event loop, so the call that got us here is answered first.
   QMetaObject::invokeMethod(
       this,
-      [this] {
+      [this, force] {
+        quitting = false;
+        if (!force && (!quitWhenUnused || total > 0)) return;
+        owner->Revoke();
         if (quit)
           quit();
         else if (QCoreApplication::instance())
@@ -405,7 +410,7 @@ HRESULT CAutomationServer::Publish(CServerObject *application) {
     });
     s.busCheck = new QTimer(&s);
     QObject::connect(s.busCheck, &QTimer::timeout, &s, [&s] {
-      if (s.quitWhenUnused && s.bus && !s.bus->isConnected()) s.Quit();
+      if (s.quitWhenUnused && s.bus && !s.bus->isConnected()) s.Quit(true);
     });
     s.busCheck->start(250);
   }
