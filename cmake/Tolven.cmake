@@ -10,6 +10,10 @@ if(TOLVEN_SANITIZE)
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(TOLVEN_FUZZ)
+  # Coverage feedback from the libraries themselves, not only from the fuzz targets.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # tolven_part(NAME DIR): configure DIR when NAME is among TOLVEN_PARTS and DIR has a build file.
 # TOLVEN_HAVE_<NAME> tells later directories (tests, bench) whether the layer is there.

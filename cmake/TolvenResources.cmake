@@ -9,6 +9,16 @@
 find_program(TOLVEN_LLVM_RC NAMES llvm-rc llvm-rc-19 llvm-rc-18 llvm-rc-17 llvm-rc-16
                                   llvm-rc-15 llvm-rc-14)
 
+# Where .rc files find the system's resource headers, and the system layer's target: the
+# source tree's by default; the installed package sets both to the installed ones.
+if(NOT DEFINED TOLVEN_RC_INCLUDE_DIRS)
+  set(TOLVEN_RC_INCLUDE_DIRS ${CMAKE_SOURCE_DIR}/res ${CMAKE_SOURCE_DIR}/include
+                             ${CMAKE_SOURCE_DIR}/include/win32)
+endif()
+if(NOT DEFINED TOLVEN_RC_WIN32_TARGET)
+  set(TOLVEN_RC_WIN32_TARGET tolven_win32)
+endif()
+
 function(tolven_add_resources target)
   cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
   if(NOT TOLVEN_LLVM_RC)
@@ -32,11 +42,13 @@ function(tolven_add_resources target)
     file(GLOB_RECURSE near CONFIGURE_DEPENDS
          ${rcdir}/*.h ${rcdir}/*.bmp ${rcdir}/*.ico ${rcdir}/*.cur ${rcdir}/*.dlg ${rcdir}/*.rc2)
     set(res ${dir}/${stem}.res)
+    set(includes)
+    foreach(d ${TOLVEN_RC_INCLUDE_DIRS})
+      list(APPEND includes /I ${d})
+    endforeach()
     add_custom_command(
       OUTPUT ${res}
-      COMMAND ${TOLVEN_LLVM_RC} /C 65001 /I ${rcdir} /I ${CMAKE_SOURCE_DIR}/res
-              /I ${CMAKE_SOURCE_DIR}/include /I ${CMAKE_SOURCE_DIR}/include/win32
-              /FO ${res}.tmp ${rc}
+      COMMAND ${TOLVEN_LLVM_RC} /C 65001 /I ${rcdir} ${includes} /FO ${res}.tmp ${rc}
       COMMAND ${CMAKE_COMMAND} -E rename ${res}.tmp ${res}
       WORKING_DIRECTORY ${rcdir}
       DEPENDS ${rc} ${near} ${R_DEPENDS}
@@ -79,5 +91,5 @@ __attribute__((destructor)) static void tolven_rsrc_unregister(void) {
   configure_file(${src}.in ${src} @ONLY)
   set_source_files_properties(${src} PROPERTIES OBJECT_DEPENDS "${images}" GENERATED ON)
   target_sources(${target} PRIVATE ${src})
-  target_link_libraries(${target} PRIVATE tolven_win32)
+  target_link_libraries(${target} PRIVATE ${TOLVEN_RC_WIN32_TARGET})
 endfunction()

@@ -88,7 +88,8 @@ TOLVEN_DECLARE_HANDLE(HGLOBAL);
 TOLVEN_DECLARE_HANDLE(HACCEL);
 typedef HINSTANCE HMODULE;
 typedef HKEY *PHKEY;
-typedef int (*FARPROC)(void);
+/* A generic function address: converts to any other function type without a cast warning. */
+typedef void (*FARPROC)(void);
 
 #ifndef TRUE
 #define TRUE 1
