@@ -7,3 +7,11 @@ tolven_add_gtest(afx_objects SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_objects.cpp
 tolven_add_gtest(afx_windows SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_windows.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/test_dialogs.cpp ${CMAKE_CURRENT_LIST_DIR}/test_frames.cpp
                  LIBS tolven_afx_testing Qt6::Widgets)
+
+# A library with resources of its own, and the program that renders resource templates.
+add_library(afx_test_extlib SHARED ${CMAKE_CURRENT_LIST_DIR}/extlib.cpp)
+target_link_libraries(afx_test_extlib PRIVATE tolven_afx)
+tolven_add_resources(afx_test_extlib ${CMAKE_CURRENT_LIST_DIR}/extlib.rc)
+tolven_add_gtest(afx_resources SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_resources.cpp
+                 LIBS tolven_afx_testing afx_test_extlib)
+tolven_add_resources(afx_resources ${CMAKE_CURRENT_LIST_DIR}/dialogs.rc)

@@ -304,6 +304,9 @@ Window *CreateWindowRecord(const CREATESTRUCT &cs) {
   } else if (!child && cs.x != CW_USEDEFAULT) {
     w->widget->move(x, y);
   }
+  // A combo box's height in a template includes its dropped-down list.
+  if (w->kind == Kind::ComboBox && w->widget->height() > w->widget->sizeHint().height())
+    w->widget->resize(w->widget->width(), w->widget->sizeHint().height());
   if (parent) parent->children.push_back(H(w));
   return w;
 }

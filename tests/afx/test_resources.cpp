@@ -1,0 +1,85 @@
+// Templates, menus and strings from resources: every dialog of the test resource file renders
+// with something drawn, and a library's resources are found through the search chain.
+#include <afx/afxtesting.h>
+#include <gtest/gtest.h>
+
+#include "../support/test_env.h"
+
+using namespace tolven::afxtest;
+
+extern "C" void afx_test_extlib_enter();
+extern "C" void afx_test_extlib_leave();
+
+namespace {
+
+BOOL CALLBACK Collect(HMODULE, LPCSTR, LPSTR name, LONG_PTR lParam) {
+  reinterpret_cast<std::vector<std::string> *>(lParam)->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string((ULONG_PTR)name) : name);
+  return TRUE;
+}
+
+TEST(Resources, EveryDialogTemplateRendersSomething) {
+  std::vector<std::string> names;
+  EnumResourceNamesA(nullptr, RT_DIALOG, Collect, (LONG_PTR)&names);
+  ASSERT_EQ(names.size(), 2u);
+  for (const std::string &name : names) {
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(name.c_str())) << name;
+    dlg.ShowWindow(SW_SHOW);
+    ProcessEvents(0);
+    Image img = Capture(&dlg);
+    EXPECT_GT(img.width, 100) << name;
+    EXPECT_FALSE(img.IsBlank()) << name;
+    EXPECT_TRUE(img.SavePng(tolven::test::ArtefactPath("afx_" + name + ".png"))) << name;
+    dlg.DestroyWindow();
+  }
+}
+
+TEST(Resources, TemplateControlsKeepTheirStyles) {
+  CDialog dlg;
+  ASSERT_TRUE(dlg.Create("IDD_CONTROLS"));
+  std::vector<ControlState> controls = Controls(&dlg);
+  ASSERT_EQ(controls.size(), 14u);
+  EXPECT_EQ(controls[1].className, "BUTTON");
+  EXPECT_EQ(controls[1].style & BS_TYPEMASK, (DWORD)BS_AUTORADIOBUTTON);
+  EXPECT_TRUE(controls[1].style & WS_GROUP);
+  EXPECT_EQ(controls[4].className, "LISTBOX");
+  EXPECT_EQ(controls[7].className, "COMBOBOX");
+  EXPECT_TRUE(State(dlg.GetDlgItem(IDOK)).isDefault);
+  EXPECT_EQ(State(dlg.GetDlgItem(8010)).text, "&Common Menu");
+  dlg.DestroyWindow();
+}
+
+TEST(Resources, MenusLoadFromTheirResource) {
+  CMenu menu;
+  ASSERT_TRUE(menu.LoadMenu("IDM_MAIN"));
+  ASSERT_EQ(menu.GetMenuItemCount(), 2u);
+  CMenu *file = menu.GetSubMenu(0);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetMenuItemCount(), 3u);
+  EXPECT_EQ(file->GetMenuItemID(0), 57601u);
+  EXPECT_EQ(file->GetMenuItemID(1), 0u);  // separator
+  CString text;
+  file->GetMenuString(2, text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "E&xit");
+  menu.GetMenuString(1, text, MF_BYPOSITION);
+  EXPECT_STREQ(text, "&Tools");
+}
+
+TEST(Resources, ALibrarysTemplatesAndStringsAreFoundOnceItIsInTheChain) {
+  CDialog before;
+  EXPECT_FALSE(before.Create("IDD_FROM_LIBRARY"));
+  afx_test_extlib_enter();
+  CDialog dlg;
+  EXPECT_TRUE(dlg.Create("IDD_FROM_LIBRARY"));
+  CString caption;
+  dlg.GetWindowText(caption);
+  EXPECT_STREQ(caption, "From the Library");
+  dlg.DestroyWindow();
+  CString s;
+  EXPECT_TRUE(s.LoadString(9100));
+  EXPECT_STREQ(s, "A string of the library");
+  afx_test_extlib_leave();
+  EXPECT_FALSE(s.LoadString(9100));
+}
+
+}  // namespace
