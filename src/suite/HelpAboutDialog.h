@@ -1,0 +1,62 @@
+// The About box every tool shows, and the Technical Support dialog it opens.
+#pragma once
+#include <afx/afx.h>
+#include <tolven/DIBitmapButton.h>
+
+class CHelpAboutDialog : public CDialog {
+public:
+  // The texts are borrowed and must outlive the dialog; any of them may be null.
+  CHelpAboutDialog(CDialog *pAppInfo, LPCSTR lpszBitmap, LPCSTR lpszProduct, LPCSTR lpszVersion,
+                   LPCSTR lpszBuild, LPCSTR lpszCopyright, LPCSTR lpszCompany,
+                   CWnd *pParent = nullptr);
+
+protected:
+  void DoDataExchange(CDataExchange *pDX) override;
+  BOOL OnInitDialog() override;
+  afx_msg void OnTechSupport();
+  afx_msg void OnAppInfo();
+  afx_msg void OnAgreement();
+  DECLARE_MESSAGE_MAP()
+
+  CDialog *m_pAppInfo;
+  LPCSTR m_pszBitmap;
+  LPCSTR m_pszProduct;
+  LPCSTR m_pszVersion;
+  LPCSTR m_pszBuild;
+  LPCSTR m_pszCopyright;
+  LPCSTR m_pszCompany;
+  CDIBitmapButton m_btnPicture;
+  CButton m_btnOK;
+  CButton m_btnTechSupport;
+  CButton m_btnAgreement;
+  CButton m_btnAppInfo;
+  CString m_strTool;
+  CString m_strLegal;
+  CString m_strLibrary;
+
+private:
+  void FillLibraryTexts(HMODULE hLibrary);
+  void FillToolText();
+};
+
+class CTechSupportDialog : public CDialog {
+public:
+  explicit CTechSupportDialog(CWnd *pParent = nullptr);
+
+protected:
+  void DoDataExchange(CDataExchange *pDX) override;
+  BOOL OnInitDialog() override;
+  afx_msg void OnSelChangeSearchPath();
+  afx_msg void OnSelChangeProgramPath();
+  afx_msg void OnSetFocusProgramPath();
+  DECLARE_MESSAGE_MAP()
+
+  CString m_strDirCaption;
+  CListBox m_lbProgramPath;
+  CListBox m_lbSearchPath;
+  CListBox m_lbDirectory;
+
+private:
+  static void FillPathList(CListBox &list, LPCSTR lpszValue);
+  void ShowDirectoryOf(CListBox &selected, CListBox &other);
+};
