@@ -225,11 +225,7 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
                      px(it.y, true), px(it.x, false), (LONG)(it.style | WS_CHILD), it.title.c_str(), it.cls.c_str(), it.exStyle};
     Window *c = CreateWindowRecord(ics);
     if (!c) continue;
-    if (c->widget) {
-      c->widget->setFont(font);
-      if (c->style & WS_VISIBLE) c->widget->show();
-      else c->widget->hide();
-    }
+    if (c->widget && !(c->style & WS_VISIBLE)) c->widget->hide();
     if (c->kind == Kind::Button && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) w->defId = it.id;
     if (!firstTab && (it.style & WS_TABSTOP) && !(it.style & WS_DISABLED)) firstTab = H(c);
   }

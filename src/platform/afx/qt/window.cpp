@@ -96,8 +96,12 @@ class Router : public QObject {
         break;
       case QEvent::WindowActivate:
       case QEvent::WindowDeactivate:
-        if (w && obj == w->widget && !(w->style & WS_CHILD) && w->kind != Kind::MdiChild)
-          Send(H(w), WM_ACTIVATE, ev->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+        if (w && obj == w->widget && !(w->style & WS_CHILD) && w->kind != Kind::MdiChild) {
+          HWND h = H(w);
+          Send(h, WM_ACTIVATE, ev->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
+          // A window that comes to the front may realize its palette in the foreground.
+          if (ev->type() == QEvent::WindowActivate && W(h)) Send(h, WM_QUERYNEWPALETTE, 0, 0);
+        }
         break;
       default:
         break;
@@ -177,7 +181,10 @@ void EnsureApplication() {
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     new QApplication(g_argc, g_argv);
   }
-  if (!g_router) g_router = new Router;
+  if (!g_router) {
+    g_router = new Router;
+    InstallPresenters();
+  }
 }
 
 bool Interactive() {
@@ -558,6 +565,8 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   bool show = nCmdShow != SW_HIDE;
   if (show != (was != 0)) Send(hWnd, WM_SHOWWINDOW, show, 0);
   if (!W(hWnd)) return was;
+  // The window's own WM_SHOWWINDOW handler may have shown it already (restoring a placement).
+  if (show && !was && (w->style & WS_VISIBLE)) return was;
   if (show) w->style |= WS_VISIBLE;
   else w->style &= ~(DWORD)WS_VISIBLE;
   QWidget *widget = w->widget;
