@@ -15,3 +15,7 @@ tolven_add_resources(afx_test_extlib ${CMAKE_CURRENT_LIST_DIR}/extlib.rc)
 tolven_add_gtest(afx_resources SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_resources.cpp
                  LIBS tolven_afx_testing afx_test_extlib)
 tolven_add_resources(afx_resources ${CMAKE_CURRENT_LIST_DIR}/dialogs.rc)
+
+# The earlier framework's construction entry: the same object tests built as the earlier build.
+tolven_add_gtest(afx_objects32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_objects.cpp LIBS tolven_afx_testing)
+target_compile_definitions(afx_objects32 PRIVATE TOLVEN32=1)

@@ -38,6 +38,18 @@ TEST(RuntimeClass, DynamicCreationOnlyForCreatableClasses) {
   EXPECT_EQ(static_cast<CCircle *>(o)->radius, 7);
   delete o;
   EXPECT_EQ(RUNTIME_CLASS(CShape)->CreateObject(), nullptr);
+#if TOLVEN32
+  // The earlier build creates through construction in place.
+  EXPECT_EQ(RUNTIME_CLASS(CCircle)->m_pfnCreateObject, nullptr);
+  alignas(CCircle) unsigned char place[sizeof(CCircle)];
+  ASSERT_TRUE(RUNTIME_CLASS(CCircle)->ConstructObject(place));
+  CCircle *c = reinterpret_cast<CCircle *>(place);
+  EXPECT_EQ(c->radius, 7);
+  c->~CCircle();
+#else
+  EXPECT_NE(RUNTIME_CLASS(CCircle)->m_pfnCreateObject, nullptr);
+  EXPECT_FALSE(RUNTIME_CLASS(CCircle)->ConstructObject(nullptr));
+#endif
 }
 
 TEST(CStringOps, FormatTrimCompareAndBuffer) {
