@@ -236,4 +236,32 @@ TEST(SystemMetrics, ScreenSizeCanBeSetForTests) {
   unsetenv("TOLVEN_SCREEN");
 }
 
+TEST(FileDialog, ChecksTheAnswerAsItsFlagsAsk) {
+  std::string dir = tolven::test::FreshDir("files");
+  tolven::test::WriteFile(dir + "/tool.exe", "x");
+  char platform[4096];
+  ASSERT_GT(tolvenPathFromHost((dir + "/tool.exe").c_str(), platform, sizeof platform), 0u);
+  ClearMessageBoxes();
+  const char *filter = "Executables (*.exe)|*.exe|All Files (*.*)|*.*||";
+  {
+    CFileDialog dlg(TRUE, "*.exe", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY, filter);
+    AnswerFileDialog(dir + "/missing.exe");
+    AnswerFileDialog(dir + "/tool");  // the default extension completes it
+    ASSERT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_STREQ(dlg.GetPathName(), platform);
+    EXPECT_STREQ(dlg.GetFileName(), "tool.exe");
+    EXPECT_STREQ(dlg.GetFileExt(), "exe");
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_NE(MessageBoxes()[0].text.find("File not found"), std::string::npos);
+  }
+  {
+    CFileDialog dlg(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, filter);
+    AnswerFileDialog("");
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);  // nobody to choose
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("file dialog"), std::string::npos);
+  }
+}
+
 }  // namespace
