@@ -68,7 +68,7 @@ class TOLVEN_EXPORT CErrorTracker : public CDialog {
   void UpdateVisitButton();
   void DropEditor();
 #if TOLVEN32
-  BOOL FindRunningEditor();
+  int FindRunningEditor();
 #endif
 
   DECLARE_MESSAGE_MAP()

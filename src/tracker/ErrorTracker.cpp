@@ -1,0 +1,249 @@
+// The message tracker window: the list of reported lines, the visit that cuts a scope and an
+// object name out of the selected line, Help on a line's message keyword, and the two plain
+// functions through which tools and the error output reach the tracker of their module.
+#include <tolven/ErrorTracker.h>
+
+#include <tolven/AmbrelOffice.h>
+
+#include <afx/afxapp.h>
+
+#include <cstring>
+#include <string>
+
+#include "../../res/tracker_ids.h"
+
+namespace {
+
+// The copy of the line being visited; the visit texts point into it.
+char g_workArea[AM_TRACKER_WORKAREA];
+
+const char *const kPatterns[2] = {"^((.+) )?(net .+)$", "^((.+) )?(com .+)$"};
+const char kWordSeparators[] = " \t\n";
+const char kNameSeparators[] = ":\t\n ";
+
+// The next word of the text at *pos, ended in place by one of seps; null when none is left.
+char *NextWord(char **pos, const char *seps) {
+  char *p = *pos;
+  if (p == nullptr) return nullptr;
+  p += std::strspn(p, seps);
+  if (*p == '\0') {
+    *pos = p;
+    return nullptr;
+  }
+  char *end = p + std::strcspn(p, seps);
+  if (*end != '\0') *end++ = '\0';
+  *pos = end;
+  return p;
+}
+
+CErrorTracker *FindTracker(CObArray *pArray, HINSTANCE hInstance) {
+  if (pArray == nullptr) return nullptr;
+  for (int i = 0; i < pArray->GetSize(); ++i) {
+    CObject *p = pArray->GetAt(i);
+    if (p != nullptr && p->IsKindOf(RUNTIME_CLASS(CErrorTracker)) &&
+        static_cast<CErrorTracker *>(p)->m_hInstance == hInstance)
+      return static_cast<CErrorTracker *>(p);
+  }
+  return nullptr;
+}
+
+// The tracker of the calling module, made and shown when there is none yet.
+CErrorTracker *FindOrCreateTracker() {
+  CObArray *pArray = tolvenOpenTrackers();
+  if (CErrorTracker *found = FindTracker(pArray, AfxGetModuleState()->m_hCurrentInstanceHandle))
+    return found;
+
+  CErrorTracker *tracker = new CErrorTracker(pArray);
+  if (!tracker->Create("IDD_TRACKER", nullptr)) {
+    // No window means no WM_DESTROY to take it out of the array again.
+    for (int i = pArray->GetUpperBound(); i >= 0; --i)
+      if (pArray->GetAt(i) == tracker) pArray->RemoveAt(i);
+    delete tracker;
+    return nullptr;
+  }
+  if (CWinApp *app = AfxGetApp()) {
+    std::string caption = app->m_pszAppName ? app->m_pszAppName : "";
+    caption += " Message Tracker";
+    tracker->SetWindowText(caption.c_str());
+  }
+  return tracker;
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CErrorTracker, CDialog)
+
+BEGIN_MESSAGE_MAP(CErrorTracker, CDialog)
+  ON_WM_DESTROY()
+  ON_LBN_SELCHANGE(IDC_TRACKER_LIST, OnSelChange)
+  ON_LBN_DBLCLK(IDC_TRACKER_LIST, OnVisit)
+  ON_BN_CLICKED(IDC_TRACKER_VISIT, OnVisit)
+  ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+END_MESSAGE_MAP()
+
+CErrorTracker::CErrorTracker(CObArray *pArray)
+    : m_hInstance(AfxGetModuleState()->m_hCurrentInstanceHandle),
+      m_pTrackerArray(pArray),
+      m_pEditorApp(nullptr),
+      m_pEditorVisitor(nullptr),
+      m_pfnVisit(nullptr),
+      m_pPattern{nullptr, nullptr} {
+#if TOLVEN32
+  m_pRunningObjects = nullptr;
+#endif
+  if (m_pTrackerArray != nullptr) m_pTrackerArray->Add(this);
+  m_pPattern[AM_VISIT_NET] = znRegexpCompile(kPatterns[AM_VISIT_NET]);
+  m_pPattern[AM_VISIT_COMPONENT] = znRegexpCompile(kPatterns[AM_VISIT_COMPONENT]);
+}
+
+CErrorTracker::~CErrorTracker() {
+  DropEditor();
+#if TOLVEN32
+  if (m_pRunningObjects != nullptr) m_pRunningObjects->Release();
+#endif
+  // A tracker whose window was never made still holds its patterns.
+  for (znRegexpT *&re : m_pPattern) {
+    if (re != nullptr) znRegexpFree(re);
+    re = nullptr;
+  }
+}
+
+void CErrorTracker::DoDataExchange(CDataExchange *pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_TRACKER_LIST, m_ErrorList);
+  DDX_Control(pDX, IDC_TRACKER_VISIT, m_VisitButton);
+}
+
+BOOL CErrorTracker::OnInitDialog() {
+  CDialog::OnInitDialog();
+  m_VisitButton.EnableWindow(FALSE);
+  return TRUE;
+}
+
+// Modeless: closing destroys the window, there is no modal loop to end.
+void CErrorTracker::OnCancel() { DestroyWindow(); }
+
+void CErrorTracker::OnDestroy() {
+  CDialog::OnDestroy();
+  for (znRegexpT *&re : m_pPattern) {
+    if (re != nullptr) znRegexpFree(re);
+    re = nullptr;
+  }
+  if (m_pTrackerArray == nullptr) return;
+  HINSTANCE hInstance = AfxGetModuleState()->m_hCurrentInstanceHandle;
+  for (int i = m_pTrackerArray->GetUpperBound(); i >= 0; --i) {
+    CObject *p = m_pTrackerArray->GetAt(i);
+    if (p != nullptr && p->IsKindOf(RUNTIME_CLASS(CErrorTracker)) &&
+        static_cast<CErrorTracker *>(p)->m_hInstance == hInstance)
+      m_pTrackerArray->RemoveAt(i);
+  }
+}
+
+void CErrorTracker::PostNcDestroy() { delete this; }
+
+BOOL CErrorTracker::AddMessage(LPCSTR lpszText) {
+  if (lpszText == nullptr) lpszText = "";
+  m_ErrorList.AddString(lpszText);
+
+  CDC *pDC = GetWindowDC();
+  if (pDC != nullptr) {
+    CSize extent = pDC->GetTextExtent(lpszText, (int)std::strlen(lpszText));
+    pDC->LPtoDP(&extent);
+    ReleaseDC(pDC);
+    if (m_ErrorList.GetHorizontalExtent() < extent.cx) m_ErrorList.SetHorizontalExtent(extent.cx);
+  }
+  m_VisitButton.EnableWindow(TRUE);
+  return UpdateData(FALSE);
+}
+
+LPSTR CErrorTracker::MatchLine(int i, int *pnKind) {
+  if (i < 0 || i >= m_ErrorList.GetCount()) return nullptr;
+  CString line;
+  m_ErrorList.GetText(i, line);
+  const char *subject = line;
+  const char *match[ZN_REGEXP_NPOS];
+  for (int kind = AM_VISIT_NET; kind <= AM_VISIT_COMPONENT; ++kind) {
+    if (m_pPattern[kind] == nullptr || !znRegexpExec(m_pPattern[kind], match, subject)) continue;
+    // The work area holds at most its size less one; a longer line is cut there.
+    size_t len = (size_t)(match[ZN_REGEXP_NSUB] - match[0]);
+    if (len > sizeof g_workArea - 1) len = sizeof g_workArea - 1;
+    std::memcpy(g_workArea, match[0], len);
+    g_workArea[len] = '\0';
+    if (pnKind != nullptr) *pnKind = kind;
+    return g_workArea;
+  }
+  return nullptr;
+}
+
+void CErrorTracker::UpdateVisitButton() {
+  int i = m_ErrorList.GetCurSel();
+  m_VisitButton.EnableWindow(i != LB_ERR && MatchLine(i, nullptr) != nullptr);
+}
+
+void CErrorTracker::OnSelChange() { UpdateVisitButton(); }
+
+void CErrorTracker::OnVisit() {
+  UpdateData(TRUE);
+  int i = m_ErrorList.GetCurSel();
+  int kind = AM_VISIT_NET;
+  if (char *copy = MatchLine(i, &kind)) {
+    if (char *colon = std::strchr(copy, ':')) {
+      char *pos = colon + 1;
+      if (char *scope = NextWord(&pos, kWordSeparators)) {
+        NextWord(&pos, kWordSeparators);
+        char *name = NextWord(&pos, kNameSeparators);
+        if (m_pfnVisit != nullptr) {
+          m_pfnVisit(scope, name, kind);
+        } else {
+          try {
+            EditorVisit(scope, name, kind);
+          } catch (CException *e) {
+            // Automation failures other than the editor's own are reported as the framework
+            // reports any failure of a command: a message box with the failure's text.
+            e->ReportError();
+            e->Delete();
+          }
+        }
+      }
+    }
+  }
+  int count = m_ErrorList.GetCount();
+  m_ErrorList.SetCurSel(i < count - 1 ? i + 1 : 0);
+  UpdateData(FALSE);
+  UpdateVisitButton();
+}
+
+// Help on the selected line looks up its message keyword, the text before the first colon.
+LRESULT CErrorTracker::OnCommandHelp(WPARAM, LPARAM) {
+  CWinApp *app = AfxGetApp();
+  if (app == nullptr) return TRUE;
+  int i = m_ErrorList.GetCurSel();
+  if (i == LB_ERR) {
+    app->WinHelp(0, HELP_CONTENTS);
+    return TRUE;
+  }
+  CString line;
+  m_ErrorList.GetText(i, line);
+  std::string keyword = (const char *)line;
+  size_t colon = keyword.find(':');
+  if (colon != std::string::npos) keyword.resize(colon);
+  app->WinHelp((DWORD_PTR)keyword.c_str(), HELP_KEY);
+  return TRUE;
+}
+
+// ---- the plain interface ----
+
+BOOL WINAPI amOfficeTrackErrors(LPCSTR lpszText) {
+  CErrorTracker *tracker = FindOrCreateTracker();
+  return tracker ? tracker->AddMessage(lpszText) : 0;
+}
+
+amOfficeVisitFuncT WINAPI amOfficeSetVisitFunc(amOfficeVisitFuncT pfnVisit) {
+  CErrorTracker *tracker = FindOrCreateTracker();
+  if (tracker == nullptr) return nullptr;
+  tracker->m_pfnVisit = pfnVisit;
+  return pfnVisit;
+}
+
+TOLVEN_EXPORT_ORDINAL(5, amOfficeTrackErrors);
+TOLVEN_EXPORT_ORDINAL(6, amOfficeSetVisitFunc);
