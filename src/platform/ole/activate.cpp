@@ -45,7 +45,9 @@ HRESULT StartServer(const QDBusConnection &bus, REFCLSID clsid, RemoteDispatch *
     const QString owner = NameOwner(bus, name);
     if (!owner.isEmpty()) {
       hr = RemoteDispatch::Bind(bus, owner, QLatin1String(kAppPath), out);
-      break;
+      // An earlier server on its way out may still have held the name: wait for ours.
+      if (hr != RPC_E_DISCONNECTED && hr != RPC_E_SERVERDIED) break;
+      hr = CO_E_SERVER_EXEC_FAILURE;
     }
     DWORD code = 0;
     if (GetExitCodeProcess(pi.hProcess, &code) && code != STILL_ACTIVE) {
