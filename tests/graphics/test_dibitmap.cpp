@@ -146,6 +146,31 @@ TEST(DIBitmap, UnselectWithoutSelectionChangesNothing) {
   canvas.DestroyWindow();
 }
 
+// A bitmap without a palette fails to select one; the earlier build realizes whatever
+// palette the device context holds all the same, the current one leaves it alone.
+TEST(DIBitmap, FailedSelectionRealizesOnlyInTheEarlierBuild) {
+  Canvas canvas;
+  ASSERT_TRUE(canvas.Open(8, 8));
+  CClientDC dc(&canvas);
+  struct {
+    LOGPALETTE head;
+    PALETTEENTRY more[2];
+  } lp = {{0x300, 3, {{10, 20, 30, 0}}}, {{40, 50, 60, 0}, {70, 80, 90, 0}}};
+  CPalette held;
+  ASSERT_TRUE(held.CreatePalette(&lp.head));
+  ASSERT_NE(dc.SelectPalette(&held, FALSE), nullptr);  // selected, not yet realized
+  Probe plain;
+  ASSERT_TRUE(plain.LoadBitmap("CARD8U", NULL));
+#if TOLVEN32
+  EXPECT_EQ(plain.SelectPalette(&dc, FALSE), 3u);
+#else
+  EXPECT_EQ(plain.SelectPalette(&dc, FALSE), 0u);
+  EXPECT_EQ(dc.RealizePalette(), 3u);  // still waiting to be realized
+#endif
+  EXPECT_FALSE(plain.RemembersPalette());
+  canvas.DestroyWindow();
+}
+
 TEST(DIBitmap, LibraryPicturesNeedTheLibraryInstance) {
   Probe app;
   EXPECT_FALSE(app.LoadBitmap("AMOFFICE", NULL));  // the program has none of its own
