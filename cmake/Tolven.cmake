@@ -6,7 +6,9 @@ if(TOLVEN_WERROR)
   add_compile_options(-Werror)
 endif()
 if(TOLVEN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
+  # The framework's own idiom views a window object through the class of the control it
+  # wraps ((CListBox*)GetDlgItem(id)); the vptr check would flag every such view.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
