@@ -133,38 +133,58 @@ DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
 // Nothing to release: the bytes belong to the module.  FALSE is the platform's success.
 BOOL FreeResource(HGLOBAL) { return FALSE; }
 
+namespace {
+
+// A string's text in one block, or false when the block does not hold it.
+bool StringInBlock(const Entry &e, UINT index, const BYTE **text, size_t *len) {
+  const BYTE *p = e.data, *end = e.data + e.size;
+  for (UINT i = 0;; ++i) {
+    if (end - p < 2) return false;
+    size_t n = static_cast<size_t>(p[0] | (p[1] << 8));
+    p += 2;
+    if (static_cast<size_t>(end - p) < 2 * n) return false;
+    if (i == index) {
+      *text = p;
+      *len = n;
+      return n != 0;
+    }
+    p += 2 * n;
+  }
+}
+
+}  // namespace
+
+// The resource files of a module are compiled one by one, so two of them may each carry a
+// block of the same number with different strings filled in; every such block is asked.
 int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
   if (!lpBuffer || cchBufferMax <= 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   lpBuffer[0] = 0;
-  const Entry *e = Find(hInstance, RT_STRING, MAKEINTRESOURCEA((uID >> 4) + 1), nullptr);
-  if (!e) return 0;
-  const BYTE *p = e->data, *end = e->data + e->size;
-  for (UINT i = 0;; ++i) {
-    if (end - p < 2) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return 0;
-    }
-    size_t len = static_cast<size_t>(p[0] | (p[1] << 8));
-    p += 2;
-    if (static_cast<size_t>(end - p) < 2 * len) return 0;
-    if (i == (uID & 15)) {
-      if (len == 0) {
-        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-        return 0;
-      }
-      std::string text = Utf16ToUtf8(p, len);
-      size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
-      // Cut before a character that would not fit whole.
-      while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-      std::memcpy(lpBuffer, text.data(), n);
-      lpBuffer[n] = 0;
-      return static_cast<int>(n);
-    }
-    p += 2 * len;
+  LPCSTR block = MAKEINTRESOURCEA((uID >> 4) + 1);
+  if (!Find(hInstance, RT_STRING, block, nullptr)) return 0;
+  const BYTE *p = nullptr;
+  size_t len = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_lock);
+    Image *img = ImageOf(hInstance);
+    if (img)
+      for (const Entry &e : img->entries)
+        if (Matches(e.type, RT_STRING) && Matches(e.name, block) && StringInBlock(e, uID & 15, &p, &len))
+          break;
   }
+  if (!p || len == 0) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  std::string text = Utf16ToUtf8(p, len);
+  size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
+  // Cut before a character that would not fit whole.
+  while (n < text.size() && n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(lpBuffer, text.data(), n);
+  lpBuffer[n] = 0;
+  return static_cast<int>(n);
 }
 
 BOOL EnumResourceTypesA(HMODULE hModule, ENUMRESTYPEPROCA lpEnumFunc, LONG_PTR lParam) {
