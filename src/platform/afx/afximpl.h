@@ -130,7 +130,6 @@ void ForgetWindowPalettes(Window *w);
 struct Hooks {
   std::deque<std::function<void(CDialog *)>> modal;
   std::deque<int> messageBoxAnswers;
-  std::vector<tolven::afx::Window *> dummy;
   std::deque<std::string> fileAnswers;
 };
 Hooks &TestHooks();

@@ -66,14 +66,7 @@ void CFrameWnd::OnInitMenuPopup(CMenu *pPopupMenu, UINT, BOOL bSysMenu) {
   }
 }
 
-void CFrameWnd::OnClose() {
-  CWinApp *app = AfxGetApp();
-  if (app && app->m_pMainWnd == this) {
-    DestroyWindow();
-    return;
-  }
-  DestroyWindow();
-}
+void CFrameWnd::OnClose() { DestroyWindow(); }
 
 // ---- the MDI frame ----
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)

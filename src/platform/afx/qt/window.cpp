@@ -11,6 +11,7 @@
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -184,6 +185,16 @@ void EnsureApplication() {
   if (!g_router) {
     g_router = new Router;
     InstallPresenters();
+    // The session manager's logout reaches every top-level window as on the platform.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, [](QSessionManager &) {
+      for (QWidget *top : QApplication::topLevelWidgets()) {
+        Window *w = FromObject(top);
+        if (!w || top != w->widget) continue;
+        HWND h = H(w);
+        BOOL ok = (BOOL)Send(h, WM_QUERYENDSESSION, 0, 0);
+        if (W(h)) Send(h, WM_ENDSESSION, ok, 0);
+      }
+    });
   }
 }
 
