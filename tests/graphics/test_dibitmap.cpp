@@ -111,13 +111,14 @@ TEST(DIBitmap, NumberAndIntegerNameLoadTheSameResource) {
 }
 
 TEST(DIBitmap, EmptyObjects) {
-  Probe fresh, missing, deleted;
+  Probe fresh, missing, truncated, deleted;
   EXPECT_FALSE(missing.LoadBitmap("NO_SUCH_BITMAP", NULL));
   EXPECT_FALSE(missing.LoadBitmap(999u));
+  EXPECT_FALSE(truncated.LoadBitmap("SHORT24", NULL));
   ASSERT_TRUE(deleted.LoadBitmap("CARD8", NULL));
   EXPECT_TRUE(deleted.DeleteObject());   // it had a palette to delete
   EXPECT_FALSE(deleted.DeleteObject());  // nothing left
-  for (Probe *p : {&fresh, &missing, &deleted}) {
+  for (Probe *p : {&fresh, &missing, &truncated, &deleted}) {
     EXPECT_FALSE(p->IsLoaded());
     EXPECT_EQ(p->GetWidth(), 0u);
     EXPECT_EQ(p->GetHeight(), 0u);
