@@ -27,7 +27,7 @@ namespace tolven::afx {
 enum class Kind { Plain, Frame, MdiClient, MdiChild, Dialog, Button, Edit, ListBox, ComboBox, Static };
 
 struct Window {
-  uint32_t magic = 0x574E4457;  // "WDNW"
+  HWND handle = nullptr;     // a serial number: handles of destroyed windows are never reused
   Kind kind = Kind::Plain;
   std::string className;
   QPointer<QWidget> widget;  // outermost widget (the frame, the sub-window, the control)
@@ -57,7 +57,8 @@ struct Window {
 };
 
 Window *W(HWND h);            // null when h is not a live window
-inline HWND H(Window *w) { return reinterpret_cast<HWND>(w); }
+inline HWND H(Window *w) { return w ? w->handle : nullptr; }
+void Register(Window *w);  // gives the record its handle
 
 // ---- the presenter ----
 void EnsureApplication();     // creates the QApplication when no one has

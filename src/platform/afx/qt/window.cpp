@@ -17,12 +17,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace tolven::afx {
 namespace {
 
-std::unordered_set<Window *> g_live;
+std::unordered_map<uintptr_t, Window *> g_live;  // by handle
+uintptr_t g_nextHandle = 0x10000;
 HWND g_lockout = nullptr;
 Window *g_desktop = nullptr;
 QWidget *g_lastShown = nullptr;
@@ -159,7 +160,7 @@ class Host : public QWidget {
 };
 
 void Tag(QWidget *widget, Window *w) {
-  widget->setProperty(kHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(w)));
+  widget->setProperty(kHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(H(w))));
   widget->installEventFilter(g_router);
 }
 
@@ -172,8 +173,14 @@ Qt::WindowFlags TopLevelFlags(DWORD style, bool dialog) {
 }  // namespace
 
 Window *W(HWND h) {
-  Window *w = reinterpret_cast<Window *>(h);
-  return w && g_live.count(w) ? w : nullptr;
+  auto it = g_live.find(reinterpret_cast<uintptr_t>(h));
+  return it == g_live.end() ? nullptr : it->second;
+}
+
+void Register(Window *w) {
+  g_nextHandle += 4;
+  w->handle = reinterpret_cast<HWND>(g_nextHandle);
+  g_live[g_nextHandle] = w;
 }
 
 void EnsureApplication() {
@@ -251,7 +258,7 @@ Window *CreateWindowRecord(const CREATESTRUCT &cs) {
   else if (cls == "AFXFRAME") w->kind = Kind::Frame;
   else if (cls == "MDICLIENT") w->kind = Kind::MdiClient;
   else if (cls == "AFXMDICHILD") w->kind = Kind::MdiChild;
-  g_live.insert(w);
+  Register(w);
   w->text = cs.lpszName ? cs.lpszName : "";
   if (parent && parent->font != QFont()) w->font = parent->font;
 
@@ -303,7 +310,7 @@ Window *CreateWindowRecord(const CREATESTRUCT &cs) {
       break;
   }
   if (!w->widget) {
-    g_live.erase(w);
+    g_live.erase(reinterpret_cast<uintptr_t>(w->handle));
     delete w;
     return nullptr;
   }
@@ -339,7 +346,7 @@ void DestroyWindowRecord(Window *w) {
   for (HWND k : kids) DestroyWindowRecord(W(k));
   // Owned top-level windows go with their owner.
   std::vector<Window *> owned;
-  for (Window *o : g_live)
+  for (auto &[key, o] : g_live)
     if (o != w && o->parent == h && !(o->style & WS_CHILD) && o->kind != Kind::MdiChild) owned.push_back(o);
   for (Window *o : owned) DestroyWindowRecord(W(H(o)));
   for (auto &t : w->timers) {
@@ -359,7 +366,7 @@ void DestroyWindowRecord(Window *w) {
     c.erase(std::remove(c.begin(), c.end(), h), c.end());
   }
   if (g_lockout == h) g_lockout = nullptr;
-  g_live.erase(w);
+  g_live.erase(reinterpret_cast<uintptr_t>(h));
   if (QWidget *widget = w->widget) {
     widget->setProperty(kHwndProperty, QVariant());
     widget->removeEventFilter(g_router);
@@ -501,7 +508,7 @@ HWND GetDesktopWindow(void) {
   if (!g_desktop) {
     g_desktop = new Window;
     g_desktop->className = "#32769";
-    g_live.insert(g_desktop);
+    Register(g_desktop);
   }
   return H(g_desktop);
 }
