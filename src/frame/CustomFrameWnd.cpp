@@ -1,0 +1,331 @@
+// The main-frame base class: reads both Tools menus when its window is created, puts their
+// entries into whatever menu bar is current whenever a menu opens, starts the program behind
+// a chosen entry and keeps the window's placement in the tool's profile.
+#include <tolven/CustomFrameWnd.h>
+
+#include <win32/crt.h>
+#include <win32/windows.h>
+
+#include "../suite/SuiteStore.h"
+#include "CustomizeToolsDialog.h"
+#include "ToolsMenu.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+using namespace tolven::frame;
+
+namespace {
+
+const char kPlacementSection[] = "Version 1.0";
+
+LPCSTR RootName(HKEY hRoot) {
+  if (hRoot == HKEY_CURRENT_USER) return "HKEY_CURRENT_USER";
+  if (hRoot == HKEY_LOCAL_MACHINE) return "HKEY_LOCAL_MACHINE";
+  return "HKEY_CLASSES_ROOT";
+}
+
+void DeleteAll(CMenuItemArray &array) {
+  for (int i = 0; i < array.GetSize(); ++i) delete array.GetAt(i);
+  array.SetSize(0);
+}
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CCustomFrameWnd, CMDIFrameWnd)
+
+BEGIN_MESSAGE_MAP(CCustomFrameWnd, CMDIFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_MDIACTIVATE()
+  ON_WM_INITMENU()
+  ON_WM_ENDSESSION()
+  ON_WM_DESTROY()
+  ON_WM_SHOWWINDOW()
+  ON_COMMAND_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenu)
+  ON_UPDATE_COMMAND_UI_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenuUi)
+END_MESSAGE_MAP()
+
+CCustomFrameWnd::CCustomFrameWnd()
+    : m_bMenusRead(FALSE), m_bCustomMenu(FALSE), m_nAnchorID(0), m_bRestorePending(TRUE) {}
+
+CCustomFrameWnd::~CCustomFrameWnd() { CleanUp(); }
+
+void CCustomFrameWnd::CreateCustomMenu(const char *lpszMenuKey, UINT nAnchorID) {
+  m_strMenuKey = lpszMenuKey ? lpszMenuKey : "";
+  m_nAnchorID = nAnchorID;
+  m_bCustomMenu = TRUE;
+}
+
+void CCustomFrameWnd::BuildToolsMenu() {
+  if (!m_bCustomMenu) return;
+  ReadRegistry();
+  UpdateMenus();
+}
+
+void CCustomFrameWnd::CustomizeMenu() {
+  if (!m_bCustomMenu) return;
+  CCustomizeToolsDialog dlg(this, m_strMenuKey);
+  dlg.DoModal();
+}
+
+char *CCustomFrameWnd::PreprocessArguments(const char *lpszText) {
+  return const_cast<char *>(lpszText);
+}
+
+// ---- reading both menus ----
+
+void CCustomFrameWnd::ReadRegistry() {
+  CleanUp();
+  m_bMenusRead = TRUE;
+  CString key = MenuKeyPath(m_strMenuKey);
+  BOOL bWin32s = IsWin32s();
+  UINT nNext = ReadCustomMenu(bWin32s ? HKEY_CLASSES_ROOT : HKEY_CURRENT_USER, key, m_menuArray,
+                              ID_CUSTOM_MENU_FIRST);
+  if (!bWin32s) ReadCustomMenu(HKEY_LOCAL_MACHINE, key, m_systemMenuArray, nNext);
+}
+
+UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray &array,
+                                     UINT nFirstID) {
+  UINT nNext = nFirstID;
+  HKEY hKey = nullptr;
+  if (OpenMenuKey(hRoot, lpszKey, &hKey) != ERROR_SUCCESS) {
+    CString msg;
+    msg.Format("Unable to create key %s\\%s", RootName(hRoot), lpszKey);
+    AfxMessageBox(msg);
+    return nNext;
+  }
+  char szCount[10 + 1];
+  if (!ReadText(hKey, kNumMenus, szCount, 10)) {
+    RegCloseKey(hKey);
+    return nNext;
+  }
+  int nCount = std::atoi(szCount);
+  for (int i = 0; i < nCount; ++i) {
+    char szEntry[32];
+    std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
+    HKEY hEntry = nullptr;
+    if (RegOpenKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
+    char values[4][255 + 1];
+    bool bComplete = true;
+    for (int v = 0; v < 4 && bComplete; ++v) bComplete = ReadText(hEntry, kEntryValues[v], values[v], 255);
+    if (bComplete) {
+      auto *pItem = new CMenuItem(values[0], values[1], values[2], values[3]);
+      pItem->m_nID = nNext++;
+      array.Add(pItem);
+    }
+    RegCloseKey(hEntry);
+  }
+  RegCloseKey(hKey);
+  return nNext;
+}
+
+void CCustomFrameWnd::CleanUp() {
+  DeleteAll(m_menuArray);
+  DeleteAll(m_systemMenuArray);
+}
+
+// ---- the entries in the menu bar ----
+
+void CCustomFrameWnd::UpdateMenus() {
+  CWnd *pMain = AfxGetMainWnd();
+  CMenu *pBar = pMain ? pMain->GetMenu() : nullptr;
+  if (!pBar) return;
+  CMenu *pPopup = nullptr;
+  int nAnchor = -1;
+  for (int p = (int)pBar->GetMenuItemCount() - 1; p >= 0 && !pPopup; --p) {
+    CMenu *pSub = pBar->GetSubMenu(p);
+    if (!pSub) continue;
+    for (int i = (int)pSub->GetMenuItemCount() - 1; i >= 0; --i) {
+      if (pSub->GetMenuItemID(i) == m_nAnchorID) {
+        pPopup = pSub;
+        nAnchor = i;
+        break;
+      }
+    }
+  }
+  if (!pPopup) return;
+  for (int i = (int)pPopup->GetMenuItemCount() - 1; i > nAnchor; --i)
+    pPopup->DeleteMenu((UINT)i, MF_BYPOSITION);
+  for (int i = 0; i < m_systemMenuArray.GetSize(); ++i) {
+    CMenuItem *pItem = m_systemMenuArray.GetAt(i);
+    if (i == 0) pPopup->AppendMenu(MF_SEPARATOR);
+    CString text;
+    text.Format("%s (common)", (LPCSTR)pItem->m_strText);
+    pPopup->AppendMenu(MF_STRING, pItem->m_nID, text);
+  }
+  for (int i = 0; i < m_menuArray.GetSize(); ++i) {
+    CMenuItem *pItem = m_menuArray.GetAt(i);
+    if (i == 0) pPopup->AppendMenu(MF_SEPARATOR);
+    pPopup->AppendMenu(MF_STRING, pItem->m_nID, pItem->m_strText);
+  }
+}
+
+CMenuItem *CCustomFrameWnd::GetItemByID(UINT nID) {
+  for (int i = 0; i < m_menuArray.GetSize(); ++i)
+    if (m_menuArray.GetAt(i)->m_nID == nID) return m_menuArray.GetAt(i);
+  for (int i = 0; i < m_systemMenuArray.GetSize(); ++i)
+    if (m_systemMenuArray.GetAt(i)->m_nID == nID) return m_systemMenuArray.GetAt(i);
+  return nullptr;
+}
+
+// ---- handlers ----
+
+int CCustomFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
+  if (CMDIFrameWnd::OnCreate(lpCreateStruct) == -1) return -1;
+  if (m_bCustomMenu) ReadRegistry();
+  return 0;
+}
+
+void CCustomFrameWnd::OnInitMenu(CMenu *pMenu) {
+  CMDIFrameWnd::OnInitMenu(pMenu);
+  if (m_bCustomMenu) UpdateMenus();
+}
+
+void CCustomFrameWnd::OnMDIActivate(BOOL bActivate, CWnd *pActivateWnd, CWnd *pDeactivateWnd) {
+  CMDIFrameWnd::OnMDIActivate(bActivate, pActivateWnd, pDeactivateWnd);
+  if (bActivate && m_bCustomMenu) UpdateMenus();
+}
+
+void CCustomFrameWnd::OnActivate(UINT nState, CWnd *, BOOL) {
+  if (nState != WA_INACTIVE && m_bCustomMenu) UpdateMenus();
+}
+
+void CCustomFrameWnd::OnCustomMenuUi(CCmdUI *pCmdUI) { pCmdUI->Enable(TRUE); }
+
+void CCustomFrameWnd::OnShowWindow(BOOL bShow, UINT nStatus) {
+  if (m_bRestorePending) {
+    m_bRestorePending = FALSE;
+    RestoreWindowState(kPlacementSection);
+  }
+  CMDIFrameWnd::OnShowWindow(bShow, nStatus);
+}
+
+void CCustomFrameWnd::OnEndSession(BOOL bEnding) {
+  if (bEnding) SaveWindowState(kPlacementSection);
+  CMDIFrameWnd::OnEndSession(bEnding);
+}
+
+void CCustomFrameWnd::OnDestroy() {
+  SaveWindowState(kPlacementSection);
+  CMDIFrameWnd::OnDestroy();
+}
+
+// ---- running a Tools entry ----
+
+void CCustomFrameWnd::OnCustomMenu(UINT nID) {
+  CMenuItem *pItem = GetItemByID(nID);
+  if (!pItem || !pItem->Validate()) return;
+
+  // The program is the file the check found, given as the application name, so that a
+  // command with blanks in it runs exactly what was checked; the program still sees the
+  // command line as the entry spells it.
+  char szProgram[_MAX_PATH];
+  LPCSTR pszFound = CMenuItem::ResolveCommand(pItem->m_strCommand);
+  if (!_fullpath(szProgram, pszFound, sizeof szProgram)) {
+    std::strncpy(szProgram, pszFound, sizeof szProgram - 1);
+    szProgram[sizeof szProgram - 1] = '\0';
+  }
+
+  const char *pszArguments = PreprocessArguments(pItem->m_strArguments);
+  if (!pszArguments) return;
+  CString cmdLine;
+  cmdLine.Format("%s %s", (LPCSTR)pItem->m_strCommand, pszArguments);
+  cmdLine.Trim();
+
+  const char *pszDir = nullptr;
+#if TOLVEN32
+  // The earlier build starts a program without a directory in the tool's own.
+  if (!pItem->m_strInitialDir.IsEmpty()) pszDir = pItem->m_strInitialDir;
+#else
+  char szCwd[_MAX_PATH];
+  tolven::suite::ResultArea projectDir;
+  if (!pItem->m_strInitialDir.IsEmpty()) {
+    pszDir = pItem->m_strInitialDir;
+  } else {
+    HKEY hSuite = nullptr;
+    if (RegOpenKey(HKEY_CURRENT_USER, tolven::suite::kOfficeKey, &hSuite) != ERROR_SUCCESS) {
+      pszDir = _getcwd(szCwd, sizeof szCwd);
+    } else {
+      pszDir = tolven::suite::ReadText(hSuite, tolven::suite::kActiveProjectDir, projectDir);
+      RegCloseKey(hSuite);
+    }
+  }
+  pszDir = PreprocessArguments(pszDir);
+#endif
+
+  STARTUPINFO si = {};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOW;
+  OSVERSIONINFO os = {};
+  os.dwOSVersionInfoSize = sizeof os;
+  if (GetVersionEx(&os) && os.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) si.dwFlags |= STARTF_USESTDHANDLES;
+
+  std::string line(cmdLine);
+  PROCESS_INFORMATION pi = {};
+  if (CreateProcess(szProgram, line.data(), nullptr, nullptr, FALSE, 0, nullptr, pszDir, &si, &pi)) {
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return;
+  }
+  DWORD dwError = GetLastError();
+  LPSTR pszText = nullptr;
+  FormatMessage(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError,
+                MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPSTR>(&pszText), 0,
+                nullptr);
+  CString msg;
+  if (pszText)
+    msg.Format("Error executing program\n%s", pszText);
+  else
+    msg.Format("Error executing program, CODE=%d", (int)dwError);
+  if (pszText) LocalFree(pszText);
+  AfxMessageBox(msg, MB_OK | MB_ICONSTOP);
+}
+
+// ---- window placement ----
+
+void CCustomFrameWnd::SaveWindowState(const char *lpszSection) {
+  WINDOWPLACEMENT wp = {};
+  wp.length = sizeof wp;
+  GetWindowPlacement(&wp);
+  CWinApp *pApp = AfxGetApp();
+  if (!pApp) return;
+  pApp->WriteProfileInt(lpszSection, "flags", (int)wp.flags);
+  pApp->WriteProfileInt(lpszSection, "showCmd", (int)wp.showCmd);
+  pApp->WriteProfileInt(lpszSection, "x1", wp.rcNormalPosition.left);
+  pApp->WriteProfileInt(lpszSection, "y1", wp.rcNormalPosition.top);
+  pApp->WriteProfileInt(lpszSection, "x2", wp.rcNormalPosition.right);
+  pApp->WriteProfileInt(lpszSection, "y2", wp.rcNormalPosition.bottom);
+}
+
+void CCustomFrameWnd::RestoreWindowState(const char *lpszSection) {
+  WINDOWPLACEMENT wp = {};
+  wp.length = sizeof wp;
+  GetWindowPlacement(&wp);
+  CWinApp *pApp = AfxGetApp();
+  if (!pApp) return;
+  int nFlags = (int)pApp->GetProfileInt(lpszSection, "flags", -1);
+  int nShow = (int)pApp->GetProfileInt(lpszSection, "showCmd", -1);
+  int x1 = (int)pApp->GetProfileInt(lpszSection, "x1", -1);
+  int y1 = (int)pApp->GetProfileInt(lpszSection, "y1", -1);
+  int x2 = (int)pApp->GetProfileInt(lpszSection, "x2", -1);
+  int y2 = (int)pApp->GetProfileInt(lpszSection, "y2", -1);
+#if TOLVEN32
+  nShow &= ~2;
+#else
+  if (nShow == SW_SHOWMINIMIZED) nShow = SW_SHOWNORMAL;  // a tool never starts minimised
+#endif
+  if (nFlags == -1) return;
+  if (x1 > GetSystemMetrics(SM_CXSCREEN) - GetSystemMetrics(SM_CXICON) ||
+      y1 > GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYICON))
+    return;
+  wp.flags = (UINT)nFlags;
+  wp.showCmd = (UINT)nShow;
+  wp.rcNormalPosition.left = x1;
+  wp.rcNormalPosition.top = y1;
+  wp.rcNormalPosition.right = x2;
+  wp.rcNormalPosition.bottom = y2;
+  SetWindowPlacement(&wp);
+}

@@ -1,0 +1,61 @@
+// The Customize Tools Menu dialog: edits working copies of a tool's user and common Tools
+// menus and, on OK, writes both back and has the frame read them again.
+#pragma once
+#include <tolven/CustomFrameWnd.h>
+
+class TOLVEN_EXPORT CCustomizeToolsDialog : public CDialog {
+public:
+  CCustomizeToolsDialog(CWnd *pParent, LPCSTR lpszMenuKey);
+  ~CCustomizeToolsDialog() override;
+
+  // The write-back steps of OK: empty a menu, then write its entries in order.
+  void ClearMenu(HKEY hRoot);
+  void WriteMenu(HKEY hRoot, CMenuItemArray &entries);
+
+protected:
+  void DoDataExchange(CDataExchange *pDX) override;
+  BOOL OnInitDialog() override;
+  void OnOK() override;
+
+  afx_msg void OnAdd();
+  afx_msg void OnSelChange();
+  afx_msg void OnRemove();
+  afx_msg void OnMoveDown();
+  afx_msg void OnMoveUp();
+  afx_msg void OnCommandEdited();
+  afx_msg void OnTextEdited();
+  afx_msg void OnArgumentsEdited();
+  afx_msg void OnDirectoryEdited();
+  afx_msg void OnBrowse();
+  afx_msg void OnMenuSwitched();
+  afx_msg void OnClose();
+  afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnCopy();
+
+private:
+  BOOL AddItem();
+  void FillList();
+  void UpdateButtons();
+  CMenuItemArray &GetCurrentArray();
+  CMenuItem *SelectedItem(int *pnIndex = nullptr);
+  void Move(int nBy);
+  void DeleteCopies();
+
+  CButton m_btnUserMenu;
+  CButton m_btnRemove;
+  CButton m_btnMoveDown;
+  CButton m_btnMoveUp;
+  CListBox m_lbMenu;
+  CButton m_btnCopy;
+  CString m_strArguments;
+  CString m_strCommand;
+  CString m_strInitialDir;
+  CString m_strText;
+  int m_nMenu;
+  CString m_strMenuKey;
+  CMenuItemArray m_userItems;
+  CMenuItemArray m_commonItems;
+  CString m_strLastText;
+
+  DECLARE_MESSAGE_MAP()
+};

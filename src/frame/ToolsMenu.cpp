@@ -1,0 +1,43 @@
+// The Tools-menu store's shared pieces: key path, roots, value names and the bounded text
+// reader that both the frame and the Customize dialog use.
+#include "ToolsMenu.h"
+
+#include <win32/windows.h>
+
+namespace tolven::frame {
+
+const char kNumMenus[] = "NUM_MENUS";
+const char kEntryFormat[] = "Menu_%d";
+const char *const kEntryValues[4] = {"MenuText", "MenuCommand", "MenuArguments", "MenuInitialDir"};
+
+CString MenuKeyPath(LPCSTR lpszMenuKey) {
+  CString path;
+  path.Format("%s\\%s\\Customize", "Software\\Zentrava", lpszMenuKey ? lpszMenuKey : "");
+  return path;
+}
+
+BOOL IsWin32s() {
+  OSVERSIONINFO info = {};
+  info.dwOSVersionInfoSize = sizeof info;
+  return GetVersionEx(&info) && info.dwPlatformId == VER_PLATFORM_WIN32s;
+}
+
+HKEY UserMenuRoot() { return IsWin32s() ? HKEY_CLASSES_ROOT : HKEY_CURRENT_USER; }
+
+LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey) {
+  char szClass[] = "";
+  DWORD dwDisposition = 0;
+  return RegCreateKeyEx(hRoot, lpszKey, 0, szClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, phKey, &dwDisposition);
+}
+
+BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity) {
+  DWORD dwType = 0, cb = nCapacity;
+  if (RegQueryValueEx(hKey, lpszName, nullptr, &dwType, reinterpret_cast<LPBYTE>(pBuffer), &cb) !=
+      ERROR_SUCCESS)
+    return FALSE;
+  pBuffer[cb] = '\0';
+  return TRUE;
+}
+
+}  // namespace tolven::frame

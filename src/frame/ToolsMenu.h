@@ -1,0 +1,24 @@
+// What the frame's reading side and the Customize dialog's writing side of the Tools menus
+// share: where a tool's two menus live and the names of their values.
+#pragma once
+#include <afx/afx.h>
+
+namespace tolven::frame {
+
+// "Software\Zentrava\<menu key name>\Customize", the same path below both roots.
+CString MenuKeyPath(LPCSTR lpszMenuKey);
+// Win32s keeps only a user menu, under HKEY_CLASSES_ROOT; the platform is asked at each call.
+BOOL IsWin32s();
+HKEY UserMenuRoot();
+// Opens the menu key, creating it when missing.
+LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey);
+// Reads a value as text into a buffer of nCapacity + 1 bytes, terminated at the length the
+// registry returns; a missing value or one longer than nCapacity bytes gives FALSE.
+BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity);
+
+extern const char kNumMenus[];      // "NUM_MENUS"
+extern const char kEntryFormat[];   // "Menu_%d"
+// The four values of an entry, in the order they are read and written.
+extern const char *const kEntryValues[4];
+
+}  // namespace tolven::frame
