@@ -1,13 +1,9 @@
 /* Window messages, styles, control messages and notifications, and the plain window, menu
- * and drawing functions of the framework layer.  Constants that the system layer may also
- * define (message-box flags, dialog results, show commands) are defined only when absent. */
+ * and drawing functions of the framework layer. */
 #ifndef TOLVEN_AFX_AFXMSG_H
 #define TOLVEN_AFX_AFXMSG_H
 
-#include <win32/windef.h>
-#if __has_include(<win32/windows.h>)
 #include <win32/windows.h>
-#endif
 
 /* ---- window messages ---- */
 #define WM_NULL 0x0000
@@ -296,138 +292,10 @@
 #define DM_SETDEFID (WM_USER + 1)
 #define DC_HASDEFID 0x534B
 
-/* ---- values the system layer may define too ---- */
-#ifndef IDOK
-#define IDOK 1
-#endif
-#ifndef IDCANCEL
-#define IDCANCEL 2
-#endif
-#ifndef IDABORT
-#define IDABORT 3
-#endif
-#ifndef IDRETRY
-#define IDRETRY 4
-#endif
-#ifndef IDIGNORE
-#define IDIGNORE 5
-#endif
-#ifndef IDYES
-#define IDYES 6
-#endif
-#ifndef IDNO
-#define IDNO 7
-#endif
+/* Dialog answers, message-box flags and show commands come from the system layer
+ * (win32/winuser.h); this one is the framework's. */
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
-#endif
-#ifndef MB_OK
-#define MB_OK 0x00000000L
-#endif
-#ifndef MB_OKCANCEL
-#define MB_OKCANCEL 0x00000001L
-#endif
-#ifndef MB_ABORTRETRYIGNORE
-#define MB_ABORTRETRYIGNORE 0x00000002L
-#endif
-#ifndef MB_YESNOCANCEL
-#define MB_YESNOCANCEL 0x00000003L
-#endif
-#ifndef MB_YESNO
-#define MB_YESNO 0x00000004L
-#endif
-#ifndef MB_RETRYCANCEL
-#define MB_RETRYCANCEL 0x00000005L
-#endif
-#ifndef MB_ICONHAND
-#define MB_ICONHAND 0x00000010L
-#endif
-#ifndef MB_ICONQUESTION
-#define MB_ICONQUESTION 0x00000020L
-#endif
-#ifndef MB_ICONEXCLAMATION
-#define MB_ICONEXCLAMATION 0x00000030L
-#endif
-#ifndef MB_ICONASTERISK
-#define MB_ICONASTERISK 0x00000040L
-#endif
-#ifndef MB_ICONERROR
-#define MB_ICONERROR MB_ICONHAND
-#endif
-#ifndef MB_ICONSTOP
-#define MB_ICONSTOP MB_ICONHAND
-#endif
-#ifndef MB_ICONWARNING
-#define MB_ICONWARNING MB_ICONEXCLAMATION
-#endif
-#ifndef MB_ICONINFORMATION
-#define MB_ICONINFORMATION MB_ICONASTERISK
-#endif
-#ifndef MB_DEFBUTTON1
-#define MB_DEFBUTTON1 0x00000000L
-#endif
-#ifndef MB_DEFBUTTON2
-#define MB_DEFBUTTON2 0x00000100L
-#endif
-#ifndef MB_DEFBUTTON3
-#define MB_DEFBUTTON3 0x00000200L
-#endif
-#ifndef MB_APPLMODAL
-#define MB_APPLMODAL 0x00000000L
-#endif
-#ifndef MB_SYSTEMMODAL
-#define MB_SYSTEMMODAL 0x00001000L
-#endif
-#ifndef MB_TASKMODAL
-#define MB_TASKMODAL 0x00002000L
-#endif
-#ifndef MB_TYPEMASK
-#define MB_TYPEMASK 0x0000000FL
-#endif
-#ifndef MB_ICONMASK
-#define MB_ICONMASK 0x000000F0L
-#endif
-#ifndef MB_DEFMASK
-#define MB_DEFMASK 0x00000F00L
-#endif
-#ifndef SW_HIDE
-#define SW_HIDE 0
-#endif
-#ifndef SW_SHOWNORMAL
-#define SW_SHOWNORMAL 1
-#endif
-#ifndef SW_NORMAL
-#define SW_NORMAL 1
-#endif
-#ifndef SW_SHOWMINIMIZED
-#define SW_SHOWMINIMIZED 2
-#endif
-#ifndef SW_SHOWMAXIMIZED
-#define SW_SHOWMAXIMIZED 3
-#endif
-#ifndef SW_MAXIMIZE
-#define SW_MAXIMIZE 3
-#endif
-#ifndef SW_SHOWNOACTIVATE
-#define SW_SHOWNOACTIVATE 4
-#endif
-#ifndef SW_SHOW
-#define SW_SHOW 5
-#endif
-#ifndef SW_MINIMIZE
-#define SW_MINIMIZE 6
-#endif
-#ifndef SW_SHOWMINNOACTIVE
-#define SW_SHOWMINNOACTIVE 7
-#endif
-#ifndef SW_SHOWNA
-#define SW_SHOWNA 8
-#endif
-#ifndef SW_RESTORE
-#define SW_RESTORE 9
-#endif
-#ifndef SW_SHOWDEFAULT
-#define SW_SHOWDEFAULT 10
 #endif
 
 /* SetWindowPos */
