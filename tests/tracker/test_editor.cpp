@@ -1,0 +1,184 @@
+// Visiting through the schematic editor: the stand-in editor runs as a process of its own on
+// a private bus, and its call log shows what the tracker asked of it.
+#include "editor_fixture.h"
+#include "tracker_test.h"
+
+#include <algorithm>
+
+using namespace trackertest;
+
+namespace {
+
+const char kLine[] = "Error 17: adder net CLK: not driven";
+const char kVisited[] = "EdVisit adder CLK 0 0 -> highlighted adder net CLK";
+
+class TrackerEditorTest : public EditorFixture {
+ protected:
+  void TearDown() override {
+    CloseAllTrackers();
+    EditorFixture::TearDown();
+  }
+  // A tracker with the example line, visited once.
+  CErrorTracker *VisitExample() {
+    amOfficeTrackErrors(kLine);
+    CErrorTracker *t = Tracker();
+    EXPECT_TRUE(Visit(t, 0));
+    return t;
+  }
+  long Count(const std::string &call) const {
+    std::vector<std::string> calls = Calls();
+    return std::count(calls.begin(), calls.end(), call);
+  }
+  long CountStarting(const std::string &prefix) const {
+    std::vector<std::string> calls = Calls();
+    return std::count_if(calls.begin(), calls.end(),
+                         [&](const std::string &c) { return c.rfind(prefix, 0) == 0; });
+  }
+};
+
+class TrackerEditorStartTest : public TrackerEditorTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(TrackerEditorStartTest, FirstVisitStartsOneEditorAndConfiguresIt) {
+  const char *adir = GetParam();
+  if (adir) {
+    setenv("ADIR", adir, 1);
+  } else {
+    unsetenv("ADIR");
+  }
+  setenv("TOLVEN_PENMOOR_CONFIG", "sheet=A3 units=mil", 1);
+  CErrorTracker *t = VisitExample();
+  std::string configure = std::string("EdConfigure ") + (adir ? adir : "") + "|sheet=A3 units=mil";
+#if TOLVEN32
+  // The earlier build shows a new editor at its first visit only.
+  std::vector<std::string> expected = {"start automation", configure, "EdVisitor", kVisited, "EdVisible 1"};
+#else
+  std::vector<std::string> expected = {"start automation", configure, "EdVisible 1", "EdVisitor",
+                                       kVisited, "EdVisible 1"};
+#endif
+  EXPECT_EQ(Calls(), expected);
+  EXPECT_TRUE(tolven::afxtest::MessageBoxes().empty());
+
+  // The second visit uses the links it has: with the class gone from the registry it still
+  // reaches the same editor, without asking for the visit object again.
+  ASSERT_EQ(RunEditor("/UnregServer"), 0);
+  ASSERT_TRUE(Visit(t, 0));
+  expected.push_back(kVisited);
+  expected.push_back("EdVisible 1");
+  EXPECT_EQ(Calls(), expected);
+  std::vector<std::string> log = Log();
+  EXPECT_EQ(PidOf(log.front()), PidOf(log.back()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Adir, TrackerEditorStartTest,
+                         ::testing::Values("C:\\parts;C:\\lib", nullptr));
+
+TEST_F(TrackerEditorTest, ARunningEditorIsAttachedToWithoutConfiguring) {
+  pid_t pid = StartEditorByHand();
+  ASSERT_GT(pid, 0);
+  VisitExample();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"start interactive", "EdVisitor", kVisited, "EdVisible 1"}));
+  for (const std::string &line : Log()) EXPECT_EQ(PidOf(line), pid) << line;
+}
+
+TEST_F(TrackerEditorTest, WithACallbackTheEditorIsNotContacted) {
+  amOfficeTrackErrors(kLine);
+  amOfficeSetVisitFunc([](LPCSTR, LPCSTR, int) {});
+  ASSERT_TRUE(Visit(Tracker(), 0));
+  EXPECT_TRUE(Calls().empty());
+}
+
+#if !TOLVEN32
+
+TEST_F(TrackerEditorTest, UnregisteredEditorMakesTheVisitDoNothing) {
+  ASSERT_EQ(RunEditor("/UnregServer"), 0);
+  CErrorTracker *t = VisitExample();
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(tolven::afxtest::MessageBoxes().empty());
+  EXPECT_EQ(Selection(t), 0);
+  EXPECT_EQ(t->m_pEditorApp, nullptr);
+}
+
+TEST_F(TrackerEditorTest, AReportedFailureReconnectsOnceAndVisitsAgain) {
+  CErrorTracker *t = VisitExample();
+  Tell("fail");
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_EQ(TerminatedMessages(), 1);
+  std::vector<std::string> calls = Calls();
+  ASSERT_GE(calls.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+            (std::vector<std::string>{"EdVisit adder CLK 0 0 -> fail", "EdVisitor", kVisited, "EdVisible 1"}));
+  // The editor that failed is still running, so the tracker attached to it again.
+  EXPECT_EQ(Count("start automation"), 1);
+  EXPECT_EQ(CountStarting("EdConfigure "), 1);
+}
+
+TEST_F(TrackerEditorTest, ASecondFailureDropsTheLinksSilently) {
+  CErrorTracker *t = VisitExample();
+  Tell("fail fail");
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_EQ(TerminatedMessages(), 1);
+  EXPECT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);
+  EXPECT_EQ(Count("EdVisit adder CLK 0 0 -> fail"), 2);
+  EXPECT_EQ(t->m_pEditorApp, nullptr);
+  EXPECT_EQ(t->m_pEditorVisitor, nullptr);
+
+  // The next visit connects again by itself.
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_EQ(Calls().back(), "EdVisible 1");
+  EXPECT_EQ(Count(kVisited), 2);
+  EXPECT_EQ(TerminatedMessages(), 1);
+}
+
+class TrackerEditorGoneTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrackerEditorGoneTest, AnEditorThatEndedIsRestartedAndVisited) {
+  CErrorTracker *t = VisitExample();
+  pid_t first = PidOf(Log().front());
+  if (GetParam()) {
+    kill(first, SIGKILL);
+    ASSERT_TRUE(tolven::afxtest::WaitFor([] { return !EditorRunning(); }, 10000));
+  } else {
+    Tell("exit");  // ends while answering the visit
+  }
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_EQ(TerminatedMessages(), 1);
+  std::vector<std::string> log = Log();
+  EXPECT_EQ(Count("start automation"), 2);
+  EXPECT_EQ(CountStarting("EdConfigure "), 2);
+  EXPECT_EQ(Count(kVisited), 2);
+  EXPECT_NE(PidOf(log.back()), first);
+  EXPECT_EQ(Calls().back(), "EdVisible 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledOrExited, TrackerEditorGoneTest, ::testing::Bool());
+
+#else
+
+TEST_F(TrackerEditorTest, UnregisteredEditorCannotBeLaunched) {
+  ASSERT_EQ(RunEditor("/UnregServer"), 0);
+  CErrorTracker *t = VisitExample();
+  EXPECT_TRUE(Calls().empty());
+  ASSERT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);
+  EXPECT_EQ(tolven::afxtest::MessageBoxes()[0].text,
+            "Unable to launch Penmoor, check and/or reset your registry entry for Penmoor.Application");
+  EXPECT_EQ(t->m_pEditorApp, nullptr);
+}
+
+TEST_F(TrackerEditorTest, AFailedVisitIsNotRetried) {
+  CErrorTracker *t = VisitExample();
+  Tell("fail");
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_EQ(TerminatedMessages(), 0);
+  EXPECT_EQ(Calls().back(), "EdVisit adder CLK 0 0 -> fail");
+  ASSERT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);  // the framework's report
+  EXPECT_NE(tolven::afxtest::MessageBoxes()[0].text.find("The design database is not available"),
+            std::string::npos);
+  // The links stay; the next visit goes straight to the editor.
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_EQ(Count("EdVisitor"), 1);
+  EXPECT_EQ(Count(kVisited), 2);
+}
+
+#endif
+
+}  // namespace
