@@ -73,6 +73,13 @@ size_t Count(const CSample &d, UINT id, UINT code) {
 class Dialogs : public ::testing::Test {
  protected:
   void SetUp() override { ClearMessageBoxes(); }
+  // Creates the sample dialog modelessly and shows it.
+  bool Open(CSample &dlg) {
+    if (!dlg.CreateIndirect(tpl.data())) return false;
+    dlg.ShowWindow(SW_SHOW);
+    return true;
+  }
+  std::vector<uint8_t> tpl = SampleTemplate();
 };
 
 TEST_F(Dialogs, ControlsSitWhereDialogUnitsAndTheFontPutThem) {
@@ -108,10 +115,8 @@ TEST_F(Dialogs, ControlsSitWhereDialogUnitsAndTheFontPutThem) {
 }
 
 TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {
-  std::vector<uint8_t> tpl = SampleTemplate();
   CSample dlg;
-  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
-  dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Open(dlg));
   ASSERT_TRUE(Click(&dlg, IDC_R2));
   EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R3), IDC_R2);
   ASSERT_TRUE(Click(&dlg, IDC_R3));
@@ -123,10 +128,8 @@ TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {
 }
 
 TEST_F(Dialogs, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
-  std::vector<uint8_t> tpl = SampleTemplate();
   CSample dlg;
-  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
-  dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Open(dlg));
   EXPECT_EQ(LOWORD(dlg.GetDefID()), IDC_ADD);
   EXPECT_TRUE(State(dlg.GetDlgItem(IDC_ADD)).isDefault);
   ASSERT_TRUE(Focus(dlg.GetDlgItem(IDC_EDIT)));
@@ -142,10 +145,8 @@ TEST_F(Dialogs, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
 }
 
 TEST_F(Dialogs, ProgramChangesAreSilentWhileUserActionsNotify) {
-  std::vector<uint8_t> tpl = SampleTemplate();
   CSample dlg;
-  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
-  dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Open(dlg));
   CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
   for (const char *s : {"alpha", "beta", "gamma"}) list->AddString(s);
   dlg.heard.clear();
@@ -166,9 +167,8 @@ TEST_F(Dialogs, ProgramChangesAreSilentWhileUserActionsNotify) {
 }
 
 TEST_F(Dialogs, DataExchangeMovesTextBothWaysWithoutChangeNotifications) {
-  std::vector<uint8_t> tpl = SampleTemplate();
   CSample dlg;
-  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
+  ASSERT_TRUE(Open(dlg));
   dlg.heard.clear();
   dlg.m_strText = "to the control";
   dlg.m_nRadio = 2;
@@ -187,7 +187,6 @@ TEST_F(Dialogs, DataExchangeMovesTextBothWaysWithoutChangeNotifications) {
 }
 
 TEST_F(Dialogs, ModelessDialogDeletesItselfAfterItsLastMessage) {
-  std::vector<uint8_t> tpl = SampleTemplate();
   bool deleted = false;
   auto *dlg = new CSample;
   dlg->deleted_on_destroy = true;
@@ -202,7 +201,6 @@ TEST_F(Dialogs, ModelessDialogDeletesItselfAfterItsLastMessage) {
 }
 
 TEST_F(Dialogs, ModalLoopRunsTheDriverAndReturnsItsResult) {
-  std::vector<uint8_t> tpl = SampleTemplate();
   CSample dlg;
   dlg.InitModalIndirect(tpl.data());
   dlg.m_strText = "start";
