@@ -32,6 +32,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -228,28 +229,10 @@ class Document {
 
   CServerObject *Object() { return &m_object; }
 
- private:
-  // The tool's environment as handed over: a later value of a name replaces the earlier one.
-  void Keep(const std::string &name, const std::string &value) {
-    for (auto &entry : m_environment)
-      if (strcasecmp(entry.first.c_str(), name.c_str()) == 0) {
-        entry.second = value;
-        return;
-      }
-    m_environment.emplace_back(name, value);
-  }
-
-  std::string Variable(const char *name) const {
-    for (const auto &entry : m_environment)
-      if (strcasecmp(entry.first.c_str(), name) == 0) return entry.second;
-    const char *own = std::getenv(name);
-    return own ? own : "";
-  }
-
   // The libraries the tool sees: the files along its ADIR search path.
   void ShowLibraries() {
     if (!m_libraries) {
-      m_libraries = new QListWidget;
+      m_libraries = std::make_unique<QListWidget>();
       m_libraries->setWindowTitle("Libraries");
       m_libraries->resize(420, 300);
     }
@@ -278,9 +261,27 @@ class Document {
     m_libraries->raise();
   }
 
+ private:
+  // The tool's environment as handed over: a later value of a name replaces the earlier one.
+  void Keep(const std::string &name, const std::string &value) {
+    for (auto &entry : m_environment)
+      if (strcasecmp(entry.first.c_str(), name.c_str()) == 0) {
+        entry.second = value;
+        return;
+      }
+    m_environment.emplace_back(name, value);
+  }
+
+  std::string Variable(const char *name) const {
+    for (const auto &entry : m_environment)
+      if (strcasecmp(entry.first.c_str(), name) == 0) return entry.second;
+    const char *own = std::getenv(name);
+    return own ? own : "";
+  }
+
   CServerObject m_object;
   std::vector<std::pair<std::string, std::string>> m_environment;
-  QListWidget *m_libraries = nullptr;
+  std::unique_ptr<QListWidget> m_libraries;
 };
 
 // ---- the wizard ----
@@ -316,6 +317,45 @@ int RunWizard() {
   return 0;
 }
 
+// The project manager's own window: the active project, and buttons to choose another one
+// and to look at the libraries.
+std::unique_ptr<QWidget> MainWindow(Document &document) {
+  auto window = std::make_unique<QWidget>();
+  window->setWindowTitle("Korvel Project Manager");
+  auto *layout = new QVBoxLayout(window.get());
+  auto *active = new QLabel;
+  auto showActive = [active] {
+    HKEY hKey;
+    std::string dir = "(none)";
+    if (RegOpenKeyA(HKEY_CURRENT_USER, kOfficeKey, &hKey) == ERROR_SUCCESS) {
+      char data[1024];
+      DWORD size = sizeof data - 1;
+      if (RegQueryValueExA(hKey, "ActiveProjectDir", nullptr, nullptr,
+                           reinterpret_cast<BYTE *>(data), &size) == ERROR_SUCCESS) {
+        data[size] = '\0';
+        dir = data;
+      }
+      RegCloseKey(hKey);
+    }
+    active->setText(QString::fromStdString("Active project: " + dir));
+  };
+  showActive();
+  layout->addWidget(active);
+  auto *row = new QHBoxLayout;
+  auto *select = new QPushButton("&Select Project...");
+  auto *libraries = new QPushButton("&Libraries...");
+  row->addWidget(select);
+  row->addWidget(libraries);
+  layout->addLayout(row);
+  QObject::connect(select, &QPushButton::clicked, window.get(), [showActive] {
+    ChooseProject();
+    showActive();
+  });
+  QObject::connect(libraries, &QPushButton::clicked, window.get(),
+                   [&document] { document.ShowLibraries(); });
+  return window;
+}
+
 bool HasSwitch(int argc, char **argv, const char *name) {
   for (int i = 1; i < argc; ++i)
     if ((argv[i][0] == '/' || argv[i][0] == '-') && strcasecmp(argv[i] + 1, name) == 0) return true;
@@ -338,6 +378,13 @@ int main(int argc, char **argv) {
   if (FAILED(server.Publish(document.Object()))) {
     std::fprintf(stderr, "korvel: cannot take the bus name of %s\n", kProgId);
     return 2;
+  }
+  // Started by the user: a window to choose the project in, and closing it ends the program.
+  std::unique_ptr<QWidget> window;
+  if (mode == CAutomationServer::RunInteractive) {
+    window = MainWindow(document);
+    window->show();
+    app.setQuitOnLastWindowClosed(true);
   }
   return app.exec();
 }

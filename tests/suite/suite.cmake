@@ -32,7 +32,8 @@ foreach(variant 73 32)
   add_dependencies(suite_office${sfx} suite_korvel_standin)
   if(TARGET korvel)
     suite_test(suite_korvel${sfx} ${lib} SOURCES ${_s}/test_korvel.cpp
-               DEFS KORVEL_EXE="$<TARGET_FILE:korvel>")
+               DEFS KORVEL_EXE="$<TARGET_FILE:korvel>" SUITE_STANDIN_DIR="${CMAKE_CURRENT_BINARY_DIR}/standin")
+    add_dependencies(suite_korvel${sfx} suite_korvel_standin)
     add_dependencies(suite_korvel${sfx} korvel)
   endif()
   suite_test(suite_about${sfx} ${lib} SOURCES ${_s}/test_about.cpp RC about.rc

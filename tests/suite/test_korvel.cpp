@@ -10,8 +10,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <thread>
 #include <map>
 #include <memory>
 #include <vector>
@@ -101,6 +104,13 @@ TEST_F(Korvel, EditLibrariesNeedsALink) {
   std::vector<Call> calls = Log();
   ASSERT_FALSE(calls.empty());
   EXPECT_EQ("ProjEditLibraries", calls.back()[0]);
+  // A second InitOLE makes a new link, which works as the first did.
+  ASSERT_TRUE(office.InitOLE());
+  EXPECT_NE(nullptr, office.GetKorvelApp());
+  EXPECT_TRUE(office.EditLibraries());
+  calls = Log();
+  EXPECT_EQ(2, std::count_if(calls.begin(), calls.end(),
+                             [](const Call &c) { return c[0] == "ProjEditLibraries"; }));
   EXPECT_TRUE(afxtest::MessageBoxes().empty());
 }
 
@@ -234,6 +244,50 @@ TEST_F(Korvel, RefusedChoiceFails) {
     EXPECT_EQ("ProjSelectActiveProject", calls.back()[0]);
     EXPECT_EQ("0", calls.back()[2]);
   }
+}
+
+// "korvel /Wizard /Command <line>" lets the user choose a project and then starts <line>
+// as it was written, in the chosen directory.
+TEST_F(Korvel, WizardStartsTheCommandInTheChosenProject) {
+  std::string chosen = tolven::test::FreshDir("wizard");
+  std::string record = tolven::test::TestDir() + "/wizard.txt";
+  setenv("TOLVEN_STANDIN_RECORD", record.c_str(), 1);
+  struct Case {
+    const char *choice;
+    DWORD exitCode;
+  };
+  for (Case c : {Case{"-", 1}, Case{chosen.c_str(), 0}}) {
+    SCOPED_TRACE(c.choice);
+    std::remove(record.c_str());
+    setenv("TOLVEN_KORVEL_CHOICE", c.choice, 1);
+    std::string tool = std::string("\"") + SUITE_STANDIN_DIR + "/korvel\" one \"two words\"";
+    std::string line = std::string("\"") + KORVEL_EXE + "\" /Wizard /Command " + tool;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &si, &pi));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 20000));
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    EXPECT_EQ(c.exitCode, code);
+    std::string text;
+    for (int i = 0; i < 500 && c.exitCode == 0 && text.find("cwd ") == std::string::npos; ++i) {
+      std::ifstream in(record);
+      text.assign(std::istreambuf_iterator<char>(in), {});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (c.exitCode != 0) {
+      EXPECT_FALSE(std::ifstream(record).good());
+      continue;
+    }
+    EXPECT_EQ("command " + tool + "\nargv1 one\nargv2 two words\ncwd " + chosen + "\nend\n", text);
+    CAmbrelOffice office;
+    EXPECT_STREQ(chosen.c_str(), office.GetActiveProjectDir());
+  }
+  unsetenv("TOLVEN_STANDIN_RECORD");
 }
 
 TEST_F(Korvel, UnreachableProjectManagerFailsQuietly) {
