@@ -109,13 +109,12 @@ void CDIBitmap::Initialize() {
 
 UINT CDIBitmap::SelectPalette(CDC *pDC, BOOL bForceBackground) {
   m_pOldPalette = pDC->SelectPalette(&m_palette, bForceBackground);
-#if TOLVEN32
-  return pDC->RealizePalette();
-#else
+#if !TOLVEN32
+  // Nothing was selected (there is no palette to select), so there is nothing to realize.
   if (m_pOldPalette == NULL)
     return 0;
-  return pDC->RealizePalette();
 #endif
+  return pDC->RealizePalette();
 }
 
 UINT CDIBitmap::UnselectPalette(CDC *pDC, BOOL bForceBackground) {
@@ -138,9 +137,9 @@ void CDIBitmap::Draw(CDC *pDC, const CPoint &point) {
   const BITMAPINFOHEADER *bih = LockHeader();
   if (bih == NULL)
     return;
-  ::SetDIBitsToDevice(pDC->GetSafeHdc(), point.x, point.y, (DWORD)bih->biWidth, (DWORD)bih->biHeight, 0, 0, 0,
-                         (UINT)bih->biHeight, m_pBits,
-                         reinterpret_cast<const BITMAPINFO *>(bih), DIB_RGB_COLORS);
+  ::SetDIBitsToDevice(pDC->GetSafeHdc(), point.x, point.y, (DWORD)bih->biWidth,
+                      (DWORD)bih->biHeight, 0, 0, 0, (UINT)bih->biHeight, m_pBits,
+                      reinterpret_cast<const BITMAPINFO *>(bih), DIB_RGB_COLORS);
   UnlockHeader();
 }
 

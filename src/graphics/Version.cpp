@@ -2,6 +2,8 @@
 // translation the file lists; and the drop-down list exchange that binds its control.
 #include <tolven/Version.h>
 
+#include <string.h>
+
 static const char kImproperUse[] =
     "Improper use of the CVersion Class.\nCall Initialize(<filename>) first.\n";
 static const char kNoMemory[] = "Unable to allocate memory for Version Information";
@@ -66,7 +68,7 @@ BOOL CVersion::Initialize(const char *lpszFileName) {
   DWORD translation = MAKELONG(0x0000, 0x04b0);
   void *table = NULL;
   if (VerQueryValueA(m_pData, "\\VarFileInfo\\Translation", &table, &len) && len >= 4)
-    translation = *static_cast<const DWORD *>(table);
+    memcpy(&translation, table, sizeof translation);
   m_strStringPrefix.Format("\\StringFileInfo\\%04x%04x\\", LOWORD(translation),
                            HIWORD(translation));
   return m_bInitialized;

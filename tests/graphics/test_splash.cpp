@@ -114,11 +114,11 @@ INSTANTIATE_TEST_SUITE_P(Splash, Tick,
 TEST_F(Splash, ClickOrEscapeCloseItBeforeItsTime) {
   auto [clicked, clickedId] = Make("SPLASHPIC", 60000u, nullptr);
   ASSERT_TRUE(at::Click(&clicked->Picture()));
-  EXPECT_TRUE(at::WaitFor([&] { return Freed(clickedId); }, 2000));
+  EXPECT_TRUE(at::WaitFor([id = clickedId] { return Freed(id); }, 2000));
 
   auto [escaped, escapedId] = Make("SPLASHPIC", 60000u, nullptr);
   ASSERT_TRUE(at::PressKey(escaped, VK_ESCAPE));
-  EXPECT_TRUE(at::WaitFor([&] { return Freed(escapedId); }, 2000));
+  EXPECT_TRUE(at::WaitFor([id = escapedId] { return Freed(id); }, 2000));
 }
 
 TEST_F(Splash, WithoutPictureStaysEmptyAndWithoutTimer) {

@@ -181,7 +181,12 @@ TEST_F(ComboExchange, ControlBoundElsewhereCannotBeTaken) {
   ASSERT_TRUE(owner.SubclassWindow(control));
   CString value = "a";
   CDataExchange dx(&dialog, FALSE);
-  EXPECT_THROW(DDX_CBString2(&dx, kFruit, value, combo), CNotSupportedException *);
+  try {
+    DDX_CBString2(&dx, kFruit, value, combo);
+    ADD_FAILURE() << "the exchange took a control bound to another object";
+  } catch (CNotSupportedException *e) {
+    e->Delete();
+  }
   owner.UnsubclassWindow();
 }
 
