@@ -52,8 +52,15 @@ HWND OwnerOf(QMenu *menu) {
 
 void FillPopup(QMenu *qm, HMENU hMenu, HWND frame);
 
+// Drops the Qt popups made for an earlier state of the menu.
+void DropSubmenus(QWidget *owner) {
+  for (QMenu *sub : owner->findChildren<QMenu *>(Qt::FindDirectChildrenOnly))
+    if (!sub->isVisible()) sub->deleteLater();
+}
+
 void Populate(QMenu *qm, Menu *m, HWND frame) {
   qm->clear();
+  DropSubmenus(qm);
   for (const MenuItem &it : m->items) {
     if (it.flags & MF_SEPARATOR) {
       qm->addSeparator();
@@ -123,6 +130,7 @@ void ShowMenuBar(Window *frame) {
   if (!mw) return;
   QMenuBar *bar = mw->menuBar();
   bar->clear();
+  DropSubmenus(bar);
   Menu *m = M(frame->menu);
   bar->setVisible(m != nullptr);
   if (!m) return;
