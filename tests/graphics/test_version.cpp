@@ -94,6 +94,14 @@ TEST_F(Version, FileWithoutVersionResourceFailsSilently) {
   EXPECT_EQ(Improper(), 1u);
 }
 
+TEST_F(Version, WithoutTranslationTableReadsTheNeutralUnicodeTable) {
+  Reader reader(GRAPHICS_NOTRANS_FILE);
+  ASSERT_TRUE(reader.Initialized());
+  EXPECT_EQ(reader.Prefix(), "\\StringFileInfo\\000004b0\\");
+  EXPECT_STREQ(reader.GetValue("ProductName"), "Neutral");
+  EXPECT_TRUE(at::MessageBoxes().empty());
+}
+
 // The self-check reads a fixed path on drive D:; with that drive mapped to a tree of ours,
 // the reader finds the file only under the name of its own build.
 TEST_F(Version, TestDriverReadsItsFixedPath) {
