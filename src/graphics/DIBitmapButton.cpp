@@ -2,8 +2,6 @@
 // but the button always paints the normal one whatever state the item is in.
 #include <tolven/DIBitmapButton.h>
 
-#include <string>
-
 BEGIN_MESSAGE_MAP(CDIBitmapButton, CButton)
   ON_WM_QUERYNEWPALETTE()
 END_MESSAGE_MAP()
@@ -13,11 +11,7 @@ CDIBitmapButton::CDIBitmapButton() {}
 CDIBitmapButton::~CDIBitmapButton() {}
 
 BOOL CDIBitmapButton::LoadBitmap(UINT nIDBitmapResource) {
-  m_bitmapUp.DeleteObject();
-  m_bitmapDown.DeleteObject();
-  m_bitmapFocus.DeleteObject();
-  m_bitmapDisabled.DeleteObject();
-  return m_bitmapUp.LoadBitmap(nIDBitmapResource);
+  return LoadBitmap(MAKEINTRESOURCE(nIDBitmapResource), NULL);
 }
 
 BOOL CDIBitmapButton::LoadBitmap(const char *lpszBitmapResource, HINSTANCE hInstance) {
@@ -47,9 +41,7 @@ BOOL CDIBitmapButton::AutoLoad(UINT nID, CWnd *pParent) {
     return FALSE;
   CString caption;
   GetWindowText(caption);
-  const std::string name = (const char *)caption;
-  LoadBitmaps((name + "U").c_str(), (name + "D").c_str(), (name + "F").c_str(),
-              (name + "X").c_str());
+  LoadBitmaps(caption + "U", caption + "D", caption + "F", caption + "X");
   if (!m_bitmapUp.IsLoaded())
     return FALSE;
   SizeToContent();
