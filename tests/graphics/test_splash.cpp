@@ -111,6 +111,19 @@ INSTANTIATE_TEST_SUITE_P(Splash, Tick,
                                            TickCase{100, 0x80000000u, true}));
 #endif
 
+// Picture 300 is 4-bit with a palette of its own; SPLASHPIC records its colours and has none.
+TEST_F(Splash, NewPaletteIsTakenOnlyByAPictureWithOne) {
+  const struct {
+    std::pair<Watched *, int> made;
+    LRESULT taken;
+  } cases[] = {{Make(300u, 60000u, nullptr), TRUE}, {Make("SPLASHPIC", 60000u, nullptr), FALSE}};
+  for (const auto &c : cases) {
+    Watched *splash = c.made.first;
+    EXPECT_EQ(splash->SendMessage(WM_QUERYNEWPALETTE), c.taken);
+    splash->DestroyWindow();
+  }
+}
+
 TEST_F(Splash, ClickOrEscapeCloseItBeforeItsTime) {
   auto [clicked, clickedId] = Make("SPLASHPIC", 60000u, nullptr);
   ASSERT_TRUE(at::Click(&clicked->Picture()));
