@@ -39,6 +39,19 @@ void ShowLastSystemError() {
 }
 #endif
 
+// Replaces the suite object's link by a new driver bound to the project manager's document;
+// when that cannot be made, says so and leaves the unbound driver in place.
+BOOL BindNewLink(IAmProj *&pLink) {
+  if (pLink) {
+    pLink->ReleaseDispatch();
+    delete pLink;
+  }
+  pLink = new IAmProj;
+  if (pLink->CreateDispatch(kProgId)) return TRUE;
+  AfxMessageBox("Unable to start Project Manager automation server, check path.", MB_OK);
+  return FALSE;
+}
+
 BOOL ChangeIntoStoredDir(ResultArea &area) {
   HKEY hKey;
   if (RegOpenKeyA(HKEY_CURRENT_USER, kOfficeKey, &hKey) != ERROR_SUCCESS) return FALSE;
@@ -123,18 +136,8 @@ BOOL CAmbrelOffice::SetKorvelEnvironment(IAmProj *pLink) {
 
 BOOL CAmbrelOffice::InitOLE() {
   OleCall ole;
-  // A new link replaces the earlier one, which would otherwise be lost with its reference.
-  if (m_pKorvelApp) {
-    m_pKorvelApp->ReleaseDispatch();
-    delete m_pKorvelApp;
-  }
-  m_pKorvelApp = new IAmProj;
   m_hInstance = AfxGetInstanceHandle();
-  if (!m_pKorvelApp->CreateDispatch(kProgId)) {
-    AfxMessageBox("Unable to start Project Manager automation server, check path.", MB_OK);
-    return FALSE;
-  }
-  return SetKorvelEnvironment(m_pKorvelApp);
+  return BindNewLink(m_pKorvelApp) && SetKorvelEnvironment(m_pKorvelApp);
 }
 
 BOOL CAmbrelOffice::SetActiveProject() {
@@ -174,17 +177,8 @@ BOOL CAmbrelOffice::SetActiveProject() {
 
 BOOL CAmbrelOffice::InitOLE() {
   if (!AfxOleInit()) return FALSE;
-  if (m_pKorvelApp) {
-    m_pKorvelApp->ReleaseDispatch();
-    delete m_pKorvelApp;
-  }
-  m_pKorvelApp = new IAmProj;
   m_hInstance = AfxGetInstanceHandle();
-  if (!m_pKorvelApp->CreateDispatch(kProgId)) {
-    AfxMessageBox("Unable to start Project Manager automation server, check path.", MB_OK);
-    return FALSE;
-  }
-  return TRUE;
+  return BindNewLink(m_pKorvelApp);
 }
 
 BOOL CAmbrelOffice::SetActiveProject() {
