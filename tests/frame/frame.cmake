@@ -1,0 +1,20 @@
+# The Tools-menu store, the frame window and the Customize Tools Menu dialog, each in both
+# builds of the library.  The probe is the program the Tools commands start.
+set(_fr ${CMAKE_CURRENT_LIST_DIR})
+add_executable(frame_probe ${_fr}/probe.cpp)
+target_link_libraries(frame_probe PRIVATE tolven_win32)
+
+function(frame_test name lib)
+  tolven_add_gtest(${name} SOURCES ${ARGN} ${_fr}/frame_fixture.cpp LIBS ${lib} tolven_afx_testing)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/frame)
+  target_compile_definitions(${name} PRIVATE FRAME_PROBE="$<TARGET_FILE:frame_probe>")
+  add_dependencies(${name} frame_probe)
+endfunction()
+
+foreach(variant 73 32)
+  set(s "")
+  if(variant STREQUAL 32)
+    set(s 32)
+  endif()
+  frame_test(frame_store${s} tolven${variant} ${_fr}/test_store.cpp)
+endforeach()
