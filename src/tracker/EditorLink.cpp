@@ -34,6 +34,22 @@ void Configure(COleDispatchDriver *app) {
                     EnvText(kPassThroughVariable));
 }
 
+// The visit object the application hands out, in a link of its own; null when it gave none.
+COleDispatchDriver *ReadVisitor(COleDispatchDriver *app) {
+  LPDISPATCH pVisitor = nullptr;
+  app->InvokeHelper(kEdVisitor, DISPATCH_PROPERTYGET, VT_DISPATCH, &pVisitor, (const BYTE *)VTS_NONE);
+  return pVisitor ? new COleDispatchDriver(pVisitor, TRUE) : nullptr;
+}
+
+void ShowObject(COleDispatchDriver *app, COleDispatchDriver *visitor, LPCSTR lpszScope,
+                LPCSTR lpszName, int nKind) {
+  LONG ignored = 0;
+  visitor->InvokeHelper(kEdVisit, DISPATCH_METHOD, VT_I4, &ignored,
+                        (const BYTE *)(VTS_BSTR VTS_BSTR VTS_I4 VTS_I4), lpszScope, lpszName,
+                        (LONG)0, (LONG)nKind);
+  app->SetProperty(kEdVisible, VT_BOOL, (BOOL)TRUE);
+}
+
 #if !TOLVEN32
 // A call that failed because the editor's process is no longer there: the same road as a
 // failure the editor reported, since either way a new editor has to be found.
@@ -128,20 +144,12 @@ BOOL CErrorTracker::ConnectEditor() {
       Configure(app);
     }
   }
-  LPDISPATCH pVisitor = nullptr;
-  m_pEditorApp->InvokeHelper(kEdVisitor, DISPATCH_PROPERTYGET, VT_DISPATCH, &pVisitor,
-                             (const BYTE *)VTS_NONE);
-  if (pVisitor != nullptr) m_pEditorVisitor = new COleDispatchDriver(pVisitor, TRUE);
+  m_pEditorVisitor = ReadVisitor(m_pEditorApp);
   return m_pEditorApp != nullptr && m_pEditorVisitor != nullptr;
 }
 
 void CErrorTracker::EditorVisit(LPCSTR lpszScope, LPCSTR lpszName, int nKind) {
-  if (!ConnectEditor()) return;
-  LONG ignored = 0;
-  m_pEditorVisitor->InvokeHelper(kEdVisit, DISPATCH_METHOD, VT_I4, &ignored,
-                                 (const BYTE *)(VTS_BSTR VTS_BSTR VTS_I4 VTS_I4), lpszScope,
-                                 lpszName, (LONG)0, (LONG)nKind);
-  m_pEditorApp->SetProperty(kEdVisible, VT_BOOL, (BOOL)TRUE);
+  if (ConnectEditor()) ShowObject(m_pEditorApp, m_pEditorVisitor, lpszScope, lpszName, nKind);
 }
 
 #else
@@ -177,10 +185,7 @@ BOOL CErrorTracker::ConnectEditor() {
     }
     if (pActive != nullptr) pActive->Release();
   }
-  LPDISPATCH pVisitor = nullptr;
-  m_pEditorApp->InvokeHelper(kEdVisitor, DISPATCH_PROPERTYGET, VT_DISPATCH, &pVisitor,
-                             (const BYTE *)VTS_NONE);
-  if (pVisitor != nullptr) m_pEditorVisitor = new COleDispatchDriver(pVisitor, TRUE);
+  m_pEditorVisitor = ReadVisitor(m_pEditorApp);
   return m_pEditorApp != nullptr && m_pEditorVisitor != nullptr;
 }
 
@@ -188,11 +193,7 @@ void CErrorTracker::EditorVisit(LPCSTR lpszScope, LPCSTR lpszName, int nKind) {
   if (!ConnectEditor()) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
     try {
-      LONG ignored = 0;
-      m_pEditorVisitor->InvokeHelper(kEdVisit, DISPATCH_METHOD, VT_I4, &ignored,
-                                     (const BYTE *)(VTS_BSTR VTS_BSTR VTS_I4 VTS_I4), lpszScope,
-                                     lpszName, (LONG)0, (LONG)nKind);
-      m_pEditorApp->SetProperty(kEdVisible, VT_BOOL, (BOOL)TRUE);
+      ShowObject(m_pEditorApp, m_pEditorVisitor, lpszScope, lpszName, nKind);
       return;
     } catch (COleDispatchException *e) {
       e->Delete();

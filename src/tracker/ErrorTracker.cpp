@@ -36,14 +36,21 @@ char *NextWord(char **pos, const char *seps) {
   return p;
 }
 
-CErrorTracker *FindTracker(CObArray *pArray, HINSTANCE hInstance) {
-  if (pArray == nullptr) return nullptr;
-  for (int i = 0; i < pArray->GetSize(); ++i) {
-    CObject *p = pArray->GetAt(i);
-    if (p != nullptr && p->IsKindOf(RUNTIME_CLASS(CErrorTracker)) &&
-        static_cast<CErrorTracker *>(p)->m_hInstance == hInstance)
-      return static_cast<CErrorTracker *>(p);
+void FreePatterns(znRegexpT *(&patterns)[2]) {
+  for (znRegexpT *&re : patterns) {
+    if (re != nullptr) znRegexpFree(re);
+    re = nullptr;
   }
+}
+
+bool IsTrackerOf(const CObject *p, HINSTANCE hInstance) {
+  return p != nullptr && p->IsKindOf(RUNTIME_CLASS(CErrorTracker)) &&
+         static_cast<const CErrorTracker *>(p)->m_hInstance == hInstance;
+}
+
+CErrorTracker *FindTracker(CObArray *pArray, HINSTANCE hInstance) {
+  for (int i = 0; pArray != nullptr && i < pArray->GetSize(); ++i)
+    if (IsTrackerOf(pArray->GetAt(i), hInstance)) return static_cast<CErrorTracker *>(pArray->GetAt(i));
   return nullptr;
 }
 
@@ -102,10 +109,7 @@ CErrorTracker::~CErrorTracker() {
   if (m_pRunningObjects != nullptr) m_pRunningObjects->Release();
 #endif
   // A tracker whose window was never made still holds its patterns.
-  for (znRegexpT *&re : m_pPattern) {
-    if (re != nullptr) znRegexpFree(re);
-    re = nullptr;
-  }
+  FreePatterns(m_pPattern);
 }
 
 void CErrorTracker::DoDataExchange(CDataExchange *pDX) {
@@ -125,18 +129,11 @@ void CErrorTracker::OnCancel() { DestroyWindow(); }
 
 void CErrorTracker::OnDestroy() {
   CDialog::OnDestroy();
-  for (znRegexpT *&re : m_pPattern) {
-    if (re != nullptr) znRegexpFree(re);
-    re = nullptr;
-  }
+  FreePatterns(m_pPattern);
   if (m_pTrackerArray == nullptr) return;
   HINSTANCE hInstance = AfxGetModuleState()->m_hCurrentInstanceHandle;
-  for (int i = m_pTrackerArray->GetUpperBound(); i >= 0; --i) {
-    CObject *p = m_pTrackerArray->GetAt(i);
-    if (p != nullptr && p->IsKindOf(RUNTIME_CLASS(CErrorTracker)) &&
-        static_cast<CErrorTracker *>(p)->m_hInstance == hInstance)
-      m_pTrackerArray->RemoveAt(i);
-  }
+  for (int i = m_pTrackerArray->GetUpperBound(); i >= 0; --i)
+    if (IsTrackerOf(m_pTrackerArray->GetAt(i), hInstance)) m_pTrackerArray->RemoveAt(i);
 }
 
 void CErrorTracker::PostNcDestroy() { delete this; }

@@ -96,6 +96,8 @@ struct LineCase {
   int kind;
 };
 
+void PrintTo(const LineCase &c, std::ostream *os) { *os << '"' << c.line << '"'; }
+
 class TrackerLineTest : public TrackerTest, public ::testing::WithParamInterface<LineCase> {};
 
 TEST_P(TrackerLineTest, SelectAndVisit) {
@@ -218,6 +220,8 @@ struct HelpCase {
   const char *line;
   const char *keyword;
 };
+
+void PrintTo(const HelpCase &c, std::ostream *os) { *os << '"' << c.line << '"'; }
 
 class TrackerHelpTest : public TrackerTest, public ::testing::WithParamInterface<HelpCase> {};
 
