@@ -99,10 +99,11 @@ struct MainWindow {
     frame->m_hMenuDefault = bar;
     app.m_pMainWnd = frame;
     frame->ShowWindow(SW_SHOW);
+    hwnd = frame->m_hWnd;
   }
-  ~MainWindow() {
-    if (::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
-  }
+  // The frame deletes itself with its window; a test may have closed it already.
+  ~MainWindow() { ::DestroyWindow(hwnd); }
+  HWND hwnd = nullptr;
 };
 
 std::vector<std::string> Texts(const std::vector<MenuLine> &lines) {

@@ -192,7 +192,11 @@ bool CloseBox(CWnd *pWnd) {
   return true;
 }
 
-bool Focus(CWnd *pWnd) { return pWnd && ::SetFocus(pWnd->m_hWnd) != (HWND)-1 && ::GetFocus() == pWnd->m_hWnd; }
+bool Focus(CWnd *pWnd) {
+  if (!pWnd || !::IsWindow(pWnd->m_hWnd)) return false;
+  ::SetFocus(pWnd->m_hWnd);
+  return ::GetFocus() == pWnd->m_hWnd;
+}
 
 bool Activate(CWnd *pTopLevel) {
   Window *w = Rec(pTopLevel);
