@@ -1,6 +1,6 @@
 // From a tool's error to the schematic editor: this program is the tool.  It links znlib and
 // the framework but not the suite library, so its error reported with route flag 1 reaches
-// the tracker only through znlib loading the library by name.
+// the tracker only through znlib loading the library by name (tolven32 for the earlier build).
 #include "editor_fixture.h"
 
 #include <tolven/ErrorTracker.h>
@@ -16,14 +16,20 @@ namespace {
 
 namespace afxtest = tolven::afxtest;
 
+#if TOLVEN32
+const char kLibrary[] = "tolven32.dll";
+#else
+const char kLibrary[] = "tolven73.dll";
+#endif
+
 class TrackerRouteTest : public trackertest::EditorFixture {};
 
 TEST_F(TrackerRouteTest, ReportedErrorIsTrackedAndItsVisitHighlightsTheNet) {
   CWinApp app("Netcheck");
-  ASSERT_EQ(GetModuleHandleA("tolven73.dll"), nullptr);
+  ASSERT_EQ(GetModuleHandleA(kLibrary), nullptr);
   znErrReport(1, znErrCreate(nullptr, "netcheck", 17, ZN_SEV_ERROR, "adder net CLK: not driven"));
 
-  HMODULE library = GetModuleHandleA("tolven73.dll");
+  HMODULE library = GetModuleHandleA(kLibrary);
   ASSERT_NE(library, nullptr);
   auto openTrackers = reinterpret_cast<CObArray *(*)(void)>(GetProcAddress(library, "tolvenOpenTrackers"));
   ASSERT_NE(openTrackers, nullptr);

@@ -21,10 +21,18 @@ if(TARGET penmoor)
     add_dependencies(${name} penmoor)
   endforeach()
 
-  # The tool links znlib and the framework only; the tracker comes from loading tolven73.
-  tolven_add_gtest(tracker_route SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_route.cpp
-                   LIBS znlib tolven_afx_testing tolven_ole_testing tolven_ole
-                   ENV "TOLVEN_OLE_TIMEOUT_MS=5000")
-  target_compile_definitions(tracker_route PRIVATE PENMOOR_PROGRAM="$<TARGET_FILE:penmoor>")
-  add_dependencies(tracker_route penmoor tolven73)
+  # The tool links znlib and the framework only; the tracker comes from loading the suite
+  # library of its build by name.
+  foreach(variant "" 32)
+    set(name tracker_route${variant})
+    tolven_add_gtest(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_route.cpp
+                     LIBS znlib${variant} tolven_afx_testing tolven_ole_testing tolven_ole
+                     ENV "TOLVEN_OLE_TIMEOUT_MS=5000")
+    target_compile_definitions(${name} PRIVATE PENMOOR_PROGRAM="$<TARGET_FILE:penmoor>")
+    if(variant STREQUAL "")
+      add_dependencies(${name} penmoor tolven73)
+    else()
+      add_dependencies(${name} penmoor tolven32)
+    endif()
+  endforeach()
 endif()
