@@ -6,6 +6,8 @@
 
 #include <win32/windows.h>
 
+#include "../support/test_env.h"
+
 #include <cstring>
 
 using namespace trackertest;
@@ -52,6 +54,7 @@ TEST_F(TrackerTest, FirstMessageOpensTheTrackerWithTheApplicationsName) {
   EXPECT_EQ(Tracker(), t);
   EXPECT_EQ(Lines(t), (std::vector<std::string>{"Error 17: adder net CLK: not driven", "Note: network ok"}));
   EXPECT_EQ(tolvenOpenTrackers()->GetSize(), 1);
+  afxtest::CapturePng(t, tolven::test::ArtefactPath("tracker.png"));
 }
 
 TEST_F(TrackerTest, WithoutAnApplicationTheTemplateCaptionStays) {
