@@ -161,6 +161,9 @@ TEST_F(Dialogs, ProgramChangesAreSilentWhileUserActionsNotify) {
   ASSERT_TRUE(Click(&dlg, IDC_R1));
   EXPECT_EQ(Count(dlg, IDC_R1, BN_CLICKED), 1u);
   dlg.heard.clear();
+  ASSERT_TRUE(Focus(list));
+  EXPECT_EQ(Count(dlg, IDC_LIST, LBN_SETFOCUS), 1u);
+  dlg.heard.clear();
   ASSERT_TRUE(TypeText(dlg.GetDlgItem(IDC_EDIT), "ab"));
   EXPECT_EQ(Count(dlg, IDC_EDIT, 0xEEEE), 2u);  // one per key
   dlg.DestroyWindow();

@@ -32,6 +32,7 @@ class CMainFrame : public CMDIFrameWnd {
     CMDIFrameWnd::OnDestroy();
   }
   afx_msg void OnEndSession(BOOL ending) { log.push_back(ending ? "endsession" : "stay"); }
+  afx_msg void OnActivate(UINT state, CWnd *, BOOL) { log.push_back(state == WA_INACTIVE ? "inactive" : "active"); }
   afx_msg void OnInitMenu(CMenu *menu) {
     log.push_back("initmenu");
     CMDIFrameWnd::OnInitMenu(menu);
@@ -67,6 +68,7 @@ BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
   ON_WM_SHOWWINDOW()
   ON_WM_DESTROY()
   ON_WM_ENDSESSION()
+  ON_WM_ACTIVATE()
   ON_WM_INITMENU()
   ON_WM_MDIACTIVATE()
   ON_COMMAND(ID_FILE_A, OnFileA)
@@ -123,7 +125,21 @@ TEST(Frames, LifeMessagesArriveInOrderAndTheFrameDeletesItself) {
     s.frame->SendMessage(WM_CLOSE);
     EXPECT_TRUE(gone);
   }
+  // Activation comes and goes with the window manager; the rest is fixed.
+  std::erase_if(log, [](const std::string &m) { return m == "active" || m == "inactive"; });
   EXPECT_EQ(log, (std::vector<std::string>{"create", "show", "endsession", "destroy"}));
+}
+
+TEST(Frames, ActivationReachesTheTopLevelWindow) {
+  MainWindow s;
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, 600, 0, 50, 50, nullptr, nullptr));
+  ASSERT_TRUE(Activate(&other));
+  s.frame->log.clear();
+  ASSERT_TRUE(Activate(s.frame));
+  ASSERT_TRUE(WaitFor([&] { return !s.frame->log.empty(); }, 2000));
+  EXPECT_EQ(s.frame->log.back(), "active");
+  other.DestroyWindow();
 }
 
 TEST(Frames, MenusRebuiltAtInitMenuShowTheNewItems) {

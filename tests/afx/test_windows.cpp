@@ -161,7 +161,20 @@ TEST(Drawing, DibsOfEveryDepthGiveTheirPixels) {
   }
 }
 
+// Hears what other windows do to the system palette.
+class CListener : public CWnd {
+ public:
+  std::vector<HWND> changedBy;
+  afx_msg void OnPaletteChanged(CWnd *pFocusWnd) { changedBy.push_back(pFocusWnd ? pFocusWnd->m_hWnd : nullptr); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CListener, CWnd)
+  ON_WM_PALETTECHANGED()
+END_MESSAGE_MAP()
+
 TEST(Palettes, SelectionDisplacesAndRealizationMapsEntries) {
+  CListener listener;
+  ASSERT_TRUE(listener.CreateEx(0, nullptr, "listener", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
   std::vector<BYTE> buf(sizeof(LOGPALETTE) + 16 * sizeof(PALETTEENTRY));
   auto *lp = reinterpret_cast<LOGPALETTE *>(buf.data());
   lp->palVersion = 0x300;
@@ -182,7 +195,10 @@ TEST(Palettes, SelectionDisplacesAndRealizationMapsEntries) {
   EXPECT_EQ(dc.SelectPalette(old, FALSE), &pal);
   CPalette none;
   EXPECT_EQ(dc.SelectPalette(&none, FALSE), nullptr);  // no palette to select
+  ASSERT_TRUE(WaitFor([&] { return !listener.changedBy.empty(); }, 2000));
+  EXPECT_EQ(listener.changedBy.front(), w.m_hWnd);
   w.DestroyWindow();
+  listener.DestroyWindow();
 }
 
 TEST(MessageBoxes, WithNobodyThereTheDefaultAnswerComesBackAndTheTextIsPrinted) {

@@ -622,8 +622,12 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   if (top && w->kind != Kind::MdiChild) {
     g_lastShown = widget;
     if (nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE) {
-      if (Interactive()) widget->raise();
-      widget->activateWindow();
+      if (Interactive()) {
+        widget->raise();
+        widget->activateWindow();
+      } else {
+        QApplication::setActiveWindow(widget);  // no window manager to do it
+      }
     }
   }
   return was;
