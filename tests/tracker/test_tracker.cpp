@@ -89,6 +89,20 @@ TEST_F(TrackerTest, EntriesAreExportedAtTheirOrdinals) {
   EXPECT_EQ(GetProcAddress(self, "amOfficeSetVisitFunc"), (FARPROC)&amOfficeSetVisitFunc);
 }
 
+TEST_F(TrackerTest, RunTimeClassCreatesATrackerOutsideTheArray) {
+  CRuntimeClass *rc = CRuntimeClass::FromName("CErrorTracker");
+  ASSERT_EQ(rc, RUNTIME_CLASS(CErrorTracker));
+  EXPECT_EQ(rc->GetBaseClass(), RUNTIME_CLASS(CDialog));
+  CObject *made = rc->CreateObject();
+  ASSERT_NE(made, nullptr);
+  ASSERT_TRUE(made->IsKindOf(RUNTIME_CLASS(CErrorTracker)));
+  auto *t = static_cast<CErrorTracker *>(made);
+  EXPECT_EQ(t->m_pTrackerArray, nullptr);
+  EXPECT_EQ(t->m_hInstance, AfxGetModuleState()->m_hCurrentInstanceHandle);
+  EXPECT_EQ(tolvenOpenTrackers()->GetSize(), 0);
+  delete made;
+}
+
 // One line in a fresh tracker, selected and visited through the callback.
 struct LineCase {
   const char *line;
