@@ -5,6 +5,7 @@
 #include <tolven/CustomFrameWnd.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,8 @@ class ScopedEnv {
 std::vector<std::string> BoxTexts();  // texts of the message boxes shown so far
 
 }  // namespace frametest
+
+// Rectangles print as their edges in failure messages.
+inline void PrintTo(const CRect &r, std::ostream *os) {
+  *os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
+}
