@@ -8,7 +8,6 @@
 #include <tolven/DIBitmap.h>
 
 #include <filesystem>
-#include <regex>
 
 using namespace suitetest;
 namespace afxtest = tolven::afxtest;
@@ -26,6 +25,17 @@ enum {
   kLibraryText = 8024, kToolText = 8025, kLegalText = 8026,
   kDirGroup = 8015, kDirList = 8016, kAdirList = 8037, kPathList = 8038,
 };
+
+// "Mmm dd yyyy", the day padded with a blank.
+bool IsBuildDate(const std::string &d) {
+  static const std::string months = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  if (d.size() != 11) return false;
+  size_t month = months.find(d.substr(0, 3));
+  return month != std::string::npos && month % 3 == 0 && d[3] == ' ' &&
+         (d[4] == ' ' || (d[4] >= '1' && d[4] <= '3')) && digit(d[5]) && d[6] == ' ' &&
+         digit(d[7]) && digit(d[8]) && digit(d[9]) && digit(d[10]);
+}
 
 afxtest::ControlState Item(CDialog *d, int id) { return afxtest::State(d->GetDlgItem(id)); }
 
@@ -46,9 +56,12 @@ TEST(About, LibraryBlockAndLegalNotice) {
   CAmbrelOffice office;
   WithAbout(office, nullptr, nullptr, [](CDialog *d) {
     std::string text = Item(d, kLibraryText).text;
-    std::regex form("Ambrel Office\nVersion 7\\.3 [A-Z][a-z]{2} [ 123][0-9] [0-9]{4} Linux\n"
-                    "Copyright \\(C\\) 1995-2026 Zentrava\nZentrava");
-    EXPECT_TRUE(std::regex_match(text, form)) << text;
+    const std::string head = "Ambrel Office\nVersion 7.3 ";
+    const std::string tail = " Linux\nCopyright (C) 1995-2026 Zentrava\nZentrava";
+    ASSERT_EQ(head.size() + 11 + tail.size(), text.size()) << text;
+    EXPECT_EQ(head, text.substr(0, head.size()));
+    EXPECT_EQ(tail, text.substr(head.size() + 11));
+    EXPECT_TRUE(IsBuildDate(text.substr(head.size(), 11))) << text;
     std::string legal = Item(d, kLegalText).text;
     EXPECT_EQ(0u, legal.find("This program is licensed")) << legal;
     EXPECT_NE(std::string::npos, legal.find("allows is not permitted.")) << legal;
