@@ -28,18 +28,14 @@ const char *const g_productNames[] = {
     "Design Rule Checker",
     "Bill of Materials",
     "Logic Simulator",
-#if TOLVEN32
     "Analog Simulator",     "Waveform Viewer",   "Model Editor",      "Stimulus Editor",
     "Fault Simulator",      "Timing Analyzer",   "HDL Compiler",      "HDL Simulator",
     "Logic Synthesis",      "PLD Compiler",      "FPGA Fitter",       "Board Layout",
     "Autorouter",           "Gerber Viewer",     "Library Manager",
+#if TOLVEN32
     "Logic Simulator",
 #else
-    "Analog Simulator",     "Waveform Viewer",   "Model Editor",      "Stimulus Editor",
-    "Fault Simulator",      "Timing Analyzer",   "HDL Compiler",      "HDL Simulator",
-    "Logic Synthesis",      "PLD Compiler",      "FPGA Fitter",       "Board Layout",
-    "Autorouter",           "Gerber Viewer",     "Library Manager",   "Message Tracker",
-    "Tools Menu Editor",
+    "Message Tracker",      "Tools Menu Editor",
 #endif
 };
 constexpr int kNumProducts = (int)(sizeof g_productNames / sizeof g_productNames[0]);
