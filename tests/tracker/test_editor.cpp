@@ -99,17 +99,22 @@ TEST_F(TrackerEditorTest, UnregisteredEditorMakesTheVisitDoNothing) {
 }
 
 TEST_F(TrackerEditorTest, AReportedFailureReconnectsOnceAndVisitsAgain) {
+  // Started by hand, the editor stays when the tracker lets go of it, so the reconnection
+  // finds the same editor running.
+  pid_t pid = StartEditorByHand();
+  ASSERT_GT(pid, 0);
   CErrorTracker *t = VisitExample();
   Tell("fail");
   ASSERT_TRUE(Visit(t, 0));
   EXPECT_EQ(TerminatedMessages(), 1);
+  EXPECT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);
   std::vector<std::string> calls = Calls();
   ASSERT_GE(calls.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
             (std::vector<std::string>{"EdVisit adder CLK 0 0 -> fail", "EdVisitor", kVisited, "EdVisible 1"}));
-  // The editor that failed is still running, so the tracker attached to it again.
-  EXPECT_EQ(Count("start automation"), 1);
-  EXPECT_EQ(CountStarting("EdConfigure "), 1);
+  EXPECT_EQ(CountStarting("start "), 1);
+  EXPECT_EQ(CountStarting("EdConfigure "), 0);
+  for (const std::string &line : Log()) EXPECT_EQ(PidOf(line), pid) << line;
 }
 
 TEST_F(TrackerEditorTest, ASecondFailureDropsTheLinksSilently) {
