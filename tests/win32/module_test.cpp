@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "test_env.h"
@@ -133,6 +134,36 @@ TEST_F(Modules, FailuresGiveThePlatformCodes) {
   EXPECT_EQ(GetModuleHandleA("never_loaded.dll"), nullptr);
   EXPECT_EQ(GetLastError(), (DWORD)ERROR_MOD_NOT_FOUND);
   EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
+}
+
+// A bare name that a loaded module answers to gives that module, even when another file of
+// that name lies beside the program, and counts one more reference on it.
+TEST_F(Modules, BareNameOfALoadedModuleGivesThatModule) {
+  namespace fs = std::filesystem;
+  const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "libwin32testmod.so";
+  ASSERT_TRUE(fs::exists(beside));
+  const std::string dir = tolven::test::FreshDir("loaded");
+  fs::copy_file(beside, dir + "/libwin32testmod.so");
+  char platform[MAX_PATH];
+  ASSERT_GT(tolvenPathFromHost(dir.c_str(), platform, sizeof platform), 0u);
+
+  HMODULE copy = LoadLibraryA((std::string(platform) + "\\win32testmod.dll").c_str());
+  ASSERT_NE(copy, nullptr) << GetLastError();
+  EXPECT_EQ(std::string(tolvenModuleHostPath(copy)), fs::canonical(dir + "/libwin32testmod.so").string());
+  EXPECT_EQ(LoadLibraryA("WIN32TESTMOD.DLL"), copy);
+  EXPECT_EQ(LoadLibraryA("win32_module_test.exe"), GetModuleHandleA(nullptr));
+  EXPECT_TRUE(FreeLibrary(GetModuleHandleA(nullptr)));
+
+  EXPECT_TRUE(FreeLibrary(copy));
+  EXPECT_EQ(GetModuleHandleA("win32testmod.dll"), copy);  // the bare load's reference holds it
+  EXPECT_TRUE(FreeLibrary(copy));
+  EXPECT_EQ(GetModuleHandleA("win32testmod.dll"), nullptr);
+
+  // Not loaded any more: the bare name is searched for beside the program again.
+  HMODULE again = LoadLibraryA("win32testmod.dll");
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(std::string(tolvenModuleHostPath(again)), fs::canonical(beside).string());
+  EXPECT_TRUE(FreeLibrary(again));
 }
 
 }  // namespace

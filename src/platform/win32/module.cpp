@@ -47,6 +47,14 @@ HMODULE MainModule() {
   return m;
 }
 
+// A new loader handle (one more reference) for a module that is already in the process.
+void *LoaderHandle(HMODULE module) {
+  if (module == MainModule()) return dlopen(nullptr, RTLD_NOW);
+  Dl_info info;
+  if (!dladdr(module, &info) || info.dli_fbase != module || !info.dli_fname) return nullptr;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
 // The host file of a module (the main program's is /proc/self/exe).
 bool HostPathOf(HMODULE module, std::string &path) {
   if (!module) return false;
@@ -198,6 +206,14 @@ HMODULE LoadLibraryA(LPCSTR name) {
     for (const std::string &f : names) candidates.push_back(f);
   }
   std::lock_guard<std::recursive_mutex> lock(g_lock);
+  // A bare name that a module of the process already answers to gives that module, however
+  // it was loaded; only a module not yet loaded is searched for on disk.
+  if (!hasDirectory)
+    if (HMODULE loaded = LoadedByName(given))
+      if (void *handle = LoaderHandle(loaded)) {
+        g_loaded[loaded].push_back(handle);
+        return loaded;
+      }
   bool sawFile = false;
   for (const std::string &c : candidates) {
     const bool isPath = c.find('/') != std::string::npos;
@@ -241,12 +257,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     return nullptr;
   }
   // A loader handle for the module, by the name the loader knows it under.
-  Dl_info info;
-  void *handle = nullptr;
-  if (module == MainModule())
-    handle = dlopen(nullptr, RTLD_NOW);
-  else if (dladdr(module, &info) && info.dli_fbase == module && info.dli_fname)
-    handle = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  void *handle = LoaderHandle(module);
   if (!handle) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
