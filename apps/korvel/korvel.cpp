@@ -365,7 +365,14 @@ bool HasSwitch(int argc, char **argv, const char *name) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  // Registration and automation must work on a machine without a display; the choice is then
+  // refused unless TOLVEN_KORVEL_CHOICE gives it.  The programs the wizard starts do not
+  // inherit the stand-in platform.
+  const bool headless = !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
+                        !std::getenv("WAYLAND_DISPLAY");
+  if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  if (headless) unsetenv("QT_QPA_PLATFORM");
   app.setQuitOnLastWindowClosed(false);
   if (HasSwitch(argc, argv, "Wizard")) return RunWizard();
 

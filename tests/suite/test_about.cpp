@@ -136,6 +136,21 @@ TEST(About, DefaultPictureAtItsNaturalSize) {
   });
 }
 
+// A bitmap name the tool does not have leaves the button as the template made it.
+TEST(About, MissingToolPictureKeepsTheTemplateSize) {
+  CAmbrelOffice office;
+  afxtest::OnNextModal([](CDialog *d) {
+    CRect expected(0, 0, 76, 68);
+    d->MapDialogRect(&expected);
+    RECT r = Item(d, kPicture).rect;
+    EXPECT_EQ(expected.Width(), r.right - r.left);
+    EXPECT_EQ(expected.Height(), r.bottom - r.top);
+    afxtest::Click(d, IDOK);
+  });
+  office.DoHelpAbout(nullptr, "NO_SUCH_PICTURE", nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(0u, afxtest::PendingModalActions());
+}
+
 TEST(About, AppInfoButtonRunsTheToolsDialog) {
   afxtest::TemplateBuilder tpl(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 120, 60, "About Test Tool");
   tpl.Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 35, 35, 50, 14);
