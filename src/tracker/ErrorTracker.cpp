@@ -8,6 +8,7 @@
 #include <afx/afxapp.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "../../res/tracker_ids.h"
@@ -60,7 +61,8 @@ CErrorTracker *FindOrCreateTracker() {
   if (CErrorTracker *found = FindTracker(pArray, AfxGetModuleState()->m_hCurrentInstanceHandle))
     return found;
 
-  CErrorTracker *tracker = new CErrorTracker(pArray);
+  CErrorTracker *tracker = new (std::nothrow) CErrorTracker(pArray);
+  if (tracker == nullptr) return nullptr;
   if (!tracker->Create("IDD_TRACKER", nullptr)) {
     // No window means no WM_DESTROY to take it out of the array again.
     for (int i = pArray->GetUpperBound(); i >= 0; --i)
