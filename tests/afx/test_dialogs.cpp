@@ -169,6 +169,21 @@ TEST_F(Dialogs, ProgramChangesAreSilentWhileUserActionsNotify) {
   dlg.DestroyWindow();
 }
 
+TEST_F(Dialogs, DeletingTheSelectedLineLeavesNoSelection) {
+  CSample dlg;
+  ASSERT_TRUE(Open(dlg));
+  CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
+  for (const char *s : {"A", "B", "C"}) list->AddString(s);
+  ASSERT_TRUE(SelectLine(list, 0));
+  list->DeleteString(0);
+  EXPECT_EQ(list->GetCurSel(), LB_ERR);
+  dlg.heard.clear();
+  ASSERT_TRUE(SelectLine(list, 0));  // the user picks the line that moved up
+  EXPECT_EQ(list->GetCurSel(), 0);
+  EXPECT_EQ(Count(dlg, IDC_LIST, LBN_SELCHANGE), 1u);
+  dlg.DestroyWindow();
+}
+
 TEST_F(Dialogs, DataExchangeMovesTextBothWaysWithoutChangeNotifications) {
   CSample dlg;
   ASSERT_TRUE(Open(dlg));

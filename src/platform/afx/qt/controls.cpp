@@ -467,7 +467,13 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
         case LB_DELETESTRING: {
           if (!valid(wParam)) return LB_ERR;
           QSignalBlocker block(l);
+          bool wasSelected = l->item((int)wParam)->isSelected();
           delete l->takeItem((int)wParam);
+          // The selection goes with the line; Qt would hand it to a neighbour.
+          if (wasSelected && l->selectionMode() == QAbstractItemView::SingleSelection) {
+            l->clearSelection();
+            l->setCurrentItem(nullptr);
+          }
           return l->count();
         }
         case LB_RESETCONTENT: {

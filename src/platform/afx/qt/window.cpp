@@ -27,6 +27,7 @@ uintptr_t g_nextHandle = 0x10000;
 HWND g_lockout = nullptr;
 Window *g_desktop = nullptr;
 QWidget *g_lastShown = nullptr;
+bool g_activatingOwnShow = false;
 int g_argc = 1;
 char g_arg0[] = "tolven";
 char *g_argv[] = {g_arg0, nullptr};
@@ -102,7 +103,7 @@ class Router : public QObject {
           HWND h = H(w);
           Send(h, WM_ACTIVATE, ev->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
           // A window that comes to the front may realize its palette in the foreground.
-          if (ev->type() == QEvent::WindowActivate && W(h)) Send(h, WM_QUERYNEWPALETTE, 0, 0);
+          if (ev->type() == QEvent::WindowActivate && W(h) && !g_activatingOwnShow) Send(h, WM_QUERYNEWPALETTE, 0, 0);
         }
         break;
       default:
@@ -626,7 +627,11 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         widget->raise();
         widget->activateWindow();
       } else {
-        QApplication::setActiveWindow(widget);  // no window manager to do it
+        // No window manager to do it.  The palette question is left to later activations,
+        // as a window put up by the program itself realizes its palette when it paints.
+        g_activatingOwnShow = true;
+        QApplication::setActiveWindow(widget);
+        g_activatingOwnShow = false;
       }
     }
   }
