@@ -57,3 +57,9 @@ std::vector<std::string> BoxTexts();  // texts of the message boxes shown so far
 inline void PrintTo(const CRect &r, std::ostream *os) {
   *os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
 }
+
+namespace frametest {
+inline void PrintTo(const Entry &e, std::ostream *os) {
+  *os << "{\"" << e.text << "\", \"" << e.command << "\", \"" << e.arguments << "\", \"" << e.dir << "\"}";
+}
+}  // namespace frametest
