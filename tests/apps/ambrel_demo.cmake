@@ -1,0 +1,11 @@
+# The demo tool as its users meet it: built by an outside tool's developer against the installed
+# tree, and toured without a person by scripts/demo.
+add_test(NAME apps_install
+         COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-test -P ${CMAKE_CURRENT_SOURCE_DIR}/install/check.cmake)
+set_tests_properties(apps_install PROPERTIES TIMEOUT 600)
+
+# Every step of the tour must pass; its pictures and report stay in tour-demo/tour.
+add_test(NAME apps_tour COMMAND ${CMAKE_SOURCE_DIR}/scripts/demo --tour --no-build)
+set_tests_properties(apps_tour PROPERTIES TIMEOUT 180 ENVIRONMENT
+  "TOLVEN_BUILD_DIR=${CMAKE_BINARY_DIR};TOLVEN_DEMO_DIR=${CMAKE_CURRENT_BINARY_DIR}/tour-demo;QT_QPA_PLATFORM=offscreen")
