@@ -287,3 +287,35 @@ TEST_F(Store, StatusPromptsComeFromTheLibrarysStringTable) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FrameClass, CreatedDynamicallyByItsRuntimeClass) {
+  CRuntimeClass *rc = RUNTIME_CLASS(CCustomFrameWnd);
+  EXPECT_STREQ(rc->m_lpszClassName, "CCustomFrameWnd");
+  EXPECT_EQ(rc->GetBaseClass(), RUNTIME_CLASS(CMDIFrameWnd));
+  EXPECT_EQ(CRuntimeClass::FromName("CCustomFrameWnd"), rc);
+#if TOLVEN32
+  // The earlier framework constructs in place.
+  EXPECT_EQ(rc->m_pfnCreateObject, nullptr);
+  EXPECT_NE(rc->m_pfnConstruct, nullptr);
+#else
+  EXPECT_NE(rc->m_pfnCreateObject, nullptr);
+#endif
+  CObject *p = rc->CreateObject();
+  ASSERT_NE(p, nullptr);
+  EXPECT_TRUE(p->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd)));
+  auto *frame = dynamic_cast<CCustomFrameWnd *>(p);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->GetMenuArray()->GetSize(), 0);
+  // Until CreateCustomMenu the Tools operations do nothing: no menu key is even created.
+  ClearRegistry();
+  frame->BuildToolsMenu();
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Zentrava"));
+  frame->CreateCustomMenu("Used", 1);
+  frame->BuildToolsMenu();
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, MenuKey("Used")));
+  delete p;
+}
+
+}  // namespace
