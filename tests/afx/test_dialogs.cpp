@@ -33,10 +33,19 @@ std::vector<uint8_t> SampleTemplate(bool ex = false) {
   return t.Bytes();
 }
 
-// Records every notification and command the dialog hears, and exchanges its edit and radios.
-class CSample : public CDialog {
+// Records every notification the dialog hears.
+class CRecorder : public CDialog {
  public:
   std::vector<std::pair<UINT, UINT>> heard;  // (id, code)
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (lParam) heard.emplace_back(LOWORD(wParam), HIWORD(wParam));
+    return CDialog::OnCommand(wParam, lParam);
+  }
+};
+
+// The sample dialog exchanges its edit and radios.
+class CSample : public CRecorder {
+ public:
   CString m_strText;
   int m_nRadio = 1;
   bool exchanging = false;
@@ -50,10 +59,6 @@ class CSample : public CDialog {
     DDX_Text(pDX, IDC_EDIT, m_strText);
     DDX_Radio(pDX, IDC_R1, m_nRadio);
   }
-  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
-    if (lParam) heard.emplace_back(LOWORD(wParam), HIWORD(wParam));
-    return CDialog::OnCommand(wParam, lParam);
-  }
   void PostNcDestroy() override {
     if (deleted_on_destroy) delete this;
   }
@@ -61,12 +66,12 @@ class CSample : public CDialog {
   void OnEditChange() { heard.emplace_back(IDC_EDIT, 0xEEEE); }
   DECLARE_MESSAGE_MAP()
 };
-BEGIN_MESSAGE_MAP(CSample, CDialog)
+BEGIN_MESSAGE_MAP(CSample, CRecorder)
   ON_BN_CLICKED(IDC_ADD, OnAdd)
   ON_EN_CHANGE(IDC_EDIT, OnEditChange)
 END_MESSAGE_MAP()
 
-size_t Count(const CSample &d, UINT id, UINT code) {
+size_t Count(const CRecorder &d, UINT id, UINT code) {
   return (size_t)std::count(d.heard.begin(), d.heard.end(), std::make_pair(id, code));
 }
 
@@ -127,6 +132,22 @@ TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {
   dlg.DestroyWindow();
 }
 
+TEST_F(Dialogs, ButtonsThatAreNotAutomaticChangeOnlyWhenTheProgramSays) {
+  struct { DWORD style; int afterClick; } cases[] = {
+      {BS_AUTOCHECKBOX, BST_CHECKED}, {BS_CHECKBOX, BST_UNCHECKED}, {BS_RADIOBUTTON, BST_UNCHECKED}, {BS_3STATE, BST_UNCHECKED}};
+  for (auto &c : cases) {
+    TemplateBuilder t(WS_POPUP, 0, 0, 80, 30, "Buttons");
+    t.Control("BUTTON", "&Box", 300, WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 4, 4, 60, 10);
+    CRecorder dlg;
+    ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+    dlg.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(Click(&dlg, 300));
+    EXPECT_EQ(State(dlg.GetDlgItem(300)).checked, c.afterClick) << c.style;
+    EXPECT_EQ(Count(dlg, 300, BN_CLICKED), 1u) << c.style;
+    dlg.DestroyWindow();
+  }
+}
+
 TEST_F(Dialogs, EnterPressesTheDefaultButtonOrTheFocusedPushButton) {
   CSample dlg;
   ASSERT_TRUE(Open(dlg));
@@ -166,6 +187,18 @@ TEST_F(Dialogs, ProgramChangesAreSilentWhileUserActionsNotify) {
   dlg.heard.clear();
   ASSERT_TRUE(TypeText(dlg.GetDlgItem(IDC_EDIT), "ab"));
   EXPECT_EQ(Count(dlg, IDC_EDIT, 0xEEEE), 2u);  // one per key
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, AnExchangeWithAMissingControlIsShownNotThrownThroughTheLoop) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 80, 30, "No edit");
+  t.Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 4, 4, 60, 14);
+  CSample dlg;  // exchanges with an edit this template lacks
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  testing::internal::GetCapturedStderr();
+  ASSERT_GE(MessageBoxes().size(), 1u);
+  EXPECT_NE(MessageBoxes()[0].text.find("no control 100"), std::string::npos);
   dlg.DestroyWindow();
 }
 

@@ -143,10 +143,18 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   m_pDispatch = &d;
   LRESULT result = 0;
   HWND self = m_hWnd;
-  if (!OnWndMsg(message, wParam, lParam, &result)) {
-    // A handler may have deleted the object (PostNcDestroy); it must not be touched then.
-    if (!d.gone) result = DefWindowProc(message, wParam, lParam);
-    else if (Window *w = W(self)) result = DefaultProc(w, message, wParam, lParam);
+  try {
+    if (!OnWndMsg(message, wParam, lParam, &result)) {
+      // A handler may have deleted the object (PostNcDestroy); it must not be touched then.
+      if (!d.gone) result = DefWindowProc(message, wParam, lParam);
+      else if (Window *w = W(self)) result = DefaultProc(w, message, wParam, lParam);
+    }
+  } catch (CException *e) {
+    // A framework exception must not cross the presenter's event loop: it is shown, and the
+    // message counts as answered.
+    e->ReportError(MB_ICONEXCLAMATION);
+    e->Delete();
+    result = 0;
   }
   if (!d.gone) m_pDispatch = d.outer;
   return result;

@@ -19,10 +19,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace tolven::afx {
 
 LRESULT ControlProcAdd(Window *w, const std::string &s);
+
+static LRESULT ControlProcState(Window *w) {
+  bool handled = false;
+  return ControlProc(w, BM_GETCHECK, 0, 0, handled);
+}
 
 namespace {
 
@@ -203,7 +209,12 @@ QWidget *MakeControl(Window *w, QWidget *parent) {
       }
       if (t != BS_OWNERDRAW) b->setText(QString::fromUtf8(w->text.c_str()));
       b->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
-      QObject::connect(b, &QAbstractButton::clicked, [w] {
+      // Buttons that are not automatic keep their state through a click; Qt would toggle it.
+      auto before = std::make_shared<int>(0);
+      QObject::connect(b, &QAbstractButton::pressed, [w, before] {
+        if (W(H(w))) *before = (int)ControlProcState(w);
+      });
+      QObject::connect(b, &QAbstractButton::clicked, [w, before] {
         if (!W(H(w))) return;
         QAbstractButton *btn = Button(w);
         DWORD type = ButtonType(w);
@@ -211,11 +222,9 @@ QWidget *MakeControl(Window *w, QWidget *parent) {
           btn->setChecked(true);
           for (Window *o : GroupOf(w))
             if (o != w && IsRadio(o)) Button(o)->setChecked(false);
-        } else if (type == BS_RADIOBUTTON || type == BS_CHECKBOX) {
-          btn->setChecked(!btn->isChecked());  // these change only when the program says so
-        } else if (type == BS_3STATE) {
-          auto *c = qobject_cast<QCheckBox *>(btn);
-          c->setCheckState(Qt::PartiallyChecked == c->checkState() ? Qt::Checked : c->checkState());
+        } else if (type == BS_RADIOBUTTON || type == BS_CHECKBOX || type == BS_3STATE) {
+          bool handled = false;
+          ControlProc(w, BM_SETCHECK, (WPARAM)*before, 0, handled);
         }
         Notify(w, BN_CLICKED);
       });
