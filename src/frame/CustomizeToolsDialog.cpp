@@ -205,7 +205,6 @@ void CCustomizeToolsDialog::OnRemove() {
   CMenuItem *pItem = items.GetAt(n);
   items.RemoveAt(n);
   m_lbMenu.DeleteString((UINT)n);
-  m_lbMenu.SetCurSel(-1);  // the line went with its entry; no other line takes its place
   m_strText.Empty();
   m_strCommand.Empty();
   m_strArguments.Empty();
