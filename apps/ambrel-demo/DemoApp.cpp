@@ -36,7 +36,7 @@ BEGIN_MESSAGE_MAP(CDemoChild, CMDIChildWnd)
   ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CDemoChild::CDemoChild(Kind kind, const CString &title) : m_kind(kind), m_strTitle(title) {}
+CDemoChild::CDemoChild(Kind kind) : m_kind(kind) {}
 
 void CDemoChild::PostNcDestroy() { delete this; }
 
@@ -97,7 +97,7 @@ CDemoChild *CDemoFrame::OpenDocument(CDemoChild::Kind kind) {
   ++m_nDocuments;
   CString title;
   title.Format(kind == CDemoChild::Schematic ? "Sheet%d.sch" : "Netlist%d.net", m_nDocuments);
-  auto *child = new CDemoChild(kind, title);
+  auto *child = new CDemoChild(kind);
   CDemoApp &app = DemoApp();
   child->SetHandles(kind == CDemoChild::Schematic ? app.m_hSchematicMenu : app.m_hNetlistMenu, nullptr);
   if (!child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, rectDefault, this)) {
@@ -143,7 +143,7 @@ void CDemoFrame::OnCustomize() { CustomizeMenu(); }
 
 // What a check of the sample design finds.  The lines name a sheet, then "net" or "com" and
 // the object, so the message tracker can have the schematic editor show it.
-void CDemoFrame::ReportDesignCheck(BOOL bTracker) {
+void CDemoFrame::OnDesignCheck() {
   static const struct {
     int32_t number, severity;
     const char *text;
@@ -154,11 +154,9 @@ void CDemoFrame::ReportDesignCheck(BOOL bTracker) {
       {40, ZN_SEV_STATUS, "Design check done: 2 sheets, 14 nets, 9 components"},
   };
   for (const auto &f : kFindings)
-    znErrReport(bTracker ? 1 : 0, znErrCreate(nullptr, "demo", f.number, f.severity, f.text));
+    znErrReport(1, znErrCreate(nullptr, "demo", f.number, f.severity, f.text));
   SetMessageText("Design check: 2 errors, 1 warning");
 }
-
-void CDemoFrame::OnDesignCheck() { ReportDesignCheck(TRUE); }
 
 void CDemoFrame::OnHelpAbout() {
   CAppInfoDialog info(m_pOffice);

@@ -30,7 +30,7 @@ class CAppInfoDialog : public CDialog {
 class CDemoChild : public CMDIChildWnd {
  public:
   enum Kind { Schematic, Netlist };
-  CDemoChild(Kind kind, const CString &title);
+  explicit CDemoChild(Kind kind);
   Kind GetKind() const { return m_kind; }
 
  protected:
@@ -40,7 +40,6 @@ class CDemoChild : public CMDIChildWnd {
 
  private:
   Kind m_kind;
-  CString m_strTitle;
 };
 
 class CDemoFrame : public CCustomFrameWnd {
@@ -50,8 +49,6 @@ class CDemoFrame : public CCustomFrameWnd {
   CDemoChild *OpenDocument(CDemoChild::Kind kind);
   // The document window opened last, while it is open.
   CDemoChild *LastOpened() const { return m_pLastOpened && ::IsWindow(m_hLastOpened) ? m_pLastOpened : nullptr; }
-  // Reports the messages of a design check; with bTracker they go to the message tracker.
-  void ReportDesignCheck(BOOL bTracker = TRUE);
   void ShowActiveProject();
 
   // $PROJDIR in a Tools entry's arguments or directory becomes the active project's directory.
@@ -65,6 +62,7 @@ class CDemoFrame : public CCustomFrameWnd {
   afx_msg void OnSetActiveProject();
   afx_msg void OnExit();
   afx_msg void OnCustomize();
+  // Reports the messages of a design check through the tracker route.
   afx_msg void OnDesignCheck();
   afx_msg void OnHelpAbout();
   void PostNcDestroy() override;
@@ -98,5 +96,5 @@ class CDemoApp : public CWinApp {
 CDemoApp &DemoApp();
 
 // The scripted tour (Tour.cpp): visits every window, saves a PNG and a line of the report for
-// each step into dir, and answers the number of failed steps.
+// each step into dir, and answers 1 when a step failed, else 0.
 int RunTour(CDemoApp &app, CDemoFrame &frame, const std::string &dir);

@@ -412,12 +412,10 @@ class Tour {
     Check(highlighted == "adder net CLK", "the schematic editor highlights net CLK of adder");
     if (!log.empty()) {
       std::string calls = ReadFile(log);
-      Seen("editor's call log: " + Join([&] {
-             std::vector<std::string> v;
-             std::stringstream s(calls);
-             for (std::string l; std::getline(s, l);) v.push_back(l.substr(l.find(' ') + 1));
-             return v;
-           }()));
+      std::vector<std::string> seen;  // each line opens with the editor's process id
+      std::stringstream in(calls);
+      for (std::string line; std::getline(in, line);) seen.push_back(line.substr(line.find(' ') + 1));
+      Seen("editor's call log: " + Join(seen));
       Check(calls.find("EdVisit adder CLK 0 0 -> highlighted adder net CLK") != std::string::npos,
             "the editor received EdVisit(adder, CLK, 0, net)");
     }

@@ -1,8 +1,15 @@
 # The demo tool as its users meet it: built by an outside tool's developer against the installed
-# tree, and toured without a person by scripts/demo.
+# tree, and toured without a person by scripts/demo.  Both need the whole build.
+if(NOT TOLVEN_PARTS STREQUAL "all" OR NOT TARGET ambrel-demo)
+  return()
+endif()
+
+# The outside build uses this build's compilers and, in a sanitizer build, its instrumentation.
 add_test(NAME apps_install
          COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
-                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-test -P ${CMAKE_CURRENT_SOURCE_DIR}/install/check.cmake)
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-test -DCC=${CMAKE_C_COMPILER}
+                 -DCXX=${CMAKE_CXX_COMPILER} -DSANITIZE=${TOLVEN_SANITIZE}
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/install/check.cmake)
 set_tests_properties(apps_install PROPERTIES TIMEOUT 600)
 
 # Every step of the tour must pass; its pictures and report stay in tour-demo/tour.

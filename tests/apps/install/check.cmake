@@ -1,13 +1,18 @@
 # The installed tree, as an outside tool sees it: installs the build into a fresh prefix,
 # checks what it must hold, builds apps/ambrel-demo's sources against that prefix alone and
 # runs the result, and builds a small C program of znlib with pkg-config.
-#   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<scratch dir> -P check.cmake
-foreach(v BUILD SOURCE WORK)
+#   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<scratch dir> -DCC=<c compiler>
+#         -DCXX=<c++ compiler> [-DSANITIZE=ON] -P check.cmake
+foreach(v BUILD SOURCE WORK CC CXX)
   if(NOT DEFINED ${v})
     message(FATAL_ERROR "install test: ${v} is not given")
   endif()
 endforeach()
 set(prefix ${WORK}/prefix)
+set(sanitize)
+if(SANITIZE)
+  set(sanitize -fsanitize=address,undefined)
+endif()
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -39,7 +44,9 @@ endforeach()
 
 # The tool's sources, built with nothing but the prefix to find the suite by.
 run("configuring ambrel-demo" ${CMAKE_COMMAND} -S ${SOURCE}/apps/ambrel-demo -B ${WORK}/demo -G Ninja
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release)
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX} "-DCMAKE_CXX_FLAGS=${sanitize}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${sanitize}")
 run("building ambrel-demo" ${CMAKE_COMMAND} --build ${WORK}/demo)
 run("ambrel-demo --version" ${WORK}/demo/ambrel-demo --version)
 # The library it reports is the installed one, in the platform's form (C: is the host's root).
@@ -60,7 +67,7 @@ string(STRIP "${out}" catalogue)
 if(NOT EXISTS ${catalogue})
   message(FATAL_ERROR "install test: pkg-config names the catalogue ${catalogue}, which is missing")
 endif()
-run("compiling the znlib consumer" cc -std=c11 -o ${WORK}/znlib-consumer
+run("compiling the znlib consumer" ${CC} -std=c11 ${sanitize} -o ${WORK}/znlib-consumer
     ${CMAKE_CURRENT_LIST_DIR}/znlib_consumer.c ${flags})
 run("the znlib consumer" ${WORK}/znlib-consumer)
 if(NOT out STREQUAL "hello world 42 C:\\work\\x.c\n")
