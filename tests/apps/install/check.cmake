@@ -67,8 +67,10 @@ string(STRIP "${out}" catalogue)
 if(NOT EXISTS ${catalogue})
   message(FATAL_ERROR "install test: pkg-config names the catalogue ${catalogue}, which is missing")
 endif()
-run("compiling the znlib consumer" ${CC} -std=c11 ${sanitize} -o ${WORK}/znlib-consumer
+# Linked by the C++ driver: the libraries are C++ inside, and their sanitizer runtime is too.
+run("compiling the znlib consumer" ${CC} -std=c11 ${sanitize} -c -o ${WORK}/znlib-consumer.o
     ${CMAKE_CURRENT_LIST_DIR}/znlib_consumer.c ${flags})
+run("linking the znlib consumer" ${CXX} ${sanitize} -o ${WORK}/znlib-consumer ${WORK}/znlib-consumer.o ${flags})
 run("the znlib consumer" ${WORK}/znlib-consumer)
 if(NOT out STREQUAL "hello world 42 C:\\work\\x.c\n")
   message(FATAL_ERROR "install test: the znlib consumer printed\n${out}")
