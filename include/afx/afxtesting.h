@@ -51,6 +51,9 @@ struct MenuLine {
 std::vector<MenuLine> OpenMenu(CWnd *pFrame, int index);
 // Opens the popup and chooses the line with that id; false when missing or disabled.
 bool ChooseMenuItem(CWnd *pFrame, int popupIndex, UINT nID);
+// Opens the popup and moves the mouse over the line with that id; gives the frame's status
+// line while the line is highlighted (the popup is closed again afterwards).
+std::string HoverMenuItem(CWnd *pFrame, int popupIndex, UINT nID);
 
 // ---- modal loops, message boxes, file dialogs ----
 // The next modal dialog runs fn inside its loop once OnInitDialog is done; fn acts on the

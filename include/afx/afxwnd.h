@@ -115,6 +115,7 @@ struct AFX_CMDHANDLERINFO {
 #define ON_WM_QUERYNEWPALETTE() _AFX_ON_WM(WM_QUERYNEWPALETTE, return (LRESULT)_p->OnQueryNewPalette();)
 #define ON_WM_PALETTECHANGED() _AFX_ON_WM(WM_PALETTECHANGED, _p->OnPaletteChanged(CWnd::FromHandle((HWND)_c.wParam)); return 0;)
 #define ON_WM_DRAWITEM() _AFX_ON_WM(WM_DRAWITEM, _p->OnDrawItem((int)_c.wParam, (LPDRAWITEMSTRUCT)_c.lParam); return TRUE;)
+#define ON_WM_MENUSELECT() _AFX_ON_WM(WM_MENUSELECT, _p->OnMenuSelect((UINT)LOWORD(_c.wParam), (UINT)HIWORD(_c.wParam), (HMENU)_c.lParam); return 0;)
 #define ON_WM_SYSCOMMAND() _AFX_ON_WM(WM_SYSCOMMAND, _p->OnSysCommand((UINT)_c.wParam, _c.lParam); return 0;)
 #define ON_WM_KEYDOWN() _AFX_ON_WM(WM_KEYDOWN, _p->OnKeyDown((UINT)_c.wParam, (UINT)LOWORD(_c.lParam), (UINT)HIWORD(_c.lParam)); return 0;)
 #define ON_WM_CHAR() _AFX_ON_WM(WM_CHAR, _p->OnChar((UINT)_c.wParam, (UINT)LOWORD(_c.lParam), (UINT)HIWORD(_c.lParam)); return 0;)
@@ -411,14 +412,20 @@ class TOLVEN_EXPORT CFrameWnd : public CWnd {
   virtual CFrameWnd *GetActiveFrame();
   BOOL OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) override;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+  // The status line: the prompt of the highlighted menu command (its string-table entry, up
+  // to a newline), "Ready" when no menu is open.
   void SetMessageText(LPCSTR lpszText);
+  void SetMessageText(UINT nID);
   const CString &GetMessageText() const { return m_strMessageText; }
+  // Frames live on the heap and delete themselves after their window's last message.
+  void PostNcDestroy() override;
   // Menu commands that no handler takes are shown disabled.
   BOOL m_bAutoMenuEnable;
   HMENU m_hMenuDefault;
 
  protected:
   afx_msg void OnInitMenuPopup(CMenu *pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
   afx_msg void OnClose();
   CString m_strMessageText;
   DECLARE_MESSAGE_MAP()

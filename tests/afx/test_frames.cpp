@@ -60,7 +60,6 @@ class CMainFrame : public CMDIFrameWnd {
   void OnFileA() { log.push_back("file a"); }
   void OnTool(UINT id) { log.push_back("tool " + std::to_string(id)); }
   void OnToolUi(CCmdUI *ui) { ui->Enable(TRUE); }
-  void PostNcDestroy() override { delete this; }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)

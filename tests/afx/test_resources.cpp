@@ -65,6 +65,18 @@ TEST(Resources, MenusLoadFromTheirResource) {
   EXPECT_STREQ(text, "&Tools");
 }
 
+TEST(Resources, AHighlightedCommandShowsItsPromptUntilTheMenuCloses) {
+  CWinApp app("PromptTool");
+  auto *frame = new CFrameWnd;
+  ASSERT_TRUE(frame->Create(nullptr, "Prompts", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CFrameWnd::rectDefault, nullptr, "IDM_MAIN"));
+  app.m_pMainWnd = frame;
+  frame->m_bAutoMenuEnable = FALSE;
+  EXPECT_EQ(HoverMenuItem(frame, 1, 300), "Changes the programs of the Tools menu");
+  EXPECT_STREQ(frame->GetMessageText(), "Ready");
+  EXPECT_EQ(HoverMenuItem(frame, 0, 57601), "");  // no string for this command
+  frame->DestroyWindow();  // the frame deletes itself
+}
+
 TEST(Resources, ALibrarysTemplatesAndStringsAreFoundOnceItIsInTheChain) {
   CDialog before;
   EXPECT_FALSE(before.Create("IDD_FROM_LIBRARY"));

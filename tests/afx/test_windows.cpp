@@ -56,8 +56,7 @@ void RoundTrip(CWinApp &app) {
   app.WriteProfileInt("Version 1.0", "y1", saved.top);
   app.WriteProfileInt("Version 1.0", "x2", saved.right);
   app.WriteProfileInt("Version 1.0", "y2", saved.bottom);
-  f->DestroyWindow();
-  delete f;
+  f->DestroyWindow();  // the frame deletes itself
 
   CFrameWnd *g = NewFrame();
   WINDOWPLACEMENT back;
@@ -73,7 +72,6 @@ void RoundTrip(CWinApp &app) {
   EXPECT_TRUE(g->IsZoomed());
   EXPECT_EQ((int)app.GetProfileInt("Version 1.0", "missing", -1), -1);
   g->DestroyWindow();
-  delete g;
 }
 
 TEST(Profiles, PlacementRoundTripsThroughTheRegistry) {

@@ -103,6 +103,7 @@ void ShowMenuBar(Window *frame);  // rebuilds the frame's menu bar from its reco
 // Opens popup `index` of the frame's bar as a user would; fills `shown` with the result.
 QMenu *OpenPopup(Window *frame, int index);
 void ClosePopup(Window *frame, QMenu *menu);
+void ShowStatusText(Window *frame, const std::string &text);
 
 // ---- drawing ----
 struct DC {

@@ -5,6 +5,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include <cstring>
+
 using namespace tolven::afx;
 
 const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
@@ -12,6 +14,7 @@ const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_INITMENUPOPUP()
+  ON_WM_MENUSELECT()
   ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
@@ -41,6 +44,7 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentW
 }
 
 CFrameWnd *CFrameWnd::GetActiveFrame() { return this; }
+void CFrameWnd::PostNcDestroy() { delete this; }
 
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {
   if (CWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo)) return TRUE;
@@ -50,7 +54,24 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *
 
 BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand(wParam, lParam); }
 
-void CFrameWnd::SetMessageText(LPCSTR lpszText) { m_strMessageText = lpszText ? lpszText : ""; }
+void CFrameWnd::SetMessageText(LPCSTR lpszText) {
+  m_strMessageText = lpszText ? lpszText : "";
+  if (Window *w = W(m_hWnd)) ShowStatusText(w, m_strMessageText.str());
+}
+
+void CFrameWnd::SetMessageText(UINT nID) {
+  char text[512];
+  int n = nID ? AfxLoadString(nID, text, sizeof text) : 0;
+  text[n] = '\0';
+  if (char *nl = std::strchr(text, '\n')) *nl = '\0';
+  SetMessageText(text);
+}
+
+void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
+  if (nFlags == 0xFFFF && !hSysMenu) SetMessageText("Ready");
+  else if (nFlags & (MF_SEPARATOR | MF_POPUP)) SetMessageText("");
+  else SetMessageText(nItemID);
+}
 
 // Before a popup opens every command in it asks the routing whether it is enabled; with
 // automatic enabling, a command that nothing handles shows disabled.

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cstring>
@@ -77,7 +78,11 @@ void Populate(QMenu *qm, Menu *m, HWND frame) {
     a->setCheckable(it.flags & MF_CHECKED);
     a->setChecked(it.flags & MF_CHECKED);
     a->setData(it.id);
-    UINT id = it.id;
+    UINT id = it.id, flags = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+    HMENU owner = reinterpret_cast<HMENU>(qm->property(kPopupProperty).value<quintptr>());
+    QObject::connect(a, &QAction::hovered, [frame, id, flags, owner] {
+      if (W(frame)) Send(frame, WM_MENUSELECT, MAKEWPARAM(id, flags), (LPARAM)owner);
+    });
     QObject::connect(a, &QAction::triggered, [frame, id] {
       if (W(frame)) Send(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
     });
@@ -111,7 +116,10 @@ void FillPopup(QMenu *qm, HMENU hMenu, HWND frame) {
         bool open = false;
         for (QMenu *m : f->widget->findChildren<QMenu *>())
           if (m->isVisible()) open = true;
-        if (!open) f->menuSession = false;
+        if (!open && f->menuSession) {
+          f->menuSession = false;
+          Send(frame, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);  // the menu has closed
+        }
       }
     });
   });
@@ -163,7 +171,15 @@ QMenu *OpenPopup(Window *frame, int index) {
 
 void ClosePopup(Window *frame, QMenu *menu) {
   if (menu) menu->hide();
-  if (W(H(frame))) frame->menuSession = false;
+  HWND h = H(frame);
+  if (W(h) && frame->menuSession) {
+    frame->menuSession = false;
+    Send(h, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  }
+}
+
+void ShowStatusText(Window *frame, const std::string &text) {
+  if (auto *mw = qobject_cast<QMainWindow *>(frame->widget.data())) mw->statusBar()->showMessage(QString::fromUtf8(text.c_str()));
 }
 
 }  // namespace tolven::afx

@@ -254,6 +254,24 @@ bool ChooseMenuItem(CWnd *pFrame, int popupIndex, UINT nID) {
   return ok;
 }
 
+std::string HoverMenuItem(CWnd *pFrame, int popupIndex, UINT nID) {
+  Window *f = Rec(pFrame);
+  CFrameWnd *frame = dynamic_cast<CFrameWnd *>(pFrame);
+  if (!f || !frame) return {};
+  QMenu *m = OpenPopup(f, popupIndex);
+  if (!m) return {};
+  std::string text;
+  for (QAction *a : m->actions())
+    if (!a->isSeparator() && !a->menu() && a->data().toUInt() == nID) {
+      m->setActiveAction(a);
+      emit a->hovered();
+      text = frame->GetMessageText().str();
+    }
+  ClosePopup(f, m);
+  ProcessEvents(0);
+  return text;
+}
+
 void OnNextModal(std::function<void(CDialog *)> fn) { TestHooks().modal.push_back(std::move(fn)); }
 size_t PendingModalActions() { return TestHooks().modal.size(); }
 
