@@ -23,11 +23,6 @@ const char kPicture[] = "customize_tools_dialog.png";
 #endif
 enum { ID_ANCHOR = 300 };
 
-class CToolFrame : public CCustomFrameWnd {
- public:
-  void PostNcDestroy() override { delete this; }
-};
-
 HMENU Bar() {
   CMenu bar, tools;
   bar.CreateMenu();
@@ -59,7 +54,7 @@ class Dialog : public ::testing::Test {
   // Opens the dialog from a real main window and runs fn inside it; fn ends the dialog.
   void Customize(std::function<void(CDialog *)> fn) {
     if (!frame) {
-      frame = new CToolFrame;
+      frame = new CCustomFrameWnd;
       frame->CreateCustomMenu(kTool, ID_ANCHOR);
       HMENU bar = Bar();
       ASSERT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, bar));
@@ -103,7 +98,7 @@ class Dialog : public ::testing::Test {
   }
 
   CWinApp app{"DialogTool"};
-  CToolFrame *frame = nullptr;
+  CCustomFrameWnd *frame = nullptr;
   std::string prog, other;
   std::vector<Entry> user, common;
 };

@@ -29,7 +29,6 @@ class CToolFrame : public CCustomFrameWnd {
     calls.push_back(text ? std::optional<std::string>(text) : std::nullopt);
     return preprocess ? preprocess(text) : CCustomFrameWnd::PreprocessArguments(text);
   }
-  void PostNcDestroy() override { delete this; }
 };
 
 // The frame's own bar: File, then Tools with the anchor and an item below it.
