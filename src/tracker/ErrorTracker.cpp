@@ -191,17 +191,12 @@ void CErrorTracker::OnVisit() {
       if (char *scope = NextWord(&pos, kWordSeparators)) {
         NextWord(&pos, kWordSeparators);
         char *name = NextWord(&pos, kNameSeparators);
+        // Automation failures that the editor visit does not handle itself leave this
+        // handler for the framework's message dispatch, which reports them.
         if (m_pfnVisit != nullptr) {
           m_pfnVisit(scope, name, kind);
         } else {
-          try {
-            EditorVisit(scope, name, kind);
-          } catch (CException *e) {
-            // Automation failures other than the editor's own are reported as the framework
-            // reports any failure of a command: a message box with the failure's text.
-            e->ReportError();
-            e->Delete();
-          }
+          EditorVisit(scope, name, kind);
         }
       }
     }

@@ -171,6 +171,7 @@ TEST_F(TrackerEditorTest, UnregisteredEditorCannotBeLaunched) {
 
 TEST_F(TrackerEditorTest, AFailedVisitIsNotRetried) {
   CErrorTracker *t = VisitExample();
+  amOfficeTrackErrors("Note: nothing to visit");
   Tell("fail");
   ASSERT_TRUE(Visit(t, 0));
   EXPECT_EQ(TerminatedMessages(), 0);
@@ -178,6 +179,8 @@ TEST_F(TrackerEditorTest, AFailedVisitIsNotRetried) {
   ASSERT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);  // the framework's report
   EXPECT_NE(tolven::afxtest::MessageBoxes()[0].text.find("The design database is not available"),
             std::string::npos);
+  // The failure ends the visit where it arose: the selection has not moved on.
+  EXPECT_EQ(Selection(t), 0);
   // The links stay; the next visit goes straight to the editor.
   ASSERT_TRUE(Visit(t, 0));
   EXPECT_EQ(Count("EdVisitor"), 1);
