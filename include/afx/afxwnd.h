@@ -123,7 +123,7 @@ struct AFX_CMDHANDLERINFO {
 #define ON_WM_LBUTTONUP() _AFX_ON_WM(WM_LBUTTONUP, _p->OnLButtonUp((UINT)_c.wParam, CPoint((short)LOWORD(_c.lParam), (short)HIWORD(_c.lParam))); return 0;)
 #define ON_WM_LBUTTONDBLCLK() _AFX_ON_WM(WM_LBUTTONDBLCLK, _p->OnLButtonDblClk((UINT)_c.wParam, CPoint((short)LOWORD(_c.lParam), (short)HIWORD(_c.lParam))); return 0;)
 
-// TRUE when a WM_MDIACTIVATE that names lActivated as the window being activated activates
+// TRUE when a WM_MDIACTIVATE that names hActivated as the window being activated activates
 // hSelf: the child itself, or the frame that holds it.
 TOLVEN_EXPORT BOOL AFXAPI AfxIsMDIActivation(HWND hSelf, HWND hActivated);
 
