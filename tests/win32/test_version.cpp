@@ -12,6 +12,7 @@
 #include <elf.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -225,6 +226,29 @@ TEST(Version, DamagedResourcesAreAnsweredWithinTheBlock) {
     }
   }
   EXPECT_GT(answered, 0);
+}
+
+// Section sizes that reach past the end of the file are damage: refused at once, without
+// allocating what they claim.
+TEST(Version, SectionsBeyondTheFileAreRefused) {
+  const std::string good = MakeElf<Elf64_Ehdr, Elf64_Shdr>(Slurp(FIXTURE_RES), ELFCLASS64);
+  struct {
+    int section;  // 1 the section names, 2 the resource image
+    uint64_t size;
+    DWORD error;
+  } cases[] = {{1, uint64_t(1) << 44, ERROR_BAD_FORMAT},
+               {1, good.size(), ERROR_BAD_FORMAT},
+               {2, uint64_t(1) << 29, ERROR_RESOURCE_DATA_NOT_FOUND}};
+  const std::string path = tolven::test::TestDir() + "/oversized.so";
+  for (auto &c : cases) {
+    std::string bad = good;
+    const size_t at = bad.size() - (3 - c.section) * sizeof(Elf64_Shdr) + offsetof(Elf64_Shdr, sh_size);
+    std::memcpy(&bad[at], &c.size, sizeof c.size);
+    ASSERT_TRUE(tolven::test::WriteFile(path, bad));
+    SetLastError(0);
+    EXPECT_EQ(GetFileVersionInfoSizeA(path.c_str(), nullptr), 0u) << c.section << " " << c.size;
+    EXPECT_EQ(GetLastError(), c.error) << c.section << " " << c.size;
+  }
 }
 
 }  // namespace

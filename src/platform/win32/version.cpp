@@ -16,6 +16,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,18 +78,24 @@ bool ReadImage(const char *hostPath, std::vector<BYTE> *image) {
   unsigned char ident[EI_NIDENT];
   std::vector<Section> secs;
   uint16_t strndx = 0;
-  bool ok = ReadAt(fd, 0, ident, sizeof ident) && std::memcmp(ident, ELFMAG, SELFMAG) == 0 &&
-            ident[EI_DATA] == ELFDATA2LSB &&
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && ReadAt(fd, 0, ident, sizeof ident) &&
+            std::memcmp(ident, ELFMAG, SELFMAG) == 0 && ident[EI_DATA] == ELFDATA2LSB &&
             (ident[EI_CLASS] == ELFCLASS64 ? Sections<Elf64_Ehdr, Elf64_Shdr>(fd, &secs, &strndx)
                                            : Sections<Elf32_Ehdr, Elf32_Shdr>(fd, &secs, &strndx));
+  // Sizes come from the file itself: a section that does not lie inside it is damage, and
+  // nothing is allocated for it.
+  const uint64_t fileSize = ok ? static_cast<uint64_t>(st.st_size) : 0;
+  auto inFile = [&](const Section &s) { return s.offset <= fileSize && s.size <= fileSize - s.offset; };
   bool found = false;
   if (ok) {
     const Section &names = secs[strndx];
-    std::string strtab(names.size, '\0');
-    ok = names.size < (1u << 24) && ReadAt(fd, static_cast<off_t>(names.offset), strtab.data(), strtab.size());
+    ok = inFile(names);
+    std::string strtab(ok ? names.size : 0, '\0');
+    ok = ok && ReadAt(fd, static_cast<off_t>(names.offset), strtab.data(), strtab.size());
     for (const Section &s : secs) {
       if (!ok || s.name >= strtab.size() || std::strcmp(strtab.c_str() + s.name, ".rsrc") != 0 ||
-          s.type == SHT_NOBITS || s.size > (1u << 30))
+          s.type == SHT_NOBITS || !inFile(s))
         continue;
       image->resize(s.size);
       found = ReadAt(fd, static_cast<off_t>(s.offset), image->data(), image->size());
