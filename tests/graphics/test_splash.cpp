@@ -119,7 +119,15 @@ TEST_F(Splash, NewPaletteIsTakenOnlyByAPictureWithOne) {
   } cases[] = {{Make(300u, 60000u, nullptr), TRUE}, {Make("SPLASHPIC", 60000u, nullptr), FALSE}};
   for (const auto &c : cases) {
     Watched *splash = c.made.first;
+#if TOLVEN32
+    // The earlier build never unrealizes the picture's palette, so once it has been realized
+    // (by drawing the picture or by a first query) a query maps nothing new.
+    splash->SendMessage(WM_QUERYNEWPALETTE);
+    EXPECT_EQ(splash->SendMessage(WM_QUERYNEWPALETTE), FALSE);
+#else
     EXPECT_EQ(splash->SendMessage(WM_QUERYNEWPALETTE), c.taken);
+    EXPECT_EQ(splash->SendMessage(WM_QUERYNEWPALETTE), c.taken);  // unrealized after each use
+#endif
     splash->DestroyWindow();
   }
 }
