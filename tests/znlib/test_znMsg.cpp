@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "services_fixture.h"
+#include "znlib/znFmt.h"
 #include "znlib/znMsg.h"
 #include "znlib/znPath.h"
 
@@ -216,13 +217,50 @@ TEST_F(ZnMsg, DebugSwitchShowsMissingMessages) {
   znMsgFileClose(h);
 }
 
-TEST_F(ZnMsg, LibraryCatalogueHasEveryNumber) {
+// The arguments a message text takes, in argument order: s text, d integer, g double.
+std::string ArgumentKinds(const char *text) {
+  struct Scan {
+    std::map<int32_t, char> byPosition;
+    int32_t next = 1;
+  } scan;
+  znFmtParse(
+      text,
+      [](const znFmtSegT *seg, void *data) {
+        auto *sc = static_cast<Scan *>(data);
+        if (znFmtSegKind(seg) == ZN_FMT_ERROR) {
+          sc->byPosition[0] = '!';
+          return 0;
+        }
+        if (znFmtSegKind(seg) != ZN_FMT_CONVERSION) return 1;
+        const int32_t type = znFmtSegArgType(seg);
+        const char kind = type == ZN_FMT_ARG_STRING ? 's' : type == ZN_FMT_ARG_DOUBLE ? 'g' : 'd';
+        const int32_t at = znFmtSegPosition(seg) > 0 ? znFmtSegPosition(seg) : sc->next++;
+        sc->byPosition[at] = kind;
+        return 1;
+      },
+      &scan);
+  std::string kinds;
+  for (const auto &[at, kind] : scan.byPosition) kinds += kind;
+  return kinds;
+}
+
+// Every number the library raises or names, each taking the arguments its raiser passes.
+TEST_F(ZnMsg, LibraryCatalogueHasEveryNumberWithItsArguments) {
   znMsgFileT *lib = znMsgLibFile();
-  const int numbers[] = {1001, 1002, 1003, 1004, 1005, 1006, 1007, 1020, 1021, 1022, 1023,
-                         1101, 1104, 1107, 1120, 1200, 1300, 1301, 1302, 1306, 1310, 1311,
-                         1320, 1400, 1401, 1402, 1403, 1404, 1405, 1407, 1408, 1414, 1415,
-                         1416, 1417, 1418, 1419, 1420, 1600};
-  for (int n : numbers) EXPECT_EQ(Text(lib, n).rfind("[", 0), 0u) << n;
+  const std::pair<int, const char *> messages[] = {
+      {1001, "s"},   {1002, "ss"},  {1003, "s"},   {1004, "s"},  {1005, "s"},  {1006, "s"},
+      {1007, "s"},   {1008, "dss"}, {1020, ""},    {1021, "ds"}, {1022, "ds"}, {1023, "ds"},
+      {1101, ""},    {1104, ""},    {1107, ""},    {1120, "sss"}, {1200, ""},  {1300, "ds"},
+      {1301, "ds"},  {1302, "s"},   {1306, "ss"},  {1310, ""},   {1311, ""},   {1320, "sdd"},
+      {1400, "s"},   {1401, "sdd"}, {1402, "s"},   {1403, "sgg"}, {1404, "ss"}, {1405, "s"},
+      {1407, "s"},   {1408, "ss"},  {1414, "s"},   {1415, "s"},  {1416, "s"},  {1417, "s"},
+      {1418, "s"},   {1419, "s"},   {1420, "sss"}, {1600, "s"},
+  };
+  for (const auto &[number, kinds] : messages) {
+    const std::string text = Text(lib, number);
+    EXPECT_EQ(text.rfind("[", 0), 0u) << number;
+    EXPECT_EQ(ArgumentKinds(text.c_str()), kinds) << number << ": " << text;
+  }
   EXPECT_EQ(lib, znMsgLibFile());
 }
 

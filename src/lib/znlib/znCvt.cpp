@@ -115,7 +115,7 @@ double znCvtStrtod(const char *text, char **end) {
 
 const char *znCvtDtostr(double value, int style, int digits, double threshold) {
   if (style < ZN_CVT_AUTO || style > ZN_CVT_SCALED)
-    znErrRaiseMsg(ZN_ERR_MISUSE, znErrRoutine("znCvtDtostr"), znMsgLibFile(), 1200, style);
+    znErrRaiseMsg(ZN_ERR_MISUSE, znErrRoutine("znCvtDtostr"), znMsgLibFile(), 1200);
   Out out;
   const bool zeroForm = style == ZN_CVT_AUTO || style == ZN_CVT_SCALED;
 #if TOLVEN32
