@@ -25,7 +25,7 @@ protected:
   void *m_pData;
   DWORD m_dwSize;
   VS_FIXEDFILEINFO *m_pFixedInfo;
-  HLOCAL m_hMem;
+  HGLOBAL m_hMem;
   CString m_strFileName;
   DWORD m_dwHandle;
   BOOL m_bInitialized;

@@ -26,8 +26,10 @@ CVersion::~CVersion() { Release(); }
 
 // The block of an earlier Initialize goes when the reader is initialised again or destroyed.
 void CVersion::Release() {
-  if (m_hMem != NULL)
-    LocalFree(m_hMem);
+  if (m_hMem != NULL) {
+    GlobalUnlock(m_hMem);
+    GlobalFree(m_hMem);
+  }
   m_hMem = NULL;
   m_pData = NULL;
   m_pFixedInfo = NULL;
@@ -46,14 +48,13 @@ BOOL CVersion::Initialize(const char *lpszFileName) {
   if (m_dwSize == 0)
     return FALSE;
 
-  // Memory does not move on this platform: a fixed block is its own address.
-  m_hMem = LocalAlloc(LMEM_FIXED, m_dwSize);
-  if (m_hMem == NULL) {
-    m_dwSize = 0;
+  m_hMem = GlobalAlloc(GMEM_MOVEABLE, m_dwSize);
+  m_pData = m_hMem != NULL ? GlobalLock(m_hMem) : NULL;
+  if (m_pData == NULL) {
+    Release();
     AfxMessageBox(kNoMemory);
     return FALSE;
   }
-  m_pData = m_hMem;
   m_bInitialized = GetFileVersionInfoA(m_strFileName, m_dwHandle, m_dwSize, m_pData);
   if (!m_bInitialized)
     return FALSE;  // the block holds nothing that could be looked at
