@@ -159,6 +159,13 @@ TEST_F(ZnValue, NumberObjects) {
   EXPECT_EQ(Printed(&znInt64VT, v), "-9223372036854775808");
   znValueRelease(&znInt64VT, v);
   EXPECT_EQ(Parse(&znInt64VT, "12x", &v).number, 1400);
+  // Texts beyond the 64-bit range are out of range, not wrapped into it.
+  for (const char *big : {"9223372036854775808", "-9223372036854775809", "18446744073709551617",
+                          "99999999999999999999999"})
+    EXPECT_EQ(Parse(&znInt64VT, big, &v).number, 1420) << big;
+  ASSERT_FALSE(Parse(&znInt64VT, "9223372036854775807", &v).raised);
+  EXPECT_EQ(*reinterpret_cast<int64_t *>(v), INT64_MAX);
+  znValueRelease(&znInt64VT, v);
   EXPECT_EQ(znFloatVT.cls->kind, ZN_VALUE_OBJECT);
   EXPECT_EQ(znIntVT.cls->kind, ZN_VALUE_WORD);
 }

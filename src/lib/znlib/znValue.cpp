@@ -74,12 +74,29 @@ znValueT newInt64(int64_t v) {
   return reinterpret_cast<znValueT>(p);
 }
 
+// Whether the decimal number read from TEXT up to END lies outside the 64-bit range (the
+// reader itself wraps such numbers into the range).
+bool beyondInt64(const char *text, const char *end) {
+  const char *p = text;
+  while (p < end && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '-') ++p;
+  const bool negative = p < end && *p == '-';
+  if (negative) ++p;
+  const uint64_t limit = negative ? uint64_t{1} << 63 : INT64_MAX;
+  uint64_t magnitude = 0;
+  for (; p < end && std::isdigit(static_cast<unsigned char>(*p)); ++p) {
+    const auto digit = static_cast<uint64_t>(*p - '0');
+    if (magnitude > (limit - digit) / 10) return true;
+    magnitude = magnitude * 10 + digit;
+  }
+  return false;
+}
+
 znValueT int64Parse(char *text, void *data) {
   const auto *range = dataOf<znVTInt64DataT>(data);
   const char *end;
   const int64_t v = znStrToInt64(text, &end, 10);
   if (*end) raise(1400, text);
-  if (v < range->min || v > range->max) {
+  if (beyondInt64(text, end) || v < range->min || v > range->max) {
     const std::string lo = znInt64ToText(range->min, 10);
     const std::string hi = znInt64ToText(range->max, 10);
     raise(1420, text, lo.c_str(), hi.c_str());
