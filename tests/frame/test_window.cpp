@@ -179,13 +179,14 @@ class Run : public Window {
     std::string line, dir;
     EXPECT_TRUE(WaitFor([&] {
       std::ifstream in(out);
-      return std::getline(in, line) && std::getline(in, dir);
+      return std::getline(in, line) && std::getline(in, dir) && std::getline(in, output);
     }));
     return {line, dir};
   }
   void SetProjectDir(const std::string &dir) { PutText(HKEY_CURRENT_USER, kSuiteKey, "ActiveProjectDir", dir); }
   std::optional<ScopedEnv> path, probeOut;
   std::string out, toolCwd;
+  std::string output;  // what the probe's standard output was: "null" or "other"
 };
 
 TEST_F(Run, ABareProgramNameStartsInTheActiveProjectDirectory) {
@@ -201,6 +202,16 @@ TEST_F(Run, ABareProgramNameStartsInTheActiveProjectDirectory) {
   EXPECT_EQ(RunEntry(w, 9000), std::make_pair(std::string("frame_probe two words"), where));
   EXPECT_EQ(RunEntry(w, 9001), std::make_pair(std::string("frame_probe"), where));
   EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Run, OnWindows95TheProgramStartsWithNullStandardHandles) {
+  PutMenu(HKEY_CURRENT_USER, kTool, {{"Probe", "frame_probe", "", ""}});
+  MainWindow w;
+  RunEntry(w, 9000);  // elsewhere the program inherits this test program's output
+  if (output == "null") GTEST_SKIP() << "this program's output is the null device itself";
+  ScopedEnv platform("TOLVEN_PLATFORM", "win95");
+  RunEntry(w, 9000);
+  EXPECT_EQ(output, "null");
 }
 
 TEST_F(Run, ACommandPathWithBlanksRunsTheCheckedFileAndSeesItsOwnText) {
