@@ -297,6 +297,39 @@ TEST_F(Dialogs, DirectoryListingShowsOnlyOrdinaryReadWriteFilesSorted) {
   dlg.DestroyWindow();
 }
 
+TEST_F(Dialogs, ListBoxesSortInsertDeleteAndKeepItemData) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 100, "Lists");
+  t.Control("LISTBOX", "", 1, WS_CHILD | WS_VISIBLE, 0, 0, 50, 100);
+  t.Control("LISTBOX", "", 2, WS_CHILD | WS_VISIBLE | LBS_SORT, 50, 0, 50, 100);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  CListBox *plain = static_cast<CListBox *>(dlg.GetDlgItem(1));
+  CListBox *sorted = static_cast<CListBox *>(dlg.GetDlgItem(2));
+  for (const char *s : {"net b", "Com a", "net a"}) {
+    plain->AddString(s);
+    sorted->AddString(s);
+  }
+  EXPECT_EQ(State(plain).items, (std::vector<std::string>{"net b", "Com a", "net a"}));
+  EXPECT_EQ(State(sorted).items, (std::vector<std::string>{"Com a", "net a", "net b"}));
+  EXPECT_EQ(plain->InsertString(1, "first"), 1);
+  EXPECT_EQ(plain->InsertString(-1, "last"), 4);
+  EXPECT_EQ(plain->InsertString(9, "beyond"), LB_ERR);
+  int x = 42;
+  EXPECT_EQ(plain->SetItemDataPtr(1, &x), 0);
+  EXPECT_EQ(plain->DeleteString(0), 4);
+  EXPECT_EQ(plain->GetItemDataPtr(0), &x);  // the data moves with its line
+  EXPECT_EQ(plain->GetItemData(7), (DWORD_PTR)LB_ERR);
+  CString text;
+  plain->GetText(0, text);
+  EXPECT_STREQ(text, "first");
+  EXPECT_EQ(plain->GetTextLen(9), LB_ERR);
+  EXPECT_EQ(plain->FindString(-1, "NET"), 2);
+  EXPECT_EQ(plain->FindStringExact(-1, "net a"), 2);
+  EXPECT_EQ(plain->SelectString(-1, "la"), 3);
+  EXPECT_EQ(plain->GetCurSel(), 3);
+  dlg.DestroyWindow();
+}
+
 TEST_F(Dialogs, HorizontalExtentFollowsTheLongestMeasuredLine) {
   TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Extent");
   t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_HSCROLL, 0, 0, 100, 60);
