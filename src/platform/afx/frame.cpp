@@ -29,8 +29,8 @@ BOOL CFrameWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT 
     if (!menu) return FALSE;
   }
   m_hMenuDefault = menu;
-  int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  if (rect.left == CW_USEDEFAULT) cx = cy = CW_USEDEFAULT;
+  int cx = CW_USEDEFAULT, cy = CW_USEDEFAULT;  // the default rectangle has no size to subtract
+  if (rect.left != CW_USEDEFAULT) cx = rect.right - rect.left, cy = rect.bottom - rect.top;
   return CreateEx(dwExStyle, "AfxFrame", lpszWindowName, dwStyle & ~(DWORD)WS_CHILD, rect.left, rect.top, cx, cy,
                   pParentWnd ? pParentWnd->m_hWnd : nullptr, menu);
 }
@@ -189,8 +189,8 @@ CMDIChildWnd::~CMDIChildWnd() = default;
 BOOL CMDIChildWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect, CMDIFrameWnd *pParentWnd, void *) {
   CMDIFrameWnd *frame = pParentWnd ? pParentWnd : dynamic_cast<CMDIFrameWnd *>(AfxGetMainWnd());
   if (!frame || !frame->m_hWndMDIClient) return FALSE;
-  int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  if (rect.left == CW_USEDEFAULT) cx = cy = CW_USEDEFAULT;
+  int cx = CW_USEDEFAULT, cy = CW_USEDEFAULT;  // the default rectangle has no size to subtract
+  if (rect.left != CW_USEDEFAULT) cx = rect.right - rect.left, cy = rect.bottom - rect.top;
   if (!CreateEx(0, "AfxMDIChild", lpszWindowName, dwStyle & ~(DWORD)WS_CHILD, rect.left == CW_USEDEFAULT ? 0 : rect.left,
                 rect.top == CW_USEDEFAULT ? 0 : rect.top, cx, cy, frame->m_hWndMDIClient, nullptr))
     return FALSE;
