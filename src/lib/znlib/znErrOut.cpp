@@ -25,7 +25,7 @@ constexpr const char *kTrackerMissing = "ERROR:  Could not load tolven73.dll!";
 #endif
 constexpr const char *kTrackerEntry = "amOfficeTrackErrors";
 
-typedef void(WINAPI *TrackFnT)(const char *text);
+typedef BOOL(WINAPI *TrackFnT)(const char *text);
 
 znPreExitFnT g_preExit = znAlwaysTrue;
 bool g_preExitRan = false;
