@@ -43,7 +43,9 @@ std::string Text(znMsgFileT *h, int32_t number) {
 }
 
 // A raw catalogue: the prefix, a header and COUNT index entries that all point at one text.
-void WriteRaw(const std::string &path, int32_t magic, int32_t count, int32_t written) {
+// LENGTH, when given, replaces the true length of the text in every entry.
+void WriteRaw(const std::string &path, int32_t magic, int32_t count, int32_t written,
+              int32_t length = 0) {
   std::vector<int32_t> words(15, 0);
   words[0] = magic;
   words[1] = 1;
@@ -60,8 +62,9 @@ void WriteRaw(const std::string &path, int32_t magic, int32_t count, int32_t wri
   for (int32_t i = 0; i < written; ++i) {
     put(i + 1);
     put(textPos);
-    put(static_cast<int32_t>(text.size()) + 1);
+    put(length ? length : static_cast<int32_t>(text.size()) + 1);
   }
+  if (length) bytes.append(300, 'x');  // more file behind the index than a cache buffer holds
   ASSERT_TRUE(tolven::test::WriteFile(path, bytes));
 }
 
@@ -162,6 +165,21 @@ TEST_F(ZnMsg, IndexCountLimits) {
   EXPECT_EQ(Text(largest, 1), "[E] same");
   znMsgFileClose(largest);
   EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("toolarge", 0, 0, 0, 0); }).number, 1005);
+}
+
+// A damaged index entry whose text runs past the end of the file is a short text (1023),
+// whatever length it claims, and leaves the cache usable.
+TEST_F(ZnMsg, TextLengthBeyondTheFile) {
+  const std::string dir = svc::LibraryAdir();
+  for (int32_t length : {1000, 0x7fffffff}) {
+    WriteRaw(dir + "/longtext.zmb", 0x00010203, 1, 1, length);
+    znMsgFileT *h = znMsgFileOpen("longtext", 0, 0, 0, 0);
+    const svc::Raised r = svc::CatchRaise([&] { Text(h, 1); });
+    EXPECT_EQ(r.number, 1023) << length;
+    EXPECT_FALSE(znMsgCacheHolds(h, 1));
+    znMsgFileClose(h);
+  }
+  EXPECT_EQ(Text(znMsgLibFile(), 1001).rfind("[E]", 0), 0u);
 }
 
 TEST_F(ZnMsg, CacheEvictsTheLeastRecentlyRead) {

@@ -32,6 +32,7 @@ constexpr int kExitOrder = 85;
 struct OpenFile {
   znDufsBT *data;
   char *path;
+  int64_t size;  // bytes of data after the prefix
   int32_t maxLength;
   int32_t count;
   int32_t *index;  // count times (number, position, length), sorted by number
@@ -242,6 +243,9 @@ OpenFile *load(const char *name) {
   auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
   f->data = data;
   f->path = znStrDup(path);
+  int64_t fileSize = 0;
+  if (znPathStat(path, nullptr, &fileSize, nullptr) == ZN_PATH_OK)
+    f->size = fileSize - ZN_DUFSB_PREFIX;
   int failure = 0;
   ZN_TRY(guard, ZN_ERR_ANY) {
     if (znDufsBRead(data, f->header, kHeaderLen, ZN_DUFSB_LONG, 1) != kHeaderLen ||
@@ -484,6 +488,9 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   const int32_t position = f->index[3 * found + 1], length = f->index[3 * found + 2];
   if (length < 0 || znDufsBSeek(f->data, position, SEEK_SET) != 0)
     raiseLookupFailure(file, 1022, number);
+  // A damaged entry may claim more text than the file holds: that is a short text, found
+  // before a buffer of the claimed length is made.
+  if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
   CacheEntry *e = cacheTake(file, number, length);
   if (znDufsBRead(f->data, e->text, length, ZN_DUFSB_RAW, 0) != length) {
     e->file = nullptr;
