@@ -38,8 +38,6 @@ END_MESSAGE_MAP()
 
 CDemoChild::CDemoChild(Kind kind) : m_kind(kind) {}
 
-void CDemoChild::PostNcDestroy() { delete this; }
-
 // A sheet shows a gate with its nets; a netlist shows its lines.
 void CDemoChild::OnPaint() {
   CPaintDC dc(this);
@@ -90,7 +88,7 @@ CDemoFrame::CDemoFrame(CAmbrelOffice *pOffice) : m_pOffice(pOffice) {}
 
 void CDemoFrame::PostNcDestroy() {
   if (CWinApp *app = AfxGetApp(); app && app->m_pMainWnd == this) app->m_pMainWnd = nullptr;
-  delete this;
+  CCustomFrameWnd::PostNcDestroy();  // deletes the frame
 }
 
 CDemoChild *CDemoFrame::OpenDocument(CDemoChild::Kind kind) {

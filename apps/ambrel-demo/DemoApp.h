@@ -35,7 +35,6 @@ class CDemoChild : public CMDIChildWnd {
 
  protected:
   afx_msg void OnPaint();
-  void PostNcDestroy() override;
   DECLARE_MESSAGE_MAP()
 
  private:
