@@ -18,8 +18,9 @@ public:
   BOOL ProjSetEnvironment(LPCSTR lpszName, LPCSTR lpszValue);  // dispatch id 17
 };
 
-// The suite's products, indexing the product-name table.
-enum OfficeProductsT {
+// The suite's products, indexing the product-name table.  Its type is int, so that any index a
+// tool passes is a value of the enumeration that GetProductName can check.
+enum OfficeProductsT : int {
   OFFICE_SUITE = 0,
   OFFICE_PROJECT_MANAGER,
   OFFICE_SCHEMATIC_EDITOR,

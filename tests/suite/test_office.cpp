@@ -279,6 +279,7 @@ TEST_F(Flat, WorksOnTheProcessWideObject) {
   EXPECT_STREQ(kOfficeKey, CAmbrelOffice_GetOfficeKeyStr());
   EXPECT_EQ(25, CAmbrelOffice_GetNumProducts());
   EXPECT_STREQ("Ambrel Office", CAmbrelOffice_GetProductName(0));
+  for (int outside : {-1, 25, 1 << 20}) EXPECT_STREQ("", CAmbrelOffice_GetProductName(outside)) << outside;
   EXPECT_EQ(nullptr, CAmbrelOffice_GetActiveProject());
   std::string dir = tolven::test::FreshDir("flat");
   EXPECT_TRUE(CAmbrelOffice_DefineActiveProject("flat", dir.c_str()));
