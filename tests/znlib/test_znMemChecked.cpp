@@ -107,7 +107,8 @@ TEST(ZnMemCheckedDeath, DumpShowsAtMost75BytesAndDotsForTheUnprintable) {
   EXPECT_EXIT(
       {
         char *p = static_cast<char *>(znMemAlloc(100, "long"));
-        for (int i = 0; i < 100; ++i) p[i] = static_cast<char>(i % 2 ? 'z' : '\n');
+        // Control characters, the tab among them, are not printable.
+        for (int i = 0; i < 100; ++i) p[i] = static_cast<char>(i % 2 ? 'z' : i % 4 ? '\t' : '\n');
         p[100] = 0;
         znMemRealloc(p, 200, "long");  // a resize checks the guards too
       },
