@@ -48,6 +48,7 @@ class Dialog : public ::testing::Test {
   }
   void TearDown() override {
     if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+    if (bar) ::DestroyMenu(bar);
   }
   virtual HKEY UserRoot() { return HKEY_CURRENT_USER; }
 
@@ -56,7 +57,7 @@ class Dialog : public ::testing::Test {
     if (!frame) {
       frame = new CCustomFrameWnd;
       frame->CreateCustomMenu(kTool, ID_ANCHOR);
-      HMENU bar = Bar();
+      bar = Bar();
       ASSERT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, bar));
       frame->m_hMenuDefault = bar;
       app.m_pMainWnd = frame;
@@ -99,6 +100,7 @@ class Dialog : public ::testing::Test {
 
   CWinApp app{"DialogTool"};
   CCustomFrameWnd *frame = nullptr;
+  HMENU bar = nullptr;
   std::string prog, other;
   std::vector<Entry> user, common;
 };

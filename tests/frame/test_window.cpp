@@ -65,16 +65,19 @@ HMENU DocumentBar() {
 struct MainWindow {
   CWinApp app{"FrameWindowTool"};
   CToolFrame *frame = new CToolFrame;
+  HMENU bar = FrameBar();
+  HWND hWnd = nullptr;  // the frame deletes itself with its window
   explicit MainWindow(bool show = true) {
     frame->CreateCustomMenu(kTool, ID_ANCHOR);
-    HMENU bar = FrameBar();
     EXPECT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 30, 40, 500, 400, nullptr, bar));
+    hWnd = frame->m_hWnd;
     frame->m_hMenuDefault = bar;
     app.m_pMainWnd = frame;
     if (show) frame->ShowWindow(SW_SHOW);
   }
   ~MainWindow() {
-    if (::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
+    if (::IsWindow(hWnd)) frame->DestroyWindow();
+    ::DestroyMenu(bar);
   }
 };
 
