@@ -168,10 +168,11 @@ TEST_F(ZnMsg, IndexCountLimits) {
 }
 
 // A damaged index entry whose text runs past the end of the file is a short text (1023),
-// whatever length it claims, and leaves the cache usable.
+// whatever length it claims, without reading past the cache buffer, and leaves the cache
+// usable.
 TEST_F(ZnMsg, TextLengthBeyondTheFile) {
   const std::string dir = svc::LibraryAdir();
-  for (int32_t length : {1000, 0x7fffffff}) {
+  for (int32_t length : {0x7fffffff, 1000}) {
     WriteRaw(dir + "/longtext.zmb", 0x00010203, 1, 1, length);
     znMsgFileT *h = znMsgFileOpen("longtext", 0, 0, 0, 0);
     const svc::Raised r = svc::CatchRaise([&] { Text(h, 1); });
