@@ -80,10 +80,9 @@ void CCustomFrameWnd::ReadRegistry() {
   CleanUp();
   m_bMenusRead = TRUE;
   CString key = MenuKeyPath(m_strMenuKey);
-  BOOL bWin32s = IsWin32s();
-  UINT nNext = ReadCustomMenu(bWin32s ? HKEY_CLASSES_ROOT : HKEY_CURRENT_USER, key, m_menuArray,
-                              ID_CUSTOM_MENU_FIRST);
-  if (!bWin32s) ReadCustomMenu(HKEY_LOCAL_MACHINE, key, m_systemMenuArray, nNext);
+  HKEY hUser = UserMenuRoot();
+  UINT nNext = ReadCustomMenu(hUser, key, m_menuArray, ID_CUSTOM_MENU_FIRST);
+  if (hUser != HKEY_CLASSES_ROOT) ReadCustomMenu(HKEY_LOCAL_MACHINE, key, m_systemMenuArray, nNext);
 }
 
 UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray &array,

@@ -226,7 +226,7 @@ TEST_F(Store, ValidationShowsEachFailingCheckInOrder) {
 
 TEST_F(Store, BareNamesAreFoundExactlyInTheCurrentDirectoryThenAlongPath) {
   std::string cwdDir = NewDir("cwd"), pathDir = NewDir("pathdir");
-  std::string inCwd = PlatformPath(MakeFile(cwdDir, "both.exe", "cwd", 0755));
+  MakeFile(cwdDir, "both.exe", "cwd", 0755);
   MakeFile(pathDir, "both.exe", "path", 0755);
   std::string onPath = PlatformPath(MakeFile(pathDir, "tool.exe", "x", 0755));
   std::string exact = PlatformPath(MakeFile(pathDir, "plain", "x", 0755));
@@ -243,7 +243,6 @@ TEST_F(Store, BareNamesAreFoundExactlyInTheCurrentDirectoryThenAlongPath) {
   ASSERT_EQ(_chdir(old), 0);
   // Found along PATH once the current directory no longer holds it.
   EXPECT_EQ(CMenuItem::ResolveCommand("both.exe"), PlatformPath(pathDir + "/both.exe"));
-  (void)inCwd;
   ClearMessageBoxes();
   EXPECT_TRUE(CMenuItem("T", "tool.exe", "", "").Validate());
   EXPECT_FALSE(CMenuItem("T", "tool", "", "").Validate());
