@@ -62,6 +62,10 @@ TEST(ZnCvtDtostr, ThresholdAndNotANumber) {
   EXPECT_STREQ(znCvtDtostr(2e-12, 0, 6, 1e-12), "2e-12");
 #if !TOLVEN32
   EXPECT_STREQ(znCvtDtostr(std::nan(""), 1, 6, 0), "0e0");
+#else
+  // The earlier build writes the digit string the run-time library gives for it.
+  EXPECT_STREQ(znCvtDtostr(std::nan(""), 1, 6, 0), "1.#QNANe0");
+  EXPECT_STREQ(znCvtDtostr(std::nan(""), 0, 6, 0), "1.#QNAN");
 #endif
   EXPECT_STREQ(znCvtDtostr(-std::numeric_limits<double>::infinity(), 0, 6, 0), "-inf");
 }
