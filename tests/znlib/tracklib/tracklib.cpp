@@ -6,11 +6,12 @@
 
 #include "win32/windef.h"
 
-TOLVEN_API void WINAPI amOfficeTrackErrors(const char *text) {
+TOLVEN_API BOOL WINAPI amOfficeTrackErrors(const char *text) {
   const char *dir = std::getenv("TOLVEN_TEST_DIR");
   std::string path = std::string(dir ? dir : ".") + "/tracked.txt";
   if (FILE *f = std::fopen(path.c_str(), "a")) {
     std::fprintf(f, "%s\n--\n", text ? text : "(null)");
     std::fclose(f);
   }
+  return TRUE;
 }
