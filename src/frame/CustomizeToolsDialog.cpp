@@ -295,10 +295,12 @@ void CCustomizeToolsDialog::ClearMenu(HKEY hRoot) {
   char szCount[10 + 1];
   if (ReadText(hKey, kNumMenus, szCount, 10)) {
     int nCount = std::atoi(szCount);
-    for (int i = 0; i < nCount; ++i) {
+    const DWORD nSubkeys = SubkeyCount(hKey);
+    DWORD nDeleted = 0;
+    for (int i = 0; i < nCount && nDeleted < nSubkeys; ++i) {
       char szEntry[32];
       std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
-      RegDeleteKey(hKey, szEntry);
+      if (RegDeleteKey(hKey, szEntry) == ERROR_SUCCESS) ++nDeleted;
     }
   }
   SetText(hKey, kNumMenus, "0");

@@ -31,6 +31,14 @@ LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey) {
                         nullptr, phKey, &dwDisposition);
 }
 
+DWORD SubkeyCount(HKEY hKey) {
+  DWORD nSubkeys = 0;
+  if (RegQueryInfoKey(hKey, nullptr, nullptr, nullptr, &nSubkeys, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+    return ~DWORD(0);
+  return nSubkeys;
+}
+
 BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity) {
   DWORD dwType = 0, cb = nCapacity;
   if (RegQueryValueEx(hKey, lpszName, nullptr, &dwType, reinterpret_cast<LPBYTE>(pBuffer), &cb) !=

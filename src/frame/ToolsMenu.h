@@ -12,6 +12,10 @@ BOOL IsWin32s();
 HKEY UserMenuRoot();
 // Opens the menu key, creating it when missing.
 LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey);
+// The number of subkeys of an open key; the largest DWORD when it cannot be told.  Each
+// "Menu_%d" that is found uses up one of them, so a walk over the entry numbers may stop
+// once all are found: a damaged "NUM_MENUS" then costs no walk over two billion numbers.
+DWORD SubkeyCount(HKEY hKey);
 // Reads a value as text into a buffer of nCapacity + 1 bytes, terminated at the length the
 // registry returns; a missing value or one longer than nCapacity bytes gives FALSE.
 BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity);

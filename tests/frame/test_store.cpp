@@ -86,6 +86,11 @@ TEST_F(Store, ReadingOneMenu) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "0000000002");
        }, {{"A", 9000}, {"B", 9001}}},
+      // A damaged count must not keep the tool looking for entries that are not there.
+      {"the largest count reads the stored entries only", [](const std::string &) {
+         PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
+         PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "2147483647");
+       }, {{"A", 9000}, {"B", 9001}}},
       {"a count of 11 bytes counts as missing", [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "00000000002");
@@ -272,6 +277,15 @@ TEST_F(Store, WritingTwoWhereFiveWereStored) {
             (std::vector<Entry>{{"New A", "C:\\bin\\a", "", ""}, {"New B", "b", "-x y", "$PROJDIR"}}));
   EXPECT_EQ(ReadBoth().user, (Layout{{"New A", 9000}, {"New B", 9001}}));
   EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Store, ClearingAMenuWithADamagedCountRemovesItsEntries) {
+  PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B"), E("C")});
+  PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", "2147483647");
+  CCustomizeToolsDialog dlg(nullptr, kTool);
+  dlg.ClearMenu(HKEY_CURRENT_USER);
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "0");
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << i;
 }
 
 TEST_F(Store, StatusPromptsComeFromTheLibrarysStringTable) {
