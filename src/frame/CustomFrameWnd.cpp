@@ -11,7 +11,6 @@
 #include "ToolsMenu.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -100,7 +99,7 @@ UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray 
     RegCloseKey(hKey);
     return nNext;
   }
-  int nCount = std::atoi(szCount);
+  int nCount = MenuCount(szCount);
   const DWORD nSubkeys = SubkeyCount(hKey);
   DWORD nFound = 0;
   for (int i = 0; i < nCount && nFound < nSubkeys; ++i) {

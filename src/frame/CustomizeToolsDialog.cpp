@@ -9,7 +9,6 @@
 #include "ToolsMenu.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 using namespace tolven::frame;
@@ -294,7 +293,7 @@ void CCustomizeToolsDialog::ClearMenu(HKEY hRoot) {
   }
   char szCount[10 + 1];
   if (ReadText(hKey, kNumMenus, szCount, 10)) {
-    int nCount = std::atoi(szCount);
+    int nCount = MenuCount(szCount);
     const DWORD nSubkeys = SubkeyCount(hKey);
     DWORD nDeleted = 0;
     for (int i = 0; i < nCount && nDeleted < nSubkeys; ++i) {

@@ -4,6 +4,9 @@
 
 #include <win32/windows.h>
 
+#include <climits>
+#include <cstdlib>
+
 namespace tolven::frame {
 
 const char kNumMenus[] = "NUM_MENUS";
@@ -29,6 +32,11 @@ LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey) {
   DWORD dwDisposition = 0;
   return RegCreateKeyEx(hRoot, lpszKey, 0, szClass, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                         nullptr, phKey, &dwDisposition);
+}
+
+int MenuCount(const char *lpszText) {
+  long n = std::strtol(lpszText, nullptr, 10);
+  return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n;
 }
 
 DWORD SubkeyCount(HKEY hKey) {

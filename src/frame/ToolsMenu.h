@@ -12,6 +12,10 @@ BOOL IsWin32s();
 HKEY UserMenuRoot();
 // Opens the menu key, creating it when missing.
 LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey);
+// "NUM_MENUS" as the run-time library's atoi reads it: leading blanks, a sign, the digits up
+// to the first other character, 0 without digits, and a value beyond the int range held at
+// the nearest end of it.
+int MenuCount(const char *lpszText);
 // The number of subkeys of an open key; the largest DWORD when it cannot be told.  Each
 // "Menu_%d" that is found uses up one of them, so a walk over the entry numbers may stop
 // once all are found: a damaged "NUM_MENUS" then costs no walk over two billion numbers.

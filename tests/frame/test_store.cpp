@@ -91,6 +91,10 @@ TEST_F(Store, ReadingOneMenu) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "2147483647");
        }, {{"A", 9000}, {"B", 9001}}},
+      {"a count beyond the int range stops at the largest", [](const std::string &) {
+         PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
+         PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "3000000000");
+       }, {{"A", 9000}, {"B", 9001}}},
       {"a count of 11 bytes counts as missing", [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "00000000002");
