@@ -355,6 +355,16 @@ TEST_F(Placement, ALaterShowingDoesNotRestoreAgain) {
   EXPECT_EQ(Normal(w.frame), CRect(10, 20, 310, 220));
 }
 
+TEST_F(Placement, AFirstShowWindowThatHidesStillRestores) {
+  Store(SW_SHOWNORMAL, 10, 20, 310, 220);
+  MainWindow w(false);
+  w.frame->SendMessage(WM_SHOWWINDOW, FALSE, 0);
+  EXPECT_EQ(Normal(w.frame), CRect(10, 20, 310, 220));
+  Store(SW_SHOWNORMAL, 50, 60, 350, 260);
+  w.frame->ShowWindow(SW_SHOW);
+  EXPECT_EQ(Normal(w.frame), CRect(10, 20, 310, 220));
+}
+
 TEST_F(Placement, SavedWhenTheWindowIsDestroyedAndWhenTheSessionEnds) {
   Store(SW_SHOWNORMAL, 10, 20, 310, 220);
   {
