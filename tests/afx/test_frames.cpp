@@ -189,4 +189,44 @@ TEST(Frames, MdiActivationReachesTheFrameAndSwitchesDocumentMenus) {
   ::DestroyMenu(shared);
 }
 
+// The frame keeps its own active child: Qt's follows the focus, and has none while the frame
+// is hidden or another window is active.
+TEST(Frames, TheActiveChildIsTheFramesOwnWhateverHasTheFocus) {
+  CWinApp app{"MdiTool"};
+  auto *frame = new CMainFrame;
+  HMENU bar = MakeBar(nullptr);
+  ASSERT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, bar));
+  frame->m_hMenuDefault = bar;
+  app.m_pMainWnd = frame;
+  auto *first = new CMDIChildWnd;
+  first->m_hMenuShared = MakeBar("&First document");
+  ASSERT_TRUE(first->Create(nullptr, "Doc 1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame));
+  frame->MDIActivate(first);
+  EXPECT_EQ(frame->MDIGetActive(), first);
+  EXPECT_EQ(::GetMenu(frame->m_hWnd), first->m_hMenuShared);
+  EXPECT_NE(std::find(frame->log.begin(), frame->log.end(), "activate child"), frame->log.end());
+
+  frame->ShowWindow(SW_SHOW);
+  auto *second = new CMDIChildWnd;
+  ASSERT_TRUE(second->Create(nullptr, "Doc 2", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame));
+  EXPECT_EQ(frame->MDIGetActive(), second);
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, 600, 0, 50, 50, nullptr, nullptr));
+  ASSERT_TRUE(Activate(&other));
+  ProcessEvents(20);
+  EXPECT_EQ(frame->MDIGetActive(), second);
+  other.DestroyWindow();
+
+  // The active child's going hands the activation to the other one; the last leaves none.
+  HMENU shared = first->m_hMenuShared;
+  second->DestroyWindow();
+  EXPECT_EQ(frame->MDIGetActive(), first);
+  EXPECT_EQ(::GetMenu(frame->m_hWnd), shared);
+  first->DestroyWindow();
+  EXPECT_EQ(frame->MDIGetActive(), nullptr);
+  EXPECT_EQ(::GetMenu(frame->m_hWnd), bar);
+  frame->DestroyWindow();
+  ::DestroyMenu(shared);
+}
+
 }  // namespace

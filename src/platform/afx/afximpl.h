@@ -53,6 +53,8 @@ struct Window {
   int baseX = 0, baseY = 0;
   // list boxes
   int hextent = 0;
+  // MDI clients: the active child as the framework sees it (see frame.cpp)
+  HWND activeChild = nullptr;
   std::vector<HWND> children;  // creation order
 };
 
@@ -104,6 +106,12 @@ void ShowMenuBar(Window *frame);  // rebuilds the frame's menu bar from its reco
 QMenu *OpenPopup(Window *frame, int index);
 void ClosePopup(Window *frame, QMenu *menu);
 void ShowStatusText(Window *frame, const std::string &text);
+
+// ---- MDI ----
+// Makes `next` (null: none) the client's active child, with the activation messages.
+void ActivateMdiChild(Window *client, HWND next);
+// An MDI child is going: when it was the active one, the next child takes its place.
+void MdiChildLeaving(Window *child);
 
 // ---- drawing ----
 struct DC {

@@ -110,46 +110,76 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu *) {
   Window *client = CreateWindowRecord(cs);
   if (!client) return FALSE;
   m_hWndMDIClient = H(client);
-  HWND frame = m_hWnd;
-  auto *area = qobject_cast<QMdiArea *>(client->widget.data());
-  auto active = std::make_shared<HWND>(nullptr);
-  QObject::connect(area, &QMdiArea::subWindowActivated, [frame, active](QMdiSubWindow *sub) {
-    if (!W(frame)) return;
-    HWND next = nullptr;
-    if (sub) {
-      QVariant v = sub->property("tolvenHwnd");
-      if (v.isValid()) next = reinterpret_cast<HWND>(v.value<quintptr>());
-    }
-    if (!W(next)) next = nullptr;
-    HWND prev = W(*active) ? *active : nullptr;
-    if (prev == next) return;
-    *active = next;
-    if (prev) Send(prev, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
-    if (next) Send(next, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
-    if (!next)
-      if (CMDIFrameWnd *f = dynamic_cast<CMDIFrameWnd *>(CWnd::FromHandlePermanent(frame)))
-        f->MDISetMenu(CMenu::FromHandle(f->m_hMenuDefault), nullptr);
-    Send(frame, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
-  });
+  HWND hClient = m_hWndMDIClient;
+  // Qt's active sub-window follows the focus: it is empty while the frame is hidden or
+  // inactive.  Only a sub-window that Qt activates (the user's click, MDINext) is taken over.
+  QObject::connect(qobject_cast<QMdiArea *>(client->widget.data()), &QMdiArea::subWindowActivated,
+                   [hClient](QMdiSubWindow *sub) {
+                     Window *c = W(hClient);
+                     if (!c || !sub) return;
+                     QVariant v = sub->property("tolvenHwnd");
+                     Window *next = v.isValid() ? W(reinterpret_cast<HWND>(v.value<quintptr>())) : nullptr;
+                     if (next && !next->destroying && next->parent == hClient) ActivateMdiChild(c, H(next));
+                   });
   return TRUE;
 }
 
+namespace tolven::afx {
+
+void ActivateMdiChild(Window *client, HWND next) {
+  HWND prev = W(client->activeChild) ? client->activeChild : nullptr;
+  if (!W(next)) next = nullptr;
+  if (prev == next) return;
+  client->activeChild = next;
+  HWND frame = client->parent;
+  Window *f = W(frame);
+  // A frame on its way out sends no activations to the children it is taking with it.
+  if (client->destroying || !f || f->destroying) return;
+  if (prev) Send(prev, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
+  if (next && W(next)) Send(next, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
+  if (!W(frame)) return;
+  if (!next)
+    if (auto *mdi = dynamic_cast<CMDIFrameWnd *>(CWnd::FromHandlePermanent(frame)))
+      mdi->MDISetMenu(CMenu::FromHandle(mdi->m_hMenuDefault), nullptr);
+  Send(frame, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
+}
+
+// The child that was active most recently among the others takes over, as on the platform.
+void MdiChildLeaving(Window *child) {
+  Window *client = W(child->parent);
+  if (!client || client->activeChild != H(child)) return;
+  HWND next = nullptr;
+  auto *area = qobject_cast<QMdiArea *>(client->widget.data());
+  if (area && !client->destroying) {
+    QList<QMdiSubWindow *> order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = order.rbegin(); it != order.rend() && !next; ++it) {
+      QVariant v = (*it)->property("tolvenHwnd");
+      Window *w = v.isValid() ? W(reinterpret_cast<HWND>(v.value<quintptr>())) : nullptr;
+      if (w && w != child && !w->destroying && (w->style & WS_VISIBLE)) next = H(w);
+    }
+  }
+  ActivateMdiChild(client, next);
+  if (Window *n = W(next); n && area)
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(n->widget.data())) area->setActiveSubWindow(sub);
+}
+
+}  // namespace tolven::afx
+
 CMDIChildWnd *CMDIFrameWnd::MDIGetActive(BOOL *pbMaximized) const {
   Window *client = W(m_hWndMDIClient);
-  auto *area = client ? qobject_cast<QMdiArea *>(client->widget.data()) : nullptr;
-  QMdiSubWindow *sub = area ? area->activeSubWindow() : nullptr;
-  if (pbMaximized) *pbMaximized = sub && sub->isMaximized();
-  if (!sub) return nullptr;
-  QVariant v = sub->property("tolvenHwnd");
-  return v.isValid() ? dynamic_cast<CMDIChildWnd *>(FromHandlePermanent(reinterpret_cast<HWND>(v.value<quintptr>()))) : nullptr;
+  Window *child = client ? W(client->activeChild) : nullptr;
+  if (pbMaximized) *pbMaximized = child && child->maximized;
+  return child ? dynamic_cast<CMDIChildWnd *>(child->perm) : nullptr;
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd *pWndActivate) {
   Window *client = W(m_hWndMDIClient);
   Window *child = pWndActivate ? W(pWndActivate->m_hWnd) : nullptr;
-  auto *area = client ? qobject_cast<QMdiArea *>(client->widget.data()) : nullptr;
-  auto *sub = child ? qobject_cast<QMdiSubWindow *>(child->widget.data()) : nullptr;
-  if (area && sub) area->setActiveSubWindow(sub);
+  if (!client || !child || child->parent != m_hWndMDIClient || child->destroying) return;
+  ActivateMdiChild(client, H(child));
+  auto *area = qobject_cast<QMdiArea *>(client->widget.data());
+  auto *sub = qobject_cast<QMdiSubWindow *>(child->widget.data());
+  if (area && sub && W(H(child))) area->setActiveSubWindow(sub);
 }
 
 static QMdiArea *AreaOf(HWND client) {

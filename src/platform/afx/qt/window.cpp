@@ -341,6 +341,7 @@ void DestroyWindowRecord(Window *w) {
   if (!w || w->destroying) return;
   w->destroying = true;
   HWND h = H(w);
+  if (w->kind == Kind::MdiChild) MdiChildLeaving(w);
   if (w->widget && !(w->style & WS_CHILD)) w->widget->hide();
   Send(h, WM_DESTROY, 0, 0);
   std::vector<HWND> kids = w->children;
