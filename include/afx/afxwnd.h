@@ -427,6 +427,8 @@ class TOLVEN_EXPORT CFrameWnd : public CWnd {
   afx_msg void OnInitMenuPopup(CMenu *pPopupMenu, UINT nIndex, BOOL bSysMenu);
   afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
   afx_msg void OnClose();
+  // Puts the frame's own bar back before the window, and the bar it shows, are destroyed.
+  afx_msg void OnDestroy();
   CString m_strMessageText;
   DECLARE_MESSAGE_MAP()
 };

@@ -229,4 +229,32 @@ TEST(Frames, TheActiveChildIsTheFramesOwnWhateverHasTheFocus) {
   ::DestroyMenu(shared);
 }
 
+// A window's menu is destroyed with it, unless it was taken off; a document type's shared
+// bar outlives the frame that was showing it.
+TEST(Frames, AWindowsMenuGoesWithItButADocumentTypesBarStays) {
+  for (bool detach : {false, true}) {
+    auto *frame = new CFrameWnd;
+    ASSERT_TRUE(frame->Create(nullptr, "Plain"));
+    HMENU bar = MakeBar(nullptr), popup = ::GetSubMenu(bar, 0);
+    ASSERT_TRUE(::SetMenu(frame->m_hWnd, bar));
+    if (detach) ::SetMenu(frame->m_hWnd, nullptr);
+    frame->DestroyWindow();
+    EXPECT_EQ(::IsMenu(bar), detach) << detach;
+    EXPECT_EQ(::IsMenu(popup), detach) << detach;
+    if (detach) ::DestroyMenu(bar);
+  }
+  HMENU own, shared;
+  {
+    MainWindow s;
+    own = s.frame->m_hMenuDefault;
+    auto *doc = new CMDIChildWnd;
+    shared = doc->m_hMenuShared = MakeBar("&Document item");
+    ASSERT_TRUE(doc->Create(nullptr, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, s.frame));
+    ASSERT_EQ(::GetMenu(s.frame->m_hWnd), shared);
+  }
+  EXPECT_FALSE(::IsMenu(own));
+  EXPECT_TRUE(::IsMenu(shared));
+  ::DestroyMenu(shared);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_INITMENUPOPUP()
   ON_WM_MENUSELECT()
   ON_WM_CLOSE()
+  ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() : m_bAutoMenuEnable(TRUE), m_hMenuDefault(nullptr) {}
@@ -88,6 +89,25 @@ void CFrameWnd::OnInitMenuPopup(CMenu *pPopupMenu, UINT, BOOL bSysMenu) {
 }
 
 void CFrameWnd::OnClose() { DestroyWindow(); }
+
+// hMenu is the document-type bar of one of the frame's MDI children.
+static bool IsSharedMenu(const CFrameWnd *frame, HMENU hMenu) {
+  auto *mdi = dynamic_cast<const CMDIFrameWnd *>(frame);
+  Window *client = mdi ? W(mdi->m_hWndMDIClient) : nullptr;
+  if (!client) return false;
+  for (HWND h : client->children)
+    if (auto *child = dynamic_cast<CMDIChildWnd *>(CWnd::FromHandlePermanent(h)); child && child->m_hMenuShared == hMenu)
+      return true;
+  return false;
+}
+
+// The window destroys the bar it shows.  The frame's own bar is put back first, so that a
+// document type's shared bar, which outlives every window that showed it, is not taken along.
+void CFrameWnd::OnDestroy() {
+  HMENU bar = ::GetMenu(m_hWnd);
+  if (bar && bar != m_hMenuDefault && (m_hMenuDefault || IsSharedMenu(this, bar))) ::SetMenu(m_hWnd, m_hMenuDefault);
+  Default();
+}
 
 // ---- the MDI frame ----
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)

@@ -357,6 +357,12 @@ void DestroyWindowRecord(Window *w) {
   }
   w->timers.clear();
   ForgetWindowPalettes(w);
+  // A top-level window's menu goes with it unless it was taken off first (the frames put
+  // their own bar back in place of a document type's shared one at WM_DESTROY).
+  if (HMENU menu = w->menu; menu && !(w->style & WS_CHILD)) {
+    w->menu = nullptr;
+    DestroyMenu(menu);
+  }
   Send(h, WM_NCDESTROY, 0, 0);
   if (CWnd *p = w->perm) p->m_hWnd = nullptr;
   if (CWnd *t = w->temp) {
