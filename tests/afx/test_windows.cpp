@@ -5,6 +5,9 @@
 
 #include "../support/test_env.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -72,6 +75,74 @@ void RoundTrip(CWinApp &app) {
   EXPECT_TRUE(g->IsZoomed());
   EXPECT_EQ((int)app.GetProfileInt("Version 1.0", "missing", -1), -1);
   g->DestroyWindow();
+}
+
+// Whether the presenter shows the window's widget, whatever the window's own style says.
+bool Shown(CWnd *w) {
+  for (QWidget *top : QApplication::topLevelWidgets())
+    if (top->property("tolvenHwnd").value<quintptr>() == reinterpret_cast<quintptr>(w->m_hWnd)) return top->isVisible();
+  return false;
+}
+
+const RECT kStored{70, 80, 370, 280};
+
+TEST(Placement, AWindowNeverShownTakesTheStoredRectangleExactly) {
+  for (UINT cmd : {(UINT)SW_SHOWNORMAL, (UINT)SW_HIDE, (UINT)SW_SHOWMAXIMIZED}) {
+    CFrameWnd *f = NewFrame();
+    WINDOWPLACEMENT wp;
+    ASSERT_TRUE(f->GetWindowPlacement(&wp));
+    wp.showCmd = cmd;
+    wp.rcNormalPosition = kStored;
+    ASSERT_TRUE(f->SetWindowPlacement(&wp));
+    f->ShowWindow(SW_SHOW);
+    ProcessEvents(0);
+    WINDOWPLACEMENT now;
+    ASSERT_TRUE(f->GetWindowPlacement(&now));
+    EXPECT_EQ(CRect(now.rcNormalPosition), CRect(kStored)) << cmd;
+    if (cmd != SW_SHOWMAXIMIZED) {
+      CRect r;
+      f->GetWindowRect(&r);
+      EXPECT_EQ(r, CRect(kStored)) << cmd;
+    }
+    f->DestroyWindow();
+  }
+}
+
+// A tool that restores its placement at its first WM_SHOWWINDOW.
+class CRestoringFrame : public CFrameWnd {
+ public:
+  bool pending = true;
+  afx_msg void OnShowWindow(BOOL show, UINT status) {
+    if (pending) {
+      pending = false;
+      WINDOWPLACEMENT wp;
+      GetWindowPlacement(&wp);
+      wp.showCmd = SW_HIDE;
+      wp.rcNormalPosition = kStored;
+      SetWindowPlacement(&wp);
+    }
+    CFrameWnd::OnShowWindow(show, status);
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CRestoringFrame, CFrameWnd)
+  ON_WM_SHOWWINDOW()
+END_MESSAGE_MAP()
+
+TEST(Placement, AHideAskedForInsideTheFirstShowingSticks) {
+  auto *f = new CRestoringFrame;
+  ASSERT_TRUE(f->Create(nullptr, "Hidden", WS_OVERLAPPEDWINDOW, CRect(40, 30, 440, 330)));
+  f->ShowWindow(SW_SHOW);
+  ProcessEvents(0);
+  EXPECT_FALSE(f->IsWindowVisible());
+  EXPECT_FALSE(Shown(f));
+  f->ShowWindow(SW_SHOW);
+  ProcessEvents(0);
+  EXPECT_TRUE(Shown(f));
+  CRect r;
+  f->GetWindowRect(&r);
+  EXPECT_EQ(r, CRect(kStored));
+  f->DestroyWindow();
 }
 
 TEST(Profiles, PlacementRoundTripsThroughTheRegistry) {

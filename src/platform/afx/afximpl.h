@@ -45,6 +45,9 @@ struct Window {
   bool created = false;      // WM_CREATE answered
   bool menuSession = false;  // a menu of this window is open
   bool placementKnown = false;
+  bool everShown = false;    // the window's border is known only once it has been shown
+  bool placementPending = false;  // normalRect waits for the first showing to be applied
+  unsigned showRequests = 0; // ShowWindow calls so far: tells whether a handler asked for one
   QRect normalRect;          // restored position, screen coordinates
   bool maximized = false, minimized = false;
   // dialogs

@@ -579,9 +579,18 @@ BOOL IsWindowEnabled(HWND hWnd) {
 }
 
 static void RememberNormal(Window *w) {
-  if (!w->widget || (w->style & WS_CHILD) || w->maximized || w->minimized) return;
+  if (!w->widget || (w->style & WS_CHILD) || w->maximized || w->minimized || w->placementPending) return;
   w->normalRect = w->widget->frameGeometry();
   w->placementKnown = true;
+}
+
+// Puts a top-level window's outer rectangle, border included, at its normal position.
+static void ApplyNormal(Window *w) {
+  QWidget *widget = w->widget;
+  widget->move(w->normalRect.topLeft());
+  QRect frame = widget->frameGeometry(), inner = widget->geometry();
+  widget->resize(w->normalRect.width() - (frame.width() - inner.width()),
+                 w->normalRect.height() - (frame.height() - inner.height()));
 }
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
@@ -589,10 +598,12 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   if (!w || !w->widget) return FALSE;
   BOOL was = (w->style & WS_VISIBLE) != 0;
   bool show = nCmdShow != SW_HIDE;
+  unsigned request = ++w->showRequests;
   if (show != (was != 0)) Send(hWnd, WM_SHOWWINDOW, show, 0);
   if (!W(hWnd)) return was;
-  // The window's own WM_SHOWWINDOW handler may have shown it already (restoring a placement).
-  if (show && !was && (w->style & WS_VISIBLE)) return was;
+  // The window's own WM_SHOWWINDOW handler may have shown or hidden it already (restoring a
+  // placement); what it asked for stands.
+  if (w->showRequests != request) return was;
   if (show) w->style |= WS_VISIBLE;
   else w->style &= ~(DWORD)WS_VISIBLE;
   QWidget *widget = w->widget;
@@ -616,16 +627,18 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_SHOWNORMAL: case SW_RESTORE:
       w->maximized = w->minimized = false;
       widget->showNormal();
-      if (top && w->placementKnown) {
-        widget->move(w->normalRect.topLeft());
-        QRect frame = widget->frameGeometry(), inner = widget->geometry();
-        widget->resize(w->normalRect.width() - (frame.width() - inner.width()),
-                       w->normalRect.height() - (frame.height() - inner.height()));
-      }
+      if (top && w->placementKnown) ApplyNormal(w);
       break;
     default:
       widget->show();
       break;
+  }
+  if (top) {
+    w->everShown = true;
+    if (w->placementPending) {
+      w->placementPending = false;
+      if (!w->maximized && !w->minimized) ApplyNormal(w);
+    }
   }
   if (top && w->kind != Kind::MdiChild) {
     g_lastShown = widget;
@@ -696,6 +709,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
     if (hWndInsertAfter == HWND_BOTTOM) widget->lower();
     else if (hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_TOPMOST) widget->raise();
   }
+  if (top && (~flags & (SWP_NOMOVE | SWP_NOSIZE))) w->placementPending = false;  // the later request wins
   if (top) RememberNormal(w);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hWnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
@@ -793,11 +807,9 @@ BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT *wp) {
   } else {
     w->normalRect = normal;
     w->placementKnown = true;
-    if (!w->maximized && !w->minimized) {
-      w->widget->move(normal.topLeft());
-      QRect frame = w->widget->frameGeometry(), inner = w->widget->geometry();
-      w->widget->resize(normal.width() - (frame.width() - inner.width()), normal.height() - (frame.height() - inner.height()));
-    }
+    // Before the first showing the border is not known: the rectangle is applied then.
+    if (!w->everShown) w->placementPending = true;
+    if (!w->maximized && !w->minimized) ApplyNormal(w);
   }
   int cmd = (int)wp->showCmd;
   if (cmd == SW_SHOWNORMAL || cmd == SW_RESTORE) {
