@@ -145,6 +145,54 @@ TEST(Placement, AHideAskedForInsideTheFirstShowingSticks) {
   f->DestroyWindow();
 }
 
+// A framework exception from a timer callback or a posted message's handler is shown and
+// stopped before it reaches the event loop, like one from a sent message.
+class CThrower : public CWnd {
+ public:
+  int handled = 0;
+  afx_msg LRESULT OnPoke(WPARAM, LPARAM) {
+    ++handled;
+    AfxThrowNotSupportedException();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CThrower, CWnd)
+  ON_MESSAGE(WM_USER + 1, OnPoke)
+END_MESSAGE_MAP()
+
+int g_callbacks = 0;
+void CALLBACK ThrowingTimer(HWND, UINT, UINT_PTR, DWORD) {
+  ++g_callbacks;
+  AfxThrowNotSupportedException();
+}
+
+TEST(Exceptions, TimerCallbacksAndPostedMessagesAreStoppedAtTheWindow) {
+  CThrower w;
+  ASSERT_TRUE(w.CreateEx(0, nullptr, "thrower", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
+  UINT_PTR threadTimer = 0;
+  struct Case {
+    const char *what;
+    std::function<void()> start, stop;
+    std::function<int()> count;
+  } cases[] = {
+      {"posted", [&] { ASSERT_TRUE(w.PostMessage(WM_USER + 1)); }, [] {}, [&] { return w.handled; }},
+      {"window timer", [&] { w.SetTimer(3, 5, ThrowingTimer); }, [&] { w.KillTimer(3); }, [] { return g_callbacks; }},
+      {"thread timer", [&] { threadTimer = ::SetTimer(nullptr, 0, 5, ThrowingTimer); },
+       [&] { ::KillTimer(nullptr, threadTimer); }, [] { return g_callbacks; }},
+  };
+  for (Case &c : cases) {
+    ClearMessageBoxes();
+    g_callbacks = 0;
+    testing::internal::CaptureStderr();
+    c.start();
+    bool ran = WaitFor([&] { return c.count() >= 1 && !MessageBoxes().empty(); }, 3000);
+    c.stop();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ran) << c.what;
+  }
+  w.DestroyWindow();
+}
+
 TEST(Profiles, PlacementRoundTripsThroughTheRegistry) {
   CWinApp app("PlaceTool");
   app.SetRegistryKey("Zentrava");

@@ -110,6 +110,10 @@ QMenu *OpenPopup(Window *frame, int index);
 void ClosePopup(Window *frame, QMenu *menu);
 void ShowStatusText(Window *frame, const std::string &text);
 
+// A framework exception must not cross the presenter's event loop: it is shown and deleted
+// where the system's code was called (window procedures, timer callbacks).
+void StopException(CException *e);
+
 // ---- MDI ----
 // Makes `next` (null: none) the client's active child, with the activation messages.
 void ActivateMdiChild(Window *client, HWND next);

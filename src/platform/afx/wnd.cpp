@@ -150,14 +150,16 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       else if (Window *w = W(self)) result = DefaultProc(w, message, wParam, lParam);
     }
   } catch (CException *e) {
-    // A framework exception must not cross the presenter's event loop: it is shown, and the
-    // message counts as answered.
-    e->ReportError(MB_ICONEXCLAMATION);
-    e->Delete();
+    StopException(e);  // the message counts as answered
     result = 0;
   }
   if (!d.gone) m_pDispatch = d.outer;
   return result;
+}
+
+void tolven::afx::StopException(CException *e) {
+  e->ReportError(MB_ICONEXCLAMATION);
+  e->Delete();
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {

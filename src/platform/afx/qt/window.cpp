@@ -840,8 +840,15 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC proc) {
   }
   QObject::connect(t, &QTimer::timeout, [hWnd, nIDEvent, proc] {
     if (hWnd && !W(hWnd)) return;
-    if (proc) proc(hWnd, WM_TIMER, nIDEvent, GetTickCount());
-    else if (hWnd) Send(hWnd, WM_TIMER, nIDEvent, 0);
+    if (!proc) {
+      if (hWnd) Send(hWnd, WM_TIMER, nIDEvent, 0);
+      return;
+    }
+    try {
+      proc(hWnd, WM_TIMER, nIDEvent, GetTickCount());
+    } catch (CException *e) {
+      StopException(e);
+    }
   });
   t->start((int)std::max<UINT>(uElapse, 1));
   return nIDEvent;
