@@ -257,4 +257,19 @@ TEST(Frames, AWindowsMenuGoesWithItButADocumentTypesBarStays) {
   ::DestroyMenu(shared);
 }
 
+// Callers that destroyed a bar their window had already taken along must not hit a menu made
+// since.
+TEST(Frames, ADestroyedMenusHandleNeverNamesALaterMenu) {
+  HMENU gone = ::CreateMenu();
+  ASSERT_TRUE(::DestroyMenu(gone));
+  std::vector<HMENU> later;
+  for (int i = 0; i < 8; ++i) later.push_back(::CreatePopupMenu());
+  EXPECT_FALSE(::IsMenu(gone));
+  EXPECT_FALSE(::DestroyMenu(gone));
+  for (HMENU h : later) {
+    EXPECT_NE(h, gone);
+    EXPECT_TRUE(::DestroyMenu(h));
+  }
+}
+
 }  // namespace

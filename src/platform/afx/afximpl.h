@@ -98,6 +98,7 @@ struct MenuItem {
 };
 struct Menu {
   uint32_t magic = 0x554E454D;  // "MENU"
+  HMENU handle = nullptr;       // a serial number, never reused
   bool popup = false;
   std::vector<MenuItem> items;
   CMenu *perm = nullptr;

@@ -11,12 +11,15 @@
 #include <QTimer>
 
 #include <cstring>
-#include <unordered_set>
+#include <unordered_map>
 
 namespace tolven::afx {
 namespace {
 
-std::unordered_set<Menu *> g_menus;
+// Menu handles are serial numbers, like window handles: the handle of a destroyed menu never
+// names a later one, so a second DestroyMenu of it is refused rather than taking another menu.
+std::unordered_map<uintptr_t, Menu *> g_menus;
+uintptr_t g_nextMenu = 0x4000000;
 const char kPopupProperty[] = "tolvenPopup";
 
 QString ItemText(const std::string &s) {
@@ -129,8 +132,8 @@ void FillPopup(QMenu *qm, HMENU hMenu, HWND frame) {
 }  // namespace
 
 Menu *M(HMENU h) {
-  auto *m = reinterpret_cast<Menu *>(h);
-  return m && g_menus.count(m) ? m : nullptr;
+  auto it = g_menus.find(reinterpret_cast<uintptr_t>(h));
+  return it == g_menus.end() ? nullptr : it->second;
 }
 
 void ShowMenuBar(Window *frame) {
@@ -189,8 +192,10 @@ using namespace tolven::afx;
 static HMENU NewMenu(bool popup) {
   auto *m = new Menu;
   m->popup = popup;
-  g_menus.insert(m);
-  return reinterpret_cast<HMENU>(m);
+  g_nextMenu += 4;
+  m->handle = reinterpret_cast<HMENU>(g_nextMenu);
+  g_menus[g_nextMenu] = m;
+  return m->handle;
 }
 
 
@@ -207,7 +212,7 @@ BOOL DestroyMenu(HMENU hMenu) {
     delete m->temp;
   }
   if (m->perm) m->perm->m_hMenu = nullptr;
-  g_menus.erase(m);
+  g_menus.erase(reinterpret_cast<uintptr_t>(m->handle));
   delete m;
   return TRUE;
 }
