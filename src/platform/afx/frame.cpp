@@ -123,6 +123,12 @@ int CMDIFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   return CreateClient(lpCreateStruct, nullptr) ? 0 : -1;
 }
 
+// The live child window a sub-window shows, or null.
+static Window *ChildOf(QMdiSubWindow *sub) {
+  QVariant v = sub ? sub->property("tolvenHwnd") : QVariant();
+  return v.isValid() ? W(reinterpret_cast<HWND>(v.value<quintptr>())) : nullptr;
+}
+
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu *) {
   if (m_hWndMDIClient) return TRUE;
   CREATESTRUCT cs{nullptr, AfxGetInstanceHandle(), (HMENU)(UINT_PTR)AFX_IDW_PANE_FIRST, m_hWnd, 0, 0, 0, 0,
@@ -135,11 +141,8 @@ BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu *) {
   // inactive.  Only a sub-window that Qt activates (the user's click, MDINext) is taken over.
   QObject::connect(qobject_cast<QMdiArea *>(client->widget.data()), &QMdiArea::subWindowActivated,
                    [hClient](QMdiSubWindow *sub) {
-                     Window *c = W(hClient);
-                     if (!c || !sub) return;
-                     QVariant v = sub->property("tolvenHwnd");
-                     Window *next = v.isValid() ? W(reinterpret_cast<HWND>(v.value<quintptr>())) : nullptr;
-                     if (next && !next->destroying && next->parent == hClient) ActivateMdiChild(c, H(next));
+                     Window *c = W(hClient), *next = ChildOf(sub);
+                     if (c && next && !next->destroying && next->parent == hClient) ActivateMdiChild(c, H(next));
                    });
   return TRUE;
 }
@@ -173,8 +176,7 @@ void MdiChildLeaving(Window *child) {
   if (area && !client->destroying) {
     QList<QMdiSubWindow *> order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
     for (auto it = order.rbegin(); it != order.rend() && !next; ++it) {
-      QVariant v = (*it)->property("tolvenHwnd");
-      Window *w = v.isValid() ? W(reinterpret_cast<HWND>(v.value<quintptr>())) : nullptr;
+      Window *w = ChildOf(*it);
       if (w && w != child && !w->destroying && (w->style & WS_VISIBLE)) next = H(w);
     }
   }
