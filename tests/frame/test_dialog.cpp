@@ -47,8 +47,7 @@ class Dialog : public ::testing::Test {
     if (UserRoot() == HKEY_CURRENT_USER) PutMenu(HKEY_LOCAL_MACHINE, kTool, common);
   }
   void TearDown() override {
-    if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();
-    if (bar) ::DestroyMenu(bar);
+    if (frame && ::IsWindow(frame->m_hWnd)) frame->DestroyWindow();  // and its menu bar
   }
   virtual HKEY UserRoot() { return HKEY_CURRENT_USER; }
 

@@ -76,8 +76,7 @@ struct MainWindow {
     if (show) frame->ShowWindow(SW_SHOW);
   }
   ~MainWindow() {
-    if (::IsWindow(hWnd)) frame->DestroyWindow();
-    ::DestroyMenu(bar);
+    if (::IsWindow(hWnd)) frame->DestroyWindow();  // the frame takes its menu bar along
   }
 };
 
