@@ -15,12 +15,15 @@
 namespace {
 
 // Few enough arguments that every one the format reads was passed; small enough numbers
-// that a width or precision cannot ask for gigabytes.
+// that a precision cannot ask for gigabytes.  A '*' width reads a pointer as its number and
+// may be huge, which the engine only counts; a '*' precision would be as huge, and the
+// run-time writes every one of its digits, so it is left out.
 bool Tame(const std::string &format) {
   int slots = 0;
   size_t digits = 0;
   for (size_t i = 0; i < format.size(); i++) {
     char c = format[i];
+    if (c == '*' && i > 0 && format[i - 1] == '.') return false;
     if (c == '%' || c == '*') slots++;
     digits = (c >= '0' && c <= '9') ? digits + 1 : 0;
     if (digits > 3) return false;

@@ -2,6 +2,7 @@
 // static formatter's growth, and the refusal of malformed formats.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -119,6 +120,9 @@ TEST(ZnSprintf, CutResults) {
       {CutAt(5, "%Ld", 123456789LL), -1, 10, "1234"},
       {CutAt(5, "%s%s%s", "ab", "cd", "ef"), -1, 7, "abcd"},
       {CutAt(5, "%.3f", 2.5), -1, 6, "2.50"},
+      // A huge width is counted, not written: only what fits is padded.
+      {CutAt(8, "%*d|", 100000000, 42), -1, 100000002, "       "},
+      {CutAt(8, "%0*d", 100000000, -42), -1, 100000001, "-000000"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.text);
@@ -135,6 +139,51 @@ int Call(char *buf, int size, int *needed, const char *format, ...) {
   int r = znSprintf(buf, size, needed, format, args);
   va_end(args);
   return r;
+}
+
+// A wide field, whole or cut anywhere, reads as the C library prints it.
+template <class T>
+void WideLikeC(const char *ours, const char *theirs, T value) {
+  for (int size : {1, 2, 3, 5, 290, 299, 300, 301, 302, 1024}) {
+    SCOPED_TRACE(testing::Message() << ours << " into " << size);
+    char got[1100], want[1100];
+    std::memset(got, '#', sizeof got);
+    int needed = 0;
+    int r = Call(got, size, &needed, ours, value);
+    int n = std::snprintf(want, static_cast<size_t>(size), theirs, value);
+    EXPECT_STREQ(got, want);
+    EXPECT_EQ(needed, n + 1);
+    EXPECT_EQ(r, n < size ? 0 : -1);
+    for (size_t i = static_cast<size_t>(size); i < sizeof got; i++) ASSERT_EQ(got[i], '#');
+  }
+}
+
+TEST(ZnSprintf, WideFields) {
+  WideLikeC("%300d", "%300d", -5);
+  WideLikeC("%-300d|", "%-300d|", -5);
+  WideLikeC("%0300d", "%0300d", -5);
+  WideLikeC("abc%0300d", "abc%0300d", -5);  // a field met after the cut is only counted
+  WideLikeC("%+0300d", "%+0300d", 5);
+  WideLikeC("% 0300d", "% 0300d", 5);
+  WideLikeC("%0300.4d", "%0300.4d", 5);  // a precision turns the zeros into blanks
+  WideLikeC("%#0300x", "%#0300x", 255);
+  WideLikeC("%#0300o", "%#0300o", 8);
+  WideLikeC("%0300ld", "%0300ld", -1234567890123L);
+  WideLikeC("%0300hd", "%0300hd", 70000);
+  WideLikeC("%0300.2f", "%0300.2f", -2.5);
+  WideLikeC("%0300e", "%0300e", 1234.5);
+  WideLikeC("%0300g", "%0300g", 1e-300);
+  WideLikeC("%0300f", "%0300f", -HUGE_VAL);
+  WideLikeC("%0300Ld", "%0300lld", -5LL);
+  WideLikeC("%-300Lx|", "%-300llx|", 0xcafeLL);
+  WideLikeC("%#0300LX", "%#0300llX", 0xcafeLL);
+  WideLikeC("%0300s", "%300s", "ab");
+}
+
+TEST(ZnSprintf, StaticFormatterBeyondAnyBufferIsOutOfMemory) {
+  // The text would need a buffer larger than the engine can address.
+  EXPECT_EXIT(znStaticSprintf("%*d", 2147483647, 1), testing::ExitedWithCode(3),
+              "Out of memory\\.\n");
 }
 
 TEST(ZnSprintf, RefusesItsOwnMisuse) {

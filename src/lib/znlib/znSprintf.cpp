@@ -4,7 +4,8 @@
 // learns the type of every position and reads the arguments in position order into tables,
 // the second prints from the tables.  Numbers other than the 64-bit ones are rendered by the
 // run-time's snprintf from a rebuilt specification, straight into the caller's buffer, so
-// nothing past the buffer is ever written and the length of a cut text is still known.
+// nothing past the buffer is ever written and the length of a cut text is still known.  A
+// wide field is padded by the engine itself, only as far as the buffer reaches.
 #include "znlib/znSprintf.h"
 
 #include <climits>
@@ -54,7 +55,10 @@ class Engine {
   void Record(int32_t position, int32_t type);
   void Fetch(int position);
   void Convert(const znFmtSegT *seg);
-  void Render(const char *rebuilt, int type, int position, const char *conversion);
+  int Print(char *at, size_t room, int width) const;
+  template <class Render>
+  void Padded(int width, bool left, Render print);
+  void Place(int64_t n, size_t room);
   void PlainInteger(int64_t v, bool isLong, char letter);
   static size_t Digits(char *out, uint64_t v);
 
@@ -82,7 +86,19 @@ class Engine {
   double doubles_[kPositions];
   void *pointers_[kPositions];
   Int64Record *records_[kPositions];
+
+  // The conversion being rendered by the run-time: the specification around its width,
+  // and its value.
+  char head_[8];
+  char tail_[24];
+  int type_ = 0;
+  long long integer_ = 0;
+  double real_ = 0;
 };
+
+// Widths up to this are handed to the run-time as they are; a wider field is padded here,
+// so that only what fits in the buffer is ever written and the rest is only counted.
+constexpr int kRuntimeWidth = 256;
 
 void Engine::Append(const char *text, size_t len) {
   if (!overflow_) {
@@ -260,9 +276,17 @@ void Engine::Convert(const znFmtSegT *seg) {
       else if (has(' '))
         bits |= ZN_INT64_SPACE;
       if (has('#')) bits |= ZN_INT64_ALT;
-      const char *text = znInt64Format(static_cast<int64_t>(value), base, width < 0 ? 0 : width,
-                                       precision < 0 ? 1 : precision, bits);
-      Append(text, std::strlen(text));
+      int digits = precision < 0 ? 1 : precision;
+      Padded(width, (bits & ZN_INT64_LEFT) != 0, [&](char *at, size_t room, int w) {
+        const char *text = znInt64Format(static_cast<int64_t>(value), base, w, digits, bits);
+        size_t n = std::strlen(text);
+        if (room > 0) {
+          size_t k = n < room ? n : room - 1;
+          std::memcpy(at, text, k);
+          at[k] = '\0';
+        }
+        return static_cast<int64_t>(n);
+      });
       return;
     }
     default:
@@ -281,21 +305,45 @@ void Engine::Convert(const znFmtSegT *seg) {
     return;
   }
 
-  // Rebuild the specification for the run-time: each flag once, the numbers as resolved.
-  char rebuilt[64];
+  // Rebuild the specification for the run-time: each flag once, the numbers as resolved;
+  // the width goes between head and tail when the text is printed.
   size_t k = 0;
-  rebuilt[k++] = '%';
+  head_[k++] = '%';
   for (const char *f = "-+ #0"; *f != '\0'; f++)
-    if (has(*f) || (*f == '#' && type == ZN_FMT_ARG_POINTER)) rebuilt[k++] = *f;
-  if (width > 0) k += Digits(rebuilt + k, static_cast<uint64_t>(width));
+    if (has(*f) || (*f == '#' && type == ZN_FMT_ARG_POINTER)) head_[k++] = *f;
+  head_[k] = '\0';
+  k = 0;
   if (precision >= 0) {
-    rebuilt[k++] = '.';
-    if (precision > 0) k += Digits(rebuilt + k, static_cast<uint64_t>(precision));
+    tail_[k++] = '.';
+    if (precision > 0) k += Digits(tail_ + k, static_cast<uint64_t>(precision));
   }
   const char *conv = type == ZN_FMT_ARG_POINTER ? "lx" : conversion;
-  while (*conv != '\0') rebuilt[k++] = *conv++;
-  rebuilt[k] = '\0';
-  Render(rebuilt, type, position, conversion);
+  while (*conv != '\0') tail_[k++] = *conv++;
+  tail_[k] = '\0';
+
+  type_ = type;
+  bool second = position != -1;
+  switch (type) {
+    case ZN_FMT_ARG_DOUBLE:
+      real_ = second ? doubles_[position] : va_arg(args_, double);
+      break;
+    case ZN_FMT_ARG_LONG:
+      integer_ = second ? static_cast<long>(ints_[position]) : va_arg(args_, long);
+      break;
+    case ZN_FMT_ARG_POINTER: {
+      void *p = second ? pointers_[position] : va_arg(args_, void *);
+      integer_ = static_cast<long long>(reinterpret_cast<uintptr_t>(p));
+      break;
+    }
+    default: {
+      int v = second ? static_cast<int>(ints_[position]) : va_arg(args_, int);
+      if (conversion[0] == 'h') v = static_cast<int16_t>(v);
+      integer_ = v;
+      break;
+    }
+  }
+  Padded(width, has('-'),
+         [this](char *at, size_t room, int w) { return Print(at, room, w); });
 }
 
 // Writes v in base 10 at out; returns the number of digits.
@@ -333,40 +381,92 @@ void Engine::PlainInteger(int64_t v, bool isLong, char letter) {
   Append(p, static_cast<size_t>(end - p));
 }
 
-void Engine::Render(const char *rebuilt, int type, int position, const char *conversion) {
-  char *at = overflow_ ? nullptr : buf_ + count_;
-  size_t room = overflow_ ? 0 : static_cast<size_t>(limit_ - count_) + 1;
-  bool second = position != -1;
-  int n;
-  switch (type) {
-    case ZN_FMT_ARG_DOUBLE: {
-      double v = second ? doubles_[position] : va_arg(args_, double);
-      n = std::snprintf(at, room, rebuilt, v);
-      break;
-    }
-    case ZN_FMT_ARG_LONG: {
-      long v = second ? static_cast<long>(ints_[position]) : va_arg(args_, long);
-      n = std::snprintf(at, room, rebuilt, v);
-      break;
-    }
-    case ZN_FMT_ARG_POINTER: {
-      void *p = second ? pointers_[position] : va_arg(args_, void *);
-      n = std::snprintf(at, room, rebuilt, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
-      break;
-    }
-    default: {
-      int v = second ? static_cast<int>(ints_[position]) : va_arg(args_, int);
-      if (conversion[0] == 'h') v = static_cast<int16_t>(v);
-      n = std::snprintf(at, room, rebuilt, v);
-      break;
-    }
+// The current conversion as the run-time prints it in the given width (0 for none), with
+// snprintf's contract: at most room - 1 characters and a terminator at at; the full length
+// is returned.
+int Engine::Print(char *at, size_t room, int width) const {
+  char spec[64];
+  size_t k = std::strlen(head_);
+  std::memcpy(spec, head_, k);
+  if (width > 0) k += Digits(spec + k, static_cast<uint64_t>(width));
+  std::strcpy(spec + k, tail_);
+  switch (type_) {
+    case ZN_FMT_ARG_DOUBLE:
+      return std::snprintf(at, room, spec, real_);
+    case ZN_FMT_ARG_LONG:
+      return std::snprintf(at, room, spec, static_cast<long>(integer_));
+    case ZN_FMT_ARG_POINTER:
+      return std::snprintf(at, room, spec, static_cast<unsigned long>(integer_));
+    default:
+      return std::snprintf(at, room, spec, static_cast<int>(integer_));
   }
+}
+
+// Accounts for n characters that Print has just put at the output position.
+void Engine::Place(int64_t n, size_t room) {
   if (n < 0) Refuse();  // a width or precision beyond what the run-time can print
   if (!overflow_ && static_cast<size_t>(n) >= room) {
     overflow_ = true;
     buf_[limit_] = '\0';
   }
   count_ += n;
+}
+
+// Appends a value padded to a width, in time independent of the width.  print(at, room, w)
+// renders the value in width w (0 for none) with snprintf's contract.  The padding of a
+// right-justified value is one run of a single character inserted at one place (blanks in
+// front, or zeros after a sign or radix prefix); rendering the value in one more than its
+// own length shows that character and place, so the field is built from the bare value and
+// the run is filled only as far as the buffer reaches.
+template <class Render>
+void Engine::Padded(int width, bool left, Render print) {
+  size_t room = overflow_ ? 0 : static_cast<size_t>(limit_ - count_) + 1;
+  char *at = overflow_ ? nullptr : buf_ + count_;
+  if (width <= kRuntimeWidth) {
+    Place(print(at, room, width < 0 ? 0 : width), room);
+    return;
+  }
+  int64_t len = print(nullptr, 0, 0);
+  if (len < 0) Refuse();
+  if (width <= len) {
+    Place(print(at, room, 0), room);
+    return;
+  }
+  auto pad = static_cast<size_t>(width - len);
+  if (left || overflow_) {
+    if (overflow_)
+      count_ += len;
+    else
+      Place(print(at, room, 0), room);
+    Pad(pad);
+    return;
+  }
+  constexpr size_t kProbe = 64;
+  char bare[kProbe], wider[kProbe];
+  print(bare, kProbe, 0);
+  print(wider, kProbe, static_cast<int>(len) + 1);
+  size_t i = 0;
+  while (i < kProbe - 1 && bare[i] == wider[i]) i++;
+  if (i == kProbe - 1) {  // no telling where the run goes: let the run-time pad it
+    Place(print(at, room, width), room);
+    return;
+  }
+  char fill = wider[i];
+  auto total = static_cast<size_t>(len) + pad;
+  size_t shown = room - 1;  // characters that fit
+  print(at, room, 0);
+  if (shown > i + pad) {
+    size_t tail = (total < shown ? total : shown) - i - pad;
+    std::memmove(at + i + pad, at + i, tail);
+  }
+  if (shown > i) std::memset(at + i, fill, (i + pad < shown ? i + pad : shown) - i);
+  if (total > shown) {
+    overflow_ = true;
+    buf_[limit_] = '\0';
+  } else {
+    at[total] = '\0';
+  }
+  count_ += static_cast<int64_t>(total);
 }
 
 int Engine::Run(int *needed) {
@@ -398,9 +498,12 @@ void FreeStatic(void *arg) {
   b->size = 0;
 }
 
+// A buffer larger than the engine can address (its size is an int) is a request no heap
+// can satisfy, and takes the out-of-memory road like an exhausted heap.
 void Grow(StaticBuffer &b, size_t size) {
   if (size <= b.size) return;
-  if (size > 0x7fffffff) size = 0x7fffffff;
+  if (size > INT_MAX)
+    for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
   if (b.data != nullptr) znExitUnregister(FreeStatic, &b);
   b.data = static_cast<char *>(znMemRealloc(b.data, static_cast<DWORD>(size), "znStaticBuffer"));
   b.size = size;
@@ -437,7 +540,7 @@ const char *znStaticVsprintf(const char *format, va_list args) {
   va_copy(copy, args);
   int r = znSprintf(g_work.data, static_cast<int>(g_work.size), &needed, format, copy);
   va_end(copy);
-  for (int64_t k = 1; r == -1 && g_work.size < 0x7fffffff;) {
+  for (int64_t k = 1; r == -1;) {
     if (static_cast<int64_t>(needed) * k > static_cast<int64_t>(g_work.size)) {
       Grow(g_work, static_cast<size_t>(needed) * static_cast<size_t>(k + 1));
       k += 2;
