@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -45,6 +46,7 @@ constexpr int kFirstToolsCommand = 9000;
 constexpr int kToolsPopup = 2;  // File, Design or Netlist, Tools, Help on a document's bar
 constexpr int kHelpPopup = 3;
 const char kMarkFile[] = "demo-tool-ran.txt";
+const char kEditorPicture[] = "08-editor.png";
 
 std::string Join(const std::vector<std::string> &v, const char *sep = " | ") {
   std::string out;
@@ -384,6 +386,12 @@ class Tour {
       std::error_code ec;
       fs::remove(log, ec);
     }
+    // The editor runs in a process of its own, started at the first visit with this
+    // environment: it saves its window into the tour after each visit.
+    const std::string editorPicture = m_dir + "/" + kEditorPicture;
+    std::error_code ec;
+    fs::remove(editorPicture, ec);
+    setenv("TOLVEN_PENMOOR_SNAPSHOT", editorPicture.c_str(), 1);
     Check(at::ChooseMenuItem(&m_frame, 1, ID_DESIGN_CHECK), "Design > Check Design can be chosen");
     at::ProcessEvents(50);
     CErrorTracker *tracker = nullptr;
@@ -419,8 +427,28 @@ class Tour {
       Check(calls.find("EdVisit adder CLK 0 0 -> highlighted adder net CLK") != std::string::npos,
             "the editor received EdVisit(adder, CLK, 0, net)");
     }
+    EditorPicture(editorPicture);
     Picture(tracker, "08-tracker.png");
     NoMessageBoxes();
+  }
+
+  // The picture the editor saved of its window: there, not blank, and showing the highlight.
+  void EditorPicture(const std::string &path) {
+    bool saved = at::WaitFor([&] { return fs::exists(path); }, 5000);
+    if (!Check(saved, std::string("the editor saved its window as ") + kEditorPicture)) return;
+    QImage image(QString::fromStdString(path));
+    long marked = 0, other = 0;
+    const QRgb first = image.isNull() ? 0 : image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        QRgb p = image.pixel(x, y);
+        marked += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;  // the editor's yellow mark
+        other += p != first;
+      }
+    Seen(std::string("editor picture ") + kEditorPicture + ": " + std::to_string(image.width()) + "x" +
+         std::to_string(image.height()) + ", " + std::to_string(marked) + " pixels of highlight yellow");
+    Check(!image.isNull() && other > 0, std::string(kEditorPicture) + " is a picture, not a blank");
+    Check(marked > 0, "the editor's picture shows the highlighted line");
   }
 
   // The editor's own account of what it highlights, asked by automation.

@@ -10,6 +10,8 @@
 //   TOLVEN_PENMOOR_CONTROL  a file of words, one taken out at each visit: "fail" makes the
 //                           visit report a failure through automation, "exit" ends the
 //                           program without answering
+//   TOLVEN_PENMOOR_SNAPSHOT a PNG file to which the window is saved after each visit, with
+//                           the highlight drawn
 //
 // Design files: lines "scope NAME", then "net NAME" and "com NAME" for what the scope holds;
 // blank lines and lines starting with '#' are skipped.
@@ -101,7 +103,8 @@ class DesignView {
     return true;
   }
 
-  // Marks the object and makes it the current line; false when the design lacks it.
+  // Marks the object and makes it the current line; false when the design lacks it.  The
+  // line is not selected: the selection colour would hide the mark.
   bool Highlight(const std::string &scope, const std::string &name, int kind) {
     if (m_marked) m_marked->setBackground(0, QBrush());
     m_marked = nullptr;
@@ -114,7 +117,8 @@ class DesignView {
         QTreeWidgetItem *o = s->child(j);
         if (o->text(0) != wanted) continue;
         o->setBackground(0, QBrush(Qt::yellow));
-        m_tree.setCurrentItem(o);
+        m_tree.clearSelection();
+        m_tree.setCurrentItem(o, 0, QItemSelectionModel::NoUpdate);
         m_tree.scrollToItem(o);
         m_marked = o;
         m_highlighted = scope + " " + wanted.toStdString();
@@ -122,6 +126,19 @@ class DesignView {
       }
     }
     return false;
+  }
+
+  // Saves the window as it now stands, when a snapshot file is set.  The picture is written
+  // beside the file and renamed over it, so a reader never finds half a picture.
+  void Snapshot() {
+    const char *path = std::getenv("TOLVEN_PENMOOR_SNAPSHOT");
+    if (path == nullptr || *path == '\0') return;
+    const std::string part = std::string(path) + ".part";
+    bool saved = m_tree.grab().save(QString::fromLocal8Bit(part.c_str()), "PNG");
+    if (!saved || std::rename(part.c_str(), path) != 0) {
+      std::remove(part.c_str());
+      std::fprintf(stderr, "penmoor: cannot save the snapshot %s\n", path);
+    }
   }
 
   QTreeWidget m_tree;
@@ -174,6 +191,7 @@ int main(int argc, char **argv) {
     }
     bool found = view.Highlight(scope, name, kind);
     Log(call + (found ? " -> highlighted " + view.m_highlighted : std::string(" -> not in the design")));
+    view.Snapshot();
     return int32_t(found ? 1 : 0);
   }, 4);
 

@@ -33,6 +33,7 @@ class EditorFixture : public ::testing::Test {
     setenv("TOLVEN_PENMOOR_LOG", m_log.c_str(), 1);
     setenv("TOLVEN_PENMOOR_CONTROL", m_control.c_str(), 1);
     unsetenv("TOLVEN_PENMOOR_CONFIG");
+    unsetenv("TOLVEN_PENMOOR_SNAPSHOT");
     if (const char *adir = std::getenv("ADIR")) m_savedAdir = adir;
     ASSERT_EQ(RunEditor("/RegServer"), 0);
     tolven::afxtest::ClearMessageBoxes();

@@ -3,7 +3,10 @@
 #include "editor_fixture.h"
 #include "tracker_test.h"
 
+#include <QImage>
+
 #include <algorithm>
+#include <filesystem>
 
 using namespace trackertest;
 
@@ -85,6 +88,27 @@ TEST_F(TrackerEditorTest, WithACallbackTheEditorIsNotContacted) {
   amOfficeSetVisitFunc([](LPCSTR, LPCSTR, int) {});
   ASSERT_TRUE(Visit(Tracker(), 0));
   EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(TrackerEditorTest, WithASnapshotFileEachVisitSavesTheWindowWithItsHighlight) {
+  const std::string file = std::filesystem::path(m_log).parent_path() / "editor.png";
+  setenv("TOLVEN_PENMOOR_SNAPSHOT", file.c_str(), 1);
+  CErrorTracker *t = VisitExample();
+  QImage image(QString::fromStdString(file));
+  ASSERT_FALSE(image.isNull());
+  long yellow = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      QRgb p = image.pixel(x, y);
+      yellow += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;
+    }
+  EXPECT_GT(yellow, 0) << "the highlighted line is in the picture";
+
+  // The next visit writes the picture again.
+  ASSERT_TRUE(std::filesystem::remove(file));
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_FALSE(QImage(QString::fromStdString(file)).isNull());
+  EXPECT_FALSE(std::filesystem::exists(file + ".part"));
 }
 
 #if !TOLVEN32

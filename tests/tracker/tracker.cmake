@@ -15,7 +15,7 @@ if(TARGET penmoor)
       set(name tracker_editor32)
     endif()
     tolven_add_gtest(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_editor.cpp
-                     LIBS tolven${variant} tolven_afx_testing tolven_ole_testing
+                     LIBS tolven${variant} tolven_afx_testing tolven_ole_testing Qt6::Gui
                      ENV "TOLVEN_OLE_TIMEOUT_MS=5000")
     target_compile_definitions(${name} PRIVATE PENMOOR_PROGRAM="$<TARGET_FILE:penmoor>")
     add_dependencies(${name} penmoor)
