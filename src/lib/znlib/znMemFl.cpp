@@ -23,7 +23,11 @@ struct FreeBlock {
 enum State { kUnstarted, kOn, kOff };
 
 State g_state = kUnstarted;
-FreeBlock **g_heads;  // kClasses + 1 heads, index 0 unused; null while the lists are off
+// kClasses + 1 heads, index 0 unused.  While the lists are off the heads are an always-empty
+// table, so that a warm allocation needs no test of the state: every request takes the slow
+// path, which looks at it.
+FreeBlock *g_noHeads[kClasses + 1];
+FreeBlock **g_heads = g_noHeads;
 unsigned char *g_next;
 DWORD g_left;
 DWORD g_chunk;
@@ -45,7 +49,7 @@ void nothingToPurge() {}
 void releaseLists(void *) {
   if (g_state == kOff) return;
   znMemFree(g_heads);
-  g_heads = nullptr;
+  g_heads = g_noHeads;
   g_state = kOff;
 }
 
@@ -93,10 +97,18 @@ __attribute__((noinline)) void *allocSlow(DWORD size, const char *type) {
   return block;
 }
 
+__attribute__((noinline)) void freeSlow(void *block, DWORD size) {
+  const DWORD n = rounded(size);
+  if (g_state == kOn && n <= kLargest)
+    push(block, n);
+  else
+    znMemFree(block);
+}
+
 }  // namespace
 
 void *znMemFlAlloc(DWORD size, const char *type) {
-  if (g_heads && size - 1 < kLargest) {
+  if (size - 1 < kLargest) {
     FreeBlock **head = &g_heads[(size + 7) / 8];
     if (FreeBlock *b = *head) {
       *head = b->next;
@@ -108,9 +120,6 @@ void *znMemFlAlloc(DWORD size, const char *type) {
 
 void znMemFlFree(void *block, DWORD size) {
   if (!block) return;
-  const DWORD n = rounded(size);
-  if (g_state == kOn && n <= kLargest)
-    push(block, n);
-  else
-    znMemFree(block);
+  if (size - 1 < kLargest && g_state == kOn) return push(block, (size + 7) & ~7u);
+  freeSlow(block, size);
 }

@@ -38,7 +38,12 @@ enum State { kUnstarted, kLists, kDisabled };
 
 State g_state = kUnstarted;
 unsigned char g_empty[2] = {1, 0};  // the shared empty string behind its header byte
-void **g_heads;  // per class: unit address, or a handle for small classes; null when disabled
+// Per class: unit address, or a handle for small classes.  Until the lists start, and for
+// good when they are disabled, the heads are an always-empty table, so that the allocation
+// path needs no test of its own for either case: every request finds its list empty and
+// takes the slow path, which looks at the state.
+void *g_noHeads[kClasses];
+void **g_heads = g_noHeads;
 StrBlock *g_block;                  // the current block
 
 // Block directory for the handles of small units: blocks by number, and the same blocks
@@ -56,21 +61,30 @@ znStrBuf *g_catFirst, *g_catSecond;
 
 // ---- units and their links ---------------------------------------------------------------
 
+// The handle of a unit in the block found last; 0 when the unit lies in another block.
+inline uint32_t cachedHandleOf(const unsigned char *unit) {
+  const Placed &p = g_byAddress[g_lastFound];
+  const uintptr_t offset = reinterpret_cast<uintptr_t>(unit) - p.start;
+  return offset < kBlockData ? (p.number + 1) << kOffsetBits | static_cast<uint32_t>(offset) : 0;
+}
+
 inline uint32_t handleOf(const unsigned char *unit) {
+  if (const uint32_t handle = cachedHandleOf(unit)) return handle;
   const uintptr_t a = reinterpret_cast<uintptr_t>(unit);
-  const Placed *p = &g_byAddress[g_lastFound];
-  if (a < p->start || a >= p->start + kBlockData) {
-    Placed *end = g_byAddress + g_blockCount;
-    p = std::upper_bound(g_byAddress, end, a,
-                         [](uintptr_t x, const Placed &b) { return x < b.start; }) -
-        1;
-    g_lastFound = static_cast<uint32_t>(p - g_byAddress);
-  }
-  return (p->number + 1) << kOffsetBits | static_cast<uint32_t>(a - p->start);
+  const Placed *p = std::upper_bound(g_byAddress, g_byAddress + g_blockCount, a,
+                                     [](uintptr_t x, const Placed &b) { return x < b.start; });
+  g_lastFound = static_cast<uint32_t>(p - 1 - g_byAddress);
+  return cachedHandleOf(unit);
 }
 
 inline unsigned char *unitOf(uint32_t handle) {
   return g_byNumber[(handle >> kOffsetBits) - 1]->data + (handle & ((1u << kOffsetBits) - 1));
+}
+
+inline void pushSmallUnit(unsigned char *unit, int u, uint32_t handle) {
+  const uint32_t link = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_heads[u]));
+  std::memcpy(unit, &link, 4);
+  g_heads[u] = reinterpret_cast<void *>(static_cast<uintptr_t>(handle));
 }
 
 inline void pushUnit(unsigned char *unit, int u) {
@@ -78,9 +92,7 @@ inline void pushUnit(unsigned char *unit, int u) {
     std::memcpy(unit, &g_heads[u], sizeof(void *));
     g_heads[u] = unit;
   } else {
-    const uint32_t link = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_heads[u]));
-    std::memcpy(unit, &link, 4);
-    g_heads[u] = reinterpret_cast<void *>(static_cast<uintptr_t>(handleOf(unit)));
+    pushSmallUnit(unit, u, handleOf(unit));
   }
 }
 
@@ -187,38 +199,61 @@ inline int foldUpper(int c) {
   return std::islower(c) ? c - 32 : c;
 }
 
-}  // namespace
-
-// ---- storage and copies ------------------------------------------------------------------
-
-char *znStrAlloc(DWORD n) {
-  if (g_heads && n - 2 < kLargestShort - 1) {  // 2 to 62: a unit of its class
-    const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
-    unsigned char *unit = popUnit(u);
-    if (unit || (unit = carve(u))) {
-      unit[0] = static_cast<unsigned char>(u);
-      return reinterpret_cast<char *>(unit + 1);
-    }
-    return longString(n);
-  }
+// Everything but a unit taken from a warm list or released to one.
+__attribute__((noinline)) char *allocSlow(DWORD n) {
   if (g_state == kUnstarted) start();
   if (g_state == kDisabled) return static_cast<char *>(znMemAlloc(n, "znString"));
   if (n <= 1) return reinterpret_cast<char *>(g_empty + 1);
-  return n > kLargestShort ? longString(n) : znStrAlloc(n);
+  if (n > kLargestShort) return longString(n);
+  const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
+  unsigned char *unit = popUnit(u);
+  if (!unit && !(unit = carve(u))) return longString(n);
+  unit[0] = static_cast<unsigned char>(u);
+  return reinterpret_cast<char *>(unit + 1);
 }
 
-void znStrFree(void *s) {
-  if (!s) return;
-  if (!g_heads) {
-    if (g_state == kUnstarted) start();
-    if (g_state == kDisabled) return znMemFree(s);
-  }
+__attribute__((noinline)) void freeSlow(void *s) {
+  if (g_state == kUnstarted) start();
+  if (g_state == kDisabled) return znMemFree(s);
   unsigned char *header = static_cast<unsigned char *>(s) - 1;
   const int h = header[0];
   if (h > 1)
     pushUnit(header, h);
   else if (h == 0)
     znMemFree(header);
+}
+
+}  // namespace
+
+// ---- storage and copies ------------------------------------------------------------------
+
+// The warm paths below make no calls and keep to a few predictable branches; anything else
+// (first use, the disabled mode, the empty and long strings, a class whose list is empty, a
+// small unit released outside the block found last) is left to the slow paths.
+char *znStrAlloc(DWORD n) {
+  if (n - 2 < kLargestShort - 1) {  // 2 to 62: a unit of its class
+    const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
+    if (unsigned char *unit = popUnit(u)) {
+      unit[0] = static_cast<unsigned char>(u);
+      return reinterpret_cast<char *>(unit + 1);
+    }
+  }
+  return allocSlow(n);
+}
+
+void znStrFree(void *s) {
+  if (!s) return;
+  unsigned char *header = static_cast<unsigned char *>(s) - 1;
+  if (g_state == kLists) {
+    const int h = header[0];
+    if (h >= kPointerUnit) return pushUnit(header, h);
+    if (h >= 4) {
+      if (const uint32_t handle = cachedHandleOf(header)) return pushSmallUnit(header, h, handle);
+    } else if (h == 1) {
+      return;  // the shared empty string
+    }
+  }
+  freeSlow(s);
 }
 
 char *znStrDup(const char *s) {
