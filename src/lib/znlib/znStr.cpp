@@ -77,8 +77,12 @@ inline uint32_t handleOf(const unsigned char *unit) {
   return cachedHandleOf(unit);
 }
 
+// Mostly a unit of the block found last, whose address is at hand without the directory.
 inline unsigned char *unitOf(uint32_t handle) {
-  return g_byNumber[(handle >> kOffsetBits) - 1]->data + (handle & ((1u << kOffsetBits) - 1));
+  const uint32_t number = (handle >> kOffsetBits) - 1, offset = handle & ((1u << kOffsetBits) - 1);
+  const Placed &p = g_byAddress[g_lastFound];
+  if (p.number == number) return reinterpret_cast<unsigned char *>(p.start) + offset;
+  return g_byNumber[number]->data + offset;
 }
 
 inline void pushSmallUnit(unsigned char *unit, int u, uint32_t handle) {
