@@ -8,32 +8,22 @@
 #include <tolven/DIBitmap.h>
 #include <tolven/Version.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "side_by_side.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr int kBatch = 100;
 
+// Each side runs kBatch times per iteration: one call is too short to time alone.
 template <class Ours, class Peer>
 void sideBySide(benchmark::State &state, const char *peerName, Ours ours, Peer peer) {
-  double tOurs = 0, tPeer = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) ours();
-    auto t1 = Clock::now();
-    for (int i = 0; i < kBatch; ++i) peer();
-    auto t2 = Clock::now();
-    tOurs += std::chrono::duration<double>(t1 - t0).count();
-    tPeer += std::chrono::duration<double>(t2 - t1).count();
-  }
-  const double ops = static_cast<double>(state.iterations()) * kBatch;
-  state.counters["ours_ns"] = tOurs / ops * 1e9;
-  state.counters[std::string(peerName) + "_ns"] = tPeer / ops * 1e9;
-  state.counters[std::string(peerName) + "/ours"] = tPeer / tOurs;
+  tolven::bench::SideBySide(
+      state, kBatch, peerName, [&] { for (int i = 0; i < kBatch; ++i) ours(); },
+      [&] { for (int i = 0; i < kBatch; ++i) peer(); });
 }
 
 void BM_Draw(benchmark::State &state) {

@@ -22,7 +22,11 @@
 
 extern char **environ;
 
+#include "side_by_side.h"
+
 namespace {
+
+using tolven::bench::SideBySide;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kBatch = 1000;
@@ -31,26 +35,6 @@ double seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-// Runs ours and each peer once per iteration; ops: operations per call of each side.
-template <class Ours, class... Peers>
-void sideBySide(benchmark::State &state, double ops, const char *const *peerNames, Ours ours,
-                Peers... peers) {
-  constexpr size_t n = sizeof...(Peers);
-  double tOurs = 0, tPeers[n] = {};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ours();
-    tOurs += seconds(t0, Clock::now());
-    size_t i = 0;
-    ((t0 = Clock::now(), peers(), tPeers[i++] += seconds(t0, Clock::now())), ...);
-  }
-  const double calls = static_cast<double>(state.iterations()) * ops;
-  state.counters["ours_ns"] = tOurs / calls * 1e9;
-  for (size_t i = 0; i < n; ++i) {
-    state.counters[std::string(peerNames[i]) + "_ns"] = tPeers[i] / calls * 1e9;
-    state.counters[std::string(peerNames[i]) + "/ours"] = tPeers[i] / tOurs;
-  }
-}
 
 // ---- block free lists --------------------------------------------------------------------
 
@@ -58,7 +42,7 @@ void BM_MemFl(benchmark::State &state) {
   const DWORD size = static_cast<DWORD>(state.range(0));
   std::vector<void *> blocks(kBatch);
   static const char *const peers[] = {"malloc"};
-  sideBySide(
+  SideBySide(
       state, kBatch, peers,
       [&] {
         for (auto &b : blocks) b = znMemFlAlloc(size, "bench");
@@ -79,7 +63,7 @@ void BM_StrAlloc(benchmark::State &state) {
   const DWORD n = static_cast<DWORD>(state.range(0));
   std::vector<char *> strings(kBatch);
   static const char *const peers[] = {"malloc"};
-  sideBySide(
+  SideBySide(
       state, kBatch, peers,
       [&] {
         for (auto &s : strings) (s = znStrAlloc(n))[n - 1] = 0;
@@ -102,7 +86,7 @@ void BM_StrMake(benchmark::State &state) {
   std::vector<std::string> objects;
   objects.reserve(kBatch);
   static const char *const peers[] = {"std_string"};
-  sideBySide(
+  SideBySide(
       state, kBatch, peers,
       [&] {
         for (auto &s : strings) std::memcpy(s = znStrAlloc(n), text.c_str(), n);
@@ -126,7 +110,7 @@ void BM_StrDupIdentifiers(benchmark::State &state) {
   std::vector<std::string> objects;
   objects.reserve(kBatch);
   static const char *const peers[] = {"strdup", "std_string"};
-  sideBySide(
+  SideBySide(
       state, kBatch, peers,
       [&] {
         for (int i = 0; i < kBatch; ++i) copies[i] = znStrDup(ids[i % kIds]);
@@ -159,7 +143,7 @@ void BM_Hash(benchmark::State &state) {
   znHashSetGrowth(table, 1.0, 2.0);
   std::unordered_map<znHashKeyT, znHashValueT> map;
   static const char *const peers[] = {"unordered_map"};
-  sideBySide(
+  SideBySide(
       state, 3.0 * static_cast<double>(n), peers,
       [&] {
         for (size_t i = 0; i < n; ++i) znHashInsert(table, keys[i], static_cast<znHashValueT>(i));

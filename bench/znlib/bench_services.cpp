@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,26 +25,11 @@
 
 extern char **environ;
 
+#include "side_by_side.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class Ours, class Peer>
-void SideBySide(benchmark::State &state, double ops, const char *peerName, Ours ours, Peer peer) {
-  double tOurs = 0, tPeer = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ours();
-    tOurs += std::chrono::duration<double>(Clock::now() - t0).count();
-    t0 = Clock::now();
-    peer();
-    tPeer += std::chrono::duration<double>(Clock::now() - t0).count();
-  }
-  const double calls = static_cast<double>(state.iterations()) * ops;
-  state.counters["ours_ns"] = tOurs / calls * 1e9;
-  state.counters[std::string(peerName) + "_ns"] = tPeer / calls * 1e9;
-  state.counters[std::string(peerName) + "/ours"] = tPeer / tOurs;
-}
+using tolven::bench::SideBySide;
 
 constexpr int kMessages = 100;
 

@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <regex.h>
 
-#include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
@@ -13,31 +12,11 @@
 #include "znlib/znRegexp.h"
 #include "znlib/znSprintf.h"
 
+#include "side_by_side.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-template <class Ours, class... Peers>
-void SideBySide(benchmark::State &state, double ops, const char *const *peerNames, Ours ours,
-                Peers... peers) {
-  constexpr size_t n = sizeof...(Peers);
-  double tOurs = 0, tPeers[n] = {};
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ours();
-    tOurs += std::chrono::duration<double>(Clock::now() - t0).count();
-    size_t i = 0;
-    ((t0 = Clock::now(), peers(),
-      tPeers[i++] += std::chrono::duration<double>(Clock::now() - t0).count()),
-     ...);
-  }
-  const double calls = static_cast<double>(state.iterations()) * ops;
-  state.counters["ours_ns"] = tOurs / calls * 1e9;
-  for (size_t i = 0; i < n; ++i) {
-    state.counters[std::string(peerNames[i]) + "_ns"] = tPeers[i] / calls * 1e9;
-    state.counters[std::string(peerNames[i]) + "/ours"] = tPeers[i] / tOurs;
-  }
-}
+using tolven::bench::SideBySide;
 
 // ---- regular expressions -----------------------------------------------------------------
 
