@@ -37,6 +37,10 @@ function(tolven_add_resources target)
     get_filename_component(rc ${rc} ABSOLUTE)
     get_filename_component(rcdir ${rc} DIRECTORY)
     get_filename_component(stem ${rc} NAME_WE)
+    get_filename_component(rcname ${rc} NAME)
+    # llvm-rc takes any argument that starts with "/" for an option, joined values included
+    # ("/check/x.rc" reads as "/C heck/x.rc"), so the input goes by its name, relative to
+    # the working directory; option values are separate arguments and may be absolute.
     # llvm-rc writes no dependency file: everything a .rc may pull in from its own folder
     # counts, besides what the caller names.
     file(GLOB_RECURSE near CONFIGURE_DEPENDS
@@ -48,7 +52,7 @@ function(tolven_add_resources target)
     endforeach()
     add_custom_command(
       OUTPUT ${res}
-      COMMAND ${TOLVEN_LLVM_RC} /C 65001 /I ${rcdir} ${includes} /FO ${res}.tmp ${rc}
+      COMMAND ${TOLVEN_LLVM_RC} /C 65001 /I ${rcdir} ${includes} /FO ${res}.tmp ${rcname}
       COMMAND ${CMAKE_COMMAND} -E rename ${res}.tmp ${res}
       WORKING_DIRECTORY ${rcdir}
       DEPENDS ${rc} ${near} ${R_DEPENDS}
