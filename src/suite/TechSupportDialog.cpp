@@ -31,21 +31,34 @@ BOOL CTechSupportDialog::OnInitDialog() {
   return TRUE;
 }
 
-// One entry per ";"-separated part, trimmed; empty and blank parts are dropped.
+// One entry per ";"-separated part, trimmed; empty and blank parts are dropped.  A part in
+// the host's own form (it begins with "/") is a ":"-separated list, as the system layer
+// reads search paths, and gives one entry per directory.
 void CTechSupportDialog::FillPathList(CListBox &list, LPCSTR lpszValue) {
   list.SendMessage(LB_RESETCONTENT);
   if (!lpszValue || !*lpszValue) return;
-  CString entry;
-  auto flush = [&] {
+  auto add = [&](CString entry) {
     entry.Trim();
     if (!entry.IsEmpty()) list.SendMessage(LB_ADDSTRING, 0, (LPARAM)(LPCSTR)entry);
-    entry.Empty();
   };
+  auto flush = [&](CString part) {
+    part.Trim();
+    if (((LPCSTR)part)[0] != '/') return add(part);
+    int start = 0;
+    for (int colon; (colon = part.Find(':', start)) >= 0; start = colon + 1)
+      add(part.Mid(start, colon - start));
+    add(part.Mid(start));
+  };
+  CString part;
   for (LPCSTR p = lpszValue; *p; ++p) {
-    if (*p == ';') flush();
-    else entry += *p;
+    if (*p == ';') {
+      flush(part);
+      part.Empty();
+    } else {
+      part += *p;
+    }
   }
-  flush();
+  flush(part);
 }
 
 void CTechSupportDialog::ShowDirectoryOf(CListBox &selected, CListBox &other) {

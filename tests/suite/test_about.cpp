@@ -242,6 +242,8 @@ TEST_F(TechSupport, PathsSplitIntoTrimmedLines) {
       {"  second ;\tfirst\t; third", {"second", "first", "third"}},
       {"", {}},
       {nullptr, {}},
+      {"/usr/bin::/bin ;c:\\tools", {"/usr/bin", "/bin", "c:\\tools"}},
+      {" /opt/a: /opt/b", {"/opt/a", "/opt/b"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
