@@ -5,6 +5,11 @@ add_compile_options(-Wall -Wextra)
 if(TOLVEN_WERROR)
   add_compile_options(-Werror)
 endif()
+# g++ 12 at -O3 reports overlapping copies inside libstdc++'s own string assignments (GCC bug
+# 105329, fixed in 13); the warning says nothing about our code there.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-Wno-restrict>)
+endif()
 if(TOLVEN_SANITIZE)
   # The framework's own idiom views a window object through the class of the control it
   # wraps ((CListBox*)GetDlgItem(id)); the vptr check would flag every such view.
