@@ -3,7 +3,6 @@
 // resource image (put in an ELF file's .rsrc section); 2, a whole file.  The second byte
 // counts the bytes after it that form one more query path.  The block is read as callers
 // read it, into a buffer of the size GetFileVersionInfoSizeA gave, and queried.
-#include <elf.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +14,8 @@
 #include <vector>
 
 #include "win32/windows.h"
+
+#include "../../tests/support/elf_image.h"
 
 namespace {
 
@@ -35,40 +36,6 @@ std::string ImageOf(const std::string &block) {
   image += block;
   image.resize((image.size() + 3) & ~size_t{3}, '\0');
   return image;
-}
-
-// A minimal ELF file whose only contents are the .rsrc section and the section names.
-std::string ElfOf(const std::string &rsrc) {
-  static const char names[] = "\0.rsrc\0.shstrtab";
-  Elf64_Ehdr eh{};
-  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-  eh.e_ident[EI_CLASS] = ELFCLASS64;
-  eh.e_ident[EI_DATA] = ELFDATA2LSB;
-  eh.e_ident[EI_VERSION] = EV_CURRENT;
-  eh.e_type = ET_DYN;
-  eh.e_machine = EM_X86_64;
-  eh.e_version = EV_CURRENT;
-  eh.e_ehsize = sizeof eh;
-  eh.e_shentsize = sizeof(Elf64_Shdr);
-  eh.e_shnum = 3;
-  eh.e_shstrndx = 2;
-  const size_t rsrcAt = sizeof eh, namesAt = rsrcAt + rsrc.size();
-  eh.e_shoff = (namesAt + sizeof names + 7) & ~size_t{7};
-  Elf64_Shdr sh[3]{};
-  sh[1].sh_name = 1;
-  sh[1].sh_type = SHT_PROGBITS;
-  sh[1].sh_offset = rsrcAt;
-  sh[1].sh_size = rsrc.size();
-  sh[2].sh_name = 7;
-  sh[2].sh_type = SHT_STRTAB;
-  sh[2].sh_offset = namesAt;
-  sh[2].sh_size = sizeof names;
-  std::string file(reinterpret_cast<const char *>(&eh), sizeof eh);
-  file += rsrc;
-  file.append(names, sizeof names);
-  file.resize(eh.e_shoff, '\0');
-  file.append(reinterpret_cast<const char *>(sh), sizeof sh);
-  return file;
 }
 
 const std::string &FilePath() {
@@ -103,8 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const size_t extra = std::min<size_t>(data[1], size - 2);
   const std::string extraPath(reinterpret_cast<const char *>(data + 2), extra);
   std::string payload(reinterpret_cast<const char *>(data + 2 + extra), size - 2 - extra);
-  if (mode == 0) payload = ElfOf(ImageOf(payload));
-  if (mode == 1) payload = ElfOf(payload);
+  if (mode == 0) payload = tolven::test::ElfWithResources(ImageOf(payload));
+  if (mode == 1) payload = tolven::test::ElfWithResources(payload);
 
   FILE *f = std::fopen(FilePath().c_str(), "wb");
   if (!f) std::abort();

@@ -4,6 +4,7 @@
 #include "win32/winerror.h"
 #include "win32/winver.h"
 
+#include "../support/elf_image.h"
 #include "../support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -134,44 +135,11 @@ TEST(Version, PlatformPathAndShortBuffer) {
 
 namespace {
 
+using tolven::test::ElfWithResources;
+
 std::string Slurp(const char *path) {
   std::ifstream f(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-// A minimal ELF file of either class whose only contents are a ".rsrc" section.
-template <typename Ehdr, typename Shdr>
-std::string MakeElf(const std::string &image, unsigned char cls) {
-  const std::string names("\0.shstrtab\0.rsrc\0", 17);
-  Ehdr eh{};
-  std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-  eh.e_ident[EI_CLASS] = cls;
-  eh.e_ident[EI_DATA] = ELFDATA2LSB;
-  eh.e_ident[EI_VERSION] = EV_CURRENT;
-  eh.e_type = ET_DYN;
-  eh.e_version = EV_CURRENT;
-  eh.e_ehsize = sizeof(Ehdr);
-  eh.e_shentsize = sizeof(Shdr);
-  eh.e_shnum = 3;
-  eh.e_shstrndx = 1;
-  size_t namesAt = sizeof(Ehdr), imageAt = namesAt + names.size();
-  imageAt = (imageAt + 15) & ~size_t(15);
-  eh.e_shoff = imageAt + image.size();
-  Shdr sh[3] = {};
-  sh[1].sh_name = 1;
-  sh[1].sh_type = SHT_STRTAB;
-  sh[1].sh_offset = namesAt;
-  sh[1].sh_size = names.size();
-  sh[2].sh_name = 11;
-  sh[2].sh_type = SHT_PROGBITS;
-  sh[2].sh_offset = imageAt;
-  sh[2].sh_size = image.size();
-  std::string out(reinterpret_cast<const char *>(&eh), sizeof eh);
-  out += names;
-  out.resize(imageAt, '\0');
-  out += image;
-  out.append(reinterpret_cast<const char *>(sh), sizeof sh);
-  return out;
 }
 
 const char *const kPaths[] = {"\\", "\\VarFileInfo\\Translation",
@@ -185,8 +153,8 @@ TEST(Version, AnyElfFileOfEitherClassCarryingTheImage) {
   struct {
     const char *name;
     std::string bytes;
-  } files[] = {{"sixty-four.so", MakeElf<Elf64_Ehdr, Elf64_Shdr>(image, ELFCLASS64)},
-               {"thirty-two.so", MakeElf<Elf32_Ehdr, Elf32_Shdr>(image, ELFCLASS32)}};
+  } files[] = {{"sixty-four.so", ElfWithResources(image)},
+               {"thirty-two.so", ElfWithResources<Elf32_Ehdr, Elf32_Shdr>(image)}};
   for (auto &f : files) {
     std::string path = tolven::test::TestDir() + "/" + f.name;
     ASSERT_TRUE(tolven::test::WriteFile(path, f.bytes));
@@ -208,7 +176,7 @@ TEST(Version, DamagedResourcesAreAnsweredWithinTheBlock) {
       std::string bad = image;
       bad[pos] = static_cast<char>(v & 0xFF);
       bad[pos + 1] = static_cast<char>(v >> 8);
-      ASSERT_TRUE(tolven::test::WriteFile(path, MakeElf<Elf64_Ehdr, Elf64_Shdr>(bad, ELFCLASS64)));
+      ASSERT_TRUE(tolven::test::WriteFile(path, ElfWithResources(bad)));
       DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
       if (!size) continue;
       std::vector<BYTE> block(size);
@@ -231,7 +199,7 @@ TEST(Version, DamagedResourcesAreAnsweredWithinTheBlock) {
 // Section sizes that reach past the end of the file are damage: refused at once, without
 // allocating what they claim.
 TEST(Version, SectionsBeyondTheFileAreRefused) {
-  const std::string good = MakeElf<Elf64_Ehdr, Elf64_Shdr>(Slurp(FIXTURE_RES), ELFCLASS64);
+  const std::string good = ElfWithResources(Slurp(FIXTURE_RES));
   struct {
     int section;  // 1 the section names, 2 the resource image
     uint64_t size;
