@@ -236,6 +236,27 @@ TEST_F(ZnMsg, DebugSwitchShowsMissingMessages) {
   znMsgFileClose(h);
 }
 
+// The stand-in text is formatted like a message: a "%" in the catalogue's path stays itself.
+TEST_F(ZnMsg, DebugTextKeepsPercentSignsOfThePath) {
+  const std::string dir = tolven::test::FreshDir("at 100%d%%");
+  ASSERT_TRUE(tolven::test::WriteFile(
+      dir + "/percent.msg", "#define ID -1 /* \"prog\" */\n#define VN -2 /* \"1.0\" */\n"
+                             "#define V 0 /* \"1.0.0\" */\n#define M1 1 /* \"[E] one\" */\n"));
+  svc::Compile(dir + "/percent.msg", dir, "percent");
+  setenv("ADIR", (svc::LibraryAdir() + ";" + dir).c_str(), 1);
+  znAdirReset();
+  setenv("ZN_MSGFILEDBG", "1", 1);
+  znMsgFileT *h = znMsgFileOpen("percent", 0, 0, 0, 0);
+  unsetenv("ZN_MSGFILEDBG");
+  char path[ZN_PATH_BUF];
+  ASSERT_EQ(znPathFull((dir + "/percent.zmb").c_str(), path), 0);
+  EXPECT_EQ(std::string(znMsgFormat(h, 77, 5)),
+            std::string("ZNLIB Error 1021: Can't find message #77 in message file ") + path + "!\n");
+  znMsgFileClose(h);
+  setenv("ADIR", svc::LibraryAdir().c_str(), 1);
+  znAdirReset();
+}
+
 // The arguments a message text takes, in argument order: s text, d integer, g double.
 std::string ArgumentKinds(const char *text) {
   struct Scan {

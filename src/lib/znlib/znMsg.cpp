@@ -477,10 +477,16 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   }
   if (found < 0) {
     if (!isLibName(file->name) && g_debug) {
-      char text[ZN_PATH_BUF + 100];
+      // The text stands in for a message, which callers may use as a format: a "%" of the
+      // path is written "%%" so that it comes out as itself.
+      char path[2 * ZN_PATH_BUF], *to = path;
+      for (const char *from = f->path; *from; ++from)
+        if ((*to++ = *from) == '%') *to++ = '%';
+      *to = 0;
+      char text[sizeof path + 100];
       std::snprintf(text, sizeof text,
                     "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021,
-                    number, f->path, "", "");
+                    number, path, "", "");
       return fn(data, text);
     }
     raiseLookupFailure(file, 1021, number);
