@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -178,6 +179,20 @@ TEST_F(ZnPath, FullTooLong) {
   // Short enough alone, too long once the current directory is in front.
   EXPECT_EQ(Full(std::string(250, 'a').c_str(), 2), "unchanged");
   EXPECT_EQ(Full(nullptr, 2), "unchanged");
+}
+
+TEST_F(ZnPath, FullFromACurrentDirectoryWithNoRoomForTheBackslash) {
+  std::string deep = host_;
+  while (Platform(deep).size() < 254)
+    deep += "/" + std::string(std::clamp<size_t>(253 - Platform(deep).size(), 1, 40), 'd');
+  ASSERT_EQ(Platform(deep).size(), 254u);
+  fs::create_directories(deep);
+  ASSERT_EQ(_chdir(Platform(deep).c_str()), 0);
+  char cwd[ZN_PATH_BUF];
+  ASSERT_EQ(znGetCwd(cwd), 0);
+  EXPECT_EQ(std::string(cwd), Platform(deep));
+  EXPECT_EQ(Full(".."), Platform(deep.substr(0, deep.rfind('/'))));
+  EXPECT_EQ(Full("x", 2), "unchanged");
 }
 
 TEST_F(ZnPath, NormalizeKeepsTheCallersTrailingBackslash) {

@@ -220,7 +220,8 @@ int znPathFull(const char *path, char *out) {
   } else {
     char cwd[ZN_PATH_BUF];
     if (znGetCwd(cwd) != 0) return ZN_PATH_NOTFOUND;
-    if (!endsWith(cwd, '\\')) return ZN_PATH_BADNAME;
+    // Only a directory of 254 characters comes without its backslash; one more still fits.
+    if (!endsWith(cwd, '\\')) std::strcat(cwd, "\\");
     driveText[0] = static_cast<char>(driveOf(cwd) ? cwd[0] : 'A' + _getdrive() - 1);
     std::strcpy(base, driveOf(cwd) ? cwd + 2 : cwd);
   }
