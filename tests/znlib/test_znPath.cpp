@@ -34,7 +34,10 @@ class ZnPath : public ::testing::Test {
     const char *home = std::getenv("HOME");
     home_ = home ? home : "";
   }
-  void TearDown() override { setenv("HOME", home_.c_str(), 1); }
+  void TearDown() override {
+    setenv("HOME", home_.c_str(), 1);
+    unsetenv("TOLVEN_DRIVES");
+  }
   std::string Full(const char *path, int expectRc = 0) {
     char out[ZN_PATH_BUF] = "unchanged";
     EXPECT_EQ(znPathFull(path, out), expectRc) << path;
@@ -165,13 +168,17 @@ TEST_F(ZnPath, FullWithOtherDrives) {
   ASSERT_EQ(_chdir("D:\\sub"), 0);  // drive D becomes current, with its own directory
   EXPECT_EQ(Full("\\tmp"), "D:\\tmp");
   EXPECT_EQ(Full("x.c"), "D:\\sub\\x.c");
+  // HOME is a host path: it lies on the drive that holds it, not on the current one.
+  setenv("HOME", (host_ + "/ddrive/me").c_str(), 1);
+  EXPECT_EQ(Full("~\\f"), "D:\\me\\f");
+  setenv("HOME", (host_ + "/h/").c_str(), 1);
+  EXPECT_EQ(Full("~\\f"), cwd_ + "\\h\\f");
   ASSERT_EQ(_chdir(cwd_.c_str()), 0);  // back on C:, D: keeps its directory
   EXPECT_EQ(Full("d:x.c"), "D:\\sub\\x.c");
   EXPECT_EQ(Full("D:..\\y"), "D:\\y");
   EXPECT_EQ(Full("d:\\y"), "d:\\y");
   EXPECT_EQ(Full("x.c"), cwd_ + "\\x.c");
   EXPECT_EQ(Full("Q:x", 4), "unchanged");  // a drive that is not in the table
-  unsetenv("TOLVEN_DRIVES");
 }
 
 TEST_F(ZnPath, FullTooLong) {

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "win32/crt.h"
+#include "win32/winbase.h"
 #include "znlib/znAdir.h"
 #include "znlib/znMem.h"
 #include "znlib/znStr.h"
@@ -185,6 +186,13 @@ int znPathFull(const char *path, char *out) {
   if (p[0] == '~') {
     if (p[1] != '\\' && p[1] != 0) return ZN_PATH_BADNAME;
     const char *homeVar = znGetenv("HOME");
+    // HOME is the host's: a host path lies on the drive that holds it, wherever the
+    // current drive is.
+    char hostHome[ZN_PATH_BUF];
+    if (homeVar && homeVar[0] == '/') {
+      const DWORD n = tolvenPathFromHost(homeVar, hostHome, sizeof hostHome);
+      homeVar = n > 0 && n < sizeof hostHome ? hostHome : nullptr;
+    }
     char home[ZN_PATH_BUF];
     if (!homeVar || znPathSlashes(homeVar, home) != ZN_PATH_OK || !home[0])
       return ZN_PATH_NOTFOUND;
