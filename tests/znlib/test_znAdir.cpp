@@ -32,6 +32,7 @@ class ZnAdir : public ::testing::Test {
   }
   void TearDown() override {
     unsetenv("ADIR");
+    unsetenv("TOLVEN_DRIVES");
     znAdirReset();
   }
   void UseAdir(const std::string &value) {
@@ -105,6 +106,17 @@ TEST_F(ZnAdir, MissingElementIsTestedOnce) {
   EXPECT_EQ(Find("once.dat", ZN_KIND_FILE, 4), "once.dat");
   znAdirReset();
   EXPECT_EQ(Find("once.dat", ZN_KIND_FILE, 0), Platform(root_ + "/late/once.dat"));
+}
+
+TEST_F(ZnAdir, HostFormElementsLieOnTheDriveThatHoldsThem) {
+  fs::create_directories(root_ + "/dd/data");
+  setenv("TOLVEN_DRIVES", ("D=" + root_ + "/dd").c_str(), 1);
+  ASSERT_EQ(_chdir("D:\\"), 0);
+  UseAdir(root_ + "/d1;" + root_ + "/dd/data");
+  const std::string onC = Put("d1/f.dat");
+  Put("dd/data/latest/g.dat");
+  EXPECT_EQ(Find("f.dat", ZN_KIND_FILE, 0), onC);
+  EXPECT_EQ(Find("g.dat", ZN_KIND_FILE, 0), "D:\\data\\latest\\g.dat");
 }
 
 TEST_F(ZnAdir, DirectoryListing) {

@@ -51,6 +51,22 @@ void append(Element **&tail, const char *path) {
   tail = &e->next;
 }
 
+// Appends the version entry of ELEMENT and ELEMENT itself.
+void addElement(Element **&tail, const char *element) {
+  // A host-form element (/opt/data) names that host directory, on whichever drive holds
+  // it; one that no drive holds is left out.
+  char platform[ZN_PATH_BUF];
+  if (element[0] == '/') {
+    const DWORD got = tolvenPathFromHost(element, platform, sizeof platform);
+    if (got == 0 || got >= sizeof platform) return;
+    element = platform;
+  }
+  char latest[ZN_PATH_BUF];
+  std::strcpy(latest, element);
+  if (znPathAppendDir(latest, ZN_ADIR_LATEST) == ZN_PATH_OK) append(tail, latest);
+  append(tail, element);
+}
+
 // Access refused in any of the ways this platform says it.
 bool denied(int e) { return e == EACCES || e == EPERM || e == EISDIR; }
 
@@ -95,12 +111,7 @@ void znAdirBuild(void) {
       char element[ZN_PATH_BUF];
       std::memcpy(element, p, n);
       element[n] = 0;
-      // Host-form elements (/opt/data) are taken into the platform's form.
-      znPathSlashes(element, element);
-      char latest[ZN_PATH_BUF];
-      std::strcpy(latest, element);
-      if (znPathAppendDir(latest, ZN_ADIR_LATEST) == ZN_PATH_OK) append(tail, latest);
-      append(tail, element);
+      addElement(tail, element);
     }
     p += n;
     if (*p == ';') ++p;
