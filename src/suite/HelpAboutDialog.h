@@ -57,6 +57,6 @@ protected:
   CListBox m_lbDirectory;
 
 private:
-  static void FillPathList(CListBox &list, LPCSTR lpszValue);
+  static void FillPathList(CListBox &list, LPCSTR lpszValue, bool bHostLists);
   void ShowDirectoryOf(CListBox &selected, CListBox &other);
 };

@@ -25,16 +25,17 @@ void CTechSupportDialog::DoDataExchange(CDataExchange *pDX) {
 
 BOOL CTechSupportDialog::OnInitDialog() {
   CDialog::OnInitDialog();
-  FillPathList(m_lbSearchPath, std::getenv("ADIR"));
-  FillPathList(m_lbProgramPath, std::getenv("PATH"));
+  FillPathList(m_lbSearchPath, std::getenv("ADIR"), false);
+  FillPathList(m_lbProgramPath, std::getenv("PATH"), true);
   UpdateData(FALSE);
   return TRUE;
 }
 
-// One entry per ";"-separated part, trimmed; empty and blank parts are dropped.  A part in
-// the host's own form (it begins with "/") is a ":"-separated list, as the system layer
-// reads search paths, and gives one entry per directory.
-void CTechSupportDialog::FillPathList(CListBox &list, LPCSTR lpszValue) {
+// One entry per ";"-separated part, trimmed; empty and blank parts are dropped.  With
+// bHostLists (PATH), a part in the host's own form (it begins with "/") is a ":"-separated
+// list, as the system layer searches PATH, and gives one entry per directory; ADIR parts are
+// one directory each, as the library's search path takes them.
+void CTechSupportDialog::FillPathList(CListBox &list, LPCSTR lpszValue, bool bHostLists) {
   list.SendMessage(LB_RESETCONTENT);
   if (!lpszValue || !*lpszValue) return;
   auto add = [&](CString entry) {
@@ -43,7 +44,7 @@ void CTechSupportDialog::FillPathList(CListBox &list, LPCSTR lpszValue) {
   };
   auto flush = [&](CString part) {
     part.Trim();
-    if (((LPCSTR)part)[0] != '/') return add(part);
+    if (!bHostLists || ((LPCSTR)part)[0] != '/') return add(part);
     int start = 0;
     for (int colon; (colon = part.Find(':', start)) >= 0; start = colon + 1)
       add(part.Mid(start, colon - start));

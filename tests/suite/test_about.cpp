@@ -234,16 +234,17 @@ class TechSupport : public ::testing::Test {
 TEST_F(TechSupport, PathsSplitIntoTrimmedLines) {
   struct Case {
     const char *value;  // null: unset
-    std::vector<std::string> lines;
+    std::vector<std::string> adirLines, pathLines;
   };
   const Case cases[] = {
-      {"a;;b;", {"a", "b"}},
-      {" ;", {}},
-      {"  second ;\tfirst\t; third", {"second", "first", "third"}},
-      {"", {}},
-      {nullptr, {}},
-      {"/usr/bin::/bin ;c:\\tools", {"/usr/bin", "/bin", "c:\\tools"}},
-      {" /opt/a: /opt/b", {"/opt/a", "/opt/b"}},
+      {"a;;b;", {"a", "b"}, {"a", "b"}},
+      {" ;", {}, {}},
+      {"  second ;\tfirst\t; third", {"second", "first", "third"}, {"second", "first", "third"}},
+      {"", {}, {}},
+      {nullptr, {}, {}},
+      // PATH in the host's form lists one directory a line; an ADIR part is one directory.
+      {"/usr/bin::/bin ;c:\\tools", {"/usr/bin::/bin", "c:\\tools"}, {"/usr/bin", "/bin", "c:\\tools"}},
+      {" /opt/a: /opt/b", {"/opt/a: /opt/b"}, {"/opt/a", "/opt/b"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -251,8 +252,8 @@ TEST_F(TechSupport, PathsSplitIntoTrimmedLines) {
     else unsetenv("ADIR");
     setenv("PATH", c.value ? c.value : "", 1);
     WithTechSupport([&](CDialog *d) {
-      EXPECT_EQ(c.lines, Item(d, kAdirList).items);
-      EXPECT_EQ(c.lines, Item(d, kPathList).items);
+      EXPECT_EQ(c.adirLines, Item(d, kAdirList).items);
+      EXPECT_EQ(c.pathLines, Item(d, kPathList).items);
       EXPECT_EQ("", Item(d, kDirGroup).text);
       EXPECT_TRUE(Item(d, kDirList).items.empty());
     });
