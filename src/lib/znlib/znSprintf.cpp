@@ -114,6 +114,8 @@ void Engine::Append(const char *text, size_t len) {
   count_ += static_cast<int64_t>(len);
 }
 
+// Blanks of a c or s field.  A cut inside them fills the buffer to its last byte, like any
+// other text, so a cut result is the same prefix the C library leaves.
 void Engine::Pad(size_t n) {
   if (!overflow_) {
     int64_t room = limit_ - count_;
