@@ -169,9 +169,12 @@ std::optional<std::string> AskUser() {
   QObject::connect(list, &QListWidget::itemDoubleClicked, &dlg, &QDialog::accept);
   std::string chosen;
   QObject::connect(browse, &QPushButton::clicked, &dlg, [&] {
-    QString d = QFileDialog::getExistingDirectory(&dlg, "Project Directory");
-    if (!d.isEmpty()) {
-      chosen = d.toStdString();
+    // The chooser answers with a host path; the suite key holds the platform's form.
+    const std::string d = QFileDialog::getExistingDirectory(&dlg, "Project Directory").toStdString();
+    char dir[MAX_PATH];
+    const DWORD n = d.empty() ? 0 : tolvenPathFromHost(d.c_str(), dir, sizeof dir);
+    if (n > 0 && n < sizeof dir) {
+      chosen = dir;
       dlg.accept();
     }
   });
