@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -20,6 +21,7 @@ namespace {
 struct Outcome {
   int status = -1;
   std::string out, err;
+  long peakKb = 0;  // the run's largest resident size
 };
 
 std::string Slurp(const std::string &path) {
@@ -44,8 +46,10 @@ Outcome Zncatc(std::vector<std::string> args) {
   Outcome r;
   if (posix_spawn(&pid, ZNCATC, &actions, nullptr, argv.data(), environ) == 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage = {};
+    wait4(pid, &status, 0, &usage);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.peakKb = usage.ru_maxrss;
   }
   posix_spawn_file_actions_destroy(&actions);
   r.out = Slurp(base + ".out");
@@ -135,6 +139,22 @@ TEST(Zncatc, DumpRefusesDamagedFiles) {
   EXPECT_NE(r.err.find("junk.zmb: not a message catalogue"), std::string::npos) << r.err;
   const std::string badPrefix = Source("prefix.zmb", std::string("\x07\x84", 2) + "x");
   EXPECT_EQ(Zncatc({"--dump", badPrefix}).status, 1);
+
+  // An index entry claiming a text of almost 2 GB in a file of a hundred bytes is refused
+  // without a buffer of that size being made.
+  std::string bytes("\x01\x84", 2);
+  auto put = [&](int32_t v) { bytes.append(reinterpret_cast<const char *>(&v), 4); };
+  const std::string text = "[E] x";
+  const int32_t textPos = 15 * 4, indexPos = textPos + static_cast<int32_t>(text.size()) + 1;
+  for (int32_t w : {0x00010203, 1, 0, 0, indexPos, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}) put(w);
+  bytes += text;
+  bytes.push_back(0);
+  for (int32_t w : {1, 7, textPos, 0x7ffffff0}) put(w);
+  const Outcome huge = Zncatc({"--dump", Source("huge.zmb", bytes)});
+  EXPECT_EQ(huge.status, 1);
+  EXPECT_NE(huge.err.find("huge.zmb: text of message 7 cannot be read"), std::string::npos)
+      << huge.err;
+  EXPECT_LT(huge.peakKb, 256 * 1024);
 }
 
 TEST(Zncatc, TheLibraryCatalogue) {

@@ -1,12 +1,19 @@
 // Engineering numbers read with scale letters and units, and written in the four styles.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 
 #include "services_fixture.h"
 #include "znlib/znCvt.h"
+
+extern char **environ;
 
 namespace {
 
@@ -16,25 +23,47 @@ struct ReadCase {
   int used;  // characters taken
 };
 
-TEST(ZnCvtStrtod, ScaleLettersAndUnits) {
-  const ReadCase cases[] = {
-      {"4.7k", 4700, 4},       {"4.7K", 4700, 4},       {"10uF", 1e-5, 4},
-      {"10u", 1e-5, 3},        {"10micro", 0.01, 4},    {"2meg", 2e6, 4},
-      {"2MEG", 2e6, 4},        {"2m", 0.002, 2},        {"2M", 0.002, 2},
-      {"3x", 3, 1},            {"1e3k", 1e6, 4},        {"1f", 1e-15, 2},
-      {"1F", 1e-15, 2},        {"1farads", 1e-15, 3},   {"1s", 1, 2},
-      {"1ms", 0.001, 3},       {"1kohm", 1000, 5},      {"2.2nanoseconds", 2.2e-9, 14},
-      {"5hz", 5, 3},           {"5henries", 5, 8},      {"5he", 5, 3},
-      {"1a", 1e-18, 2},        {"1tera", 1e12, 5},      {"1gv", 1e9, 3},
-      {"7volts", 7, 6},        {"-3.5pF", -3.5e-12, 6}, {"", 0, 0},
-      {"abc", 0, 0},
-  };
-  for (const ReadCase &c : cases) {
+const ReadCase kReadCases[] = {
+    {"4.7k", 4700, 4},       {"4.7K", 4700, 4},       {"10uF", 1e-5, 4},
+    {"10u", 1e-5, 3},        {"10micro", 0.01, 4},    {"2meg", 2e6, 4},
+    {"2MEG", 2e6, 4},        {"2m", 0.002, 2},        {"2M", 0.002, 2},
+    {"3x", 3, 1},            {"1e3k", 1e6, 4},        {"1f", 1e-15, 2},
+    {"1F", 1e-15, 2},        {"1farads", 1e-15, 3},   {"1s", 1, 2},
+    {"1ms", 0.001, 3},       {"1kohm", 1000, 5},      {"2.2nanoseconds", 2.2e-9, 14},
+    {"5hz", 5, 3},           {"5henries", 5, 8},      {"5he", 5, 3},
+    {"1a", 1e-18, 2},        {"1tera", 1e12, 5},      {"1gv", 1e9, 3},
+    {"7volts", 7, 6},        {"-3.5pF", -3.5e-12, 6}, {"", 0, 0},
+    {"abc", 0, 0},
+};
+
+void ExpectReadCases() {
+  for (const ReadCase &c : kReadCases) {
     char *end = nullptr;
     const double v = znCvtStrtod(c.text, &end);
     EXPECT_DOUBLE_EQ(v, c.value) << c.text;
     EXPECT_EQ(end - c.text, c.used) << c.text;
   }
+}
+
+TEST(ZnCvtStrtod, ScaleLettersAndUnits) { ExpectReadCases(); }
+
+// A program running in a locale whose decimal mark is a comma (as a Qt application does when
+// its user's is) still reads "4.7k" as 4700.
+TEST(ZnCvtStrtod, ReadsTheSameInACommaLocale) {
+  const std::string dir = tolven::test::FreshDir("locales");
+  std::string args[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"};
+  char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                  args[4].data(), args[5].data(), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) == 0)
+    waitpid(pid, nullptr, 0);
+  setenv("LOCPATH", dir.c_str(), 1);
+  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  unsetenv("LOCPATH");
+  if (!comma) GTEST_SKIP() << "no de_DE locale to be had";
+  EXPECT_EQ(std::strtod("4.7", nullptr), 4);  // the locale is in force
+  ExpectReadCases();
+  std::setlocale(LC_NUMERIC, "C");
 }
 
 struct WriteCase {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <locale.h>
 
 #include "win32/crt.h"
 #include "znlib/znErr.h"
@@ -20,6 +21,13 @@ char g_intText[24];  // the last text of the integer helpers
 
 // Scale letters for writing, by exponent from -18 to 12 in steps of 3.
 const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T"};
+
+// Numbers are written with a '.' whatever locale the program runs in (a Qt application
+// takes the user's, which may use a ','), so they are read in the C locale.
+locale_t cLocale() {
+  static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
+  return c;
+}
 
 // ASCII only: the letters of scale prefixes and units.
 inline int lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
@@ -68,7 +76,7 @@ int znStrMatchLen(const char *text, const char *word) {
 
 double znCvtStrtod(const char *text, char **end) {
   char *p;
-  double value = std::strtod(text, &p);
+  double value = strtod_l(text, &p, cLocale());
   if (p == text || !*p) {
     if (end) *end = p == text ? const_cast<char *>(text) : p;
     return value;

@@ -19,6 +19,7 @@
 #include "znlib/znErr.h"
 #include "znlib/znFmt.h"
 #include "znlib/znMsg.h"
+#include "znlib/znPath.h"
 
 struct znMsgCmp {
   std::string identity, versionName;
@@ -270,6 +271,9 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
     } else {
       int32_t header[15];
       int32_t count = 0;
+      int64_t fileSize = 0;
+      znPathStat(path, nullptr, &fileSize, nullptr);
+      const int64_t dataSize = fileSize - ZN_DUFSB_PREFIX;
       if (znDufsBRead(f, header, 15, ZN_DUFSB_LONG, 1) != 15 || header[0] != ZN_MSG_MAGIC) {
         rc = fail(err, errcap, "%s: not a message catalogue (bad header)", path);
       } else if (znDufsBSeek(f, header[4], SEEK_SET) != 0 ||
@@ -302,9 +306,13 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
                         header[1], header[2], header[3]);
           put(data, line);
           for (int32_t i = 0; i < count && rc == 0; ++i) {
-            const int32_t number = index[3 * i], length = index[3 * i + 2];
-            std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1);
-            if (length < 0 || znDufsBSeek(f, index[3 * i + 1], SEEK_SET) != 0 ||
+            const int32_t number = index[3 * i], position = index[3 * i + 1],
+                          length = index[3 * i + 2];
+            // A damaged entry may claim more text than the file holds: it is refused before
+            // a buffer of the claimed length is made.
+            const bool fits = length >= 0 && length <= dataSize - position;
+            std::vector<char> text(fits ? static_cast<size_t>(length) + 1 : 1);
+            if (!fits || znDufsBSeek(f, position, SEEK_SET) != 0 ||
                 (length && znDufsBRead(f, text.data(), length, ZN_DUFSB_RAW, 0) != length)) {
               rc = fail(err, errcap, "%s: text of message %d cannot be read", path, number);
               break;
