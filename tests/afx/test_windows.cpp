@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 using namespace tolven::afxtest;
@@ -29,6 +32,27 @@ CFrameWnd *NewFrame(const char *title = "Frame") {
   auto *f = new CFrameWnd;
   EXPECT_TRUE(f->Create(nullptr, title, WS_OVERLAPPEDWINDOW, CRect(40, 30, 440, 330)));
   return f;
+}
+
+// A user whose locale writes numbers with a comma: the application is made in that locale,
+// and numbers are still read and printed with a point.
+TEST(Application, NumbersKeepTheirPointInACommaLocale) {
+  const std::string &dir = tolven::test::CommaLocaleDir();
+  if (dir.empty()) GTEST_SKIP() << "no de_DE locale to be had";
+  setenv("LOCPATH", dir.c_str(), 1);
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  // The child runs the program anew in this environment, its application object included.
+  EXPECT_EXIT(
+      {
+        char text[16];
+        std::snprintf(text, sizeof text, "%g", 1.5);
+        const char *ctype = std::setlocale(LC_CTYPE, nullptr);
+        if (!ctype || std::strcmp(ctype, "de_DE.UTF-8") != 0) std::_Exit(2);  // not in force
+        std::_Exit(std::strcmp(text, "1.5") == 0 && std::strtod("2.5", nullptr) == 2.5 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  unsetenv("LC_ALL");
+  unsetenv("LOCPATH");
 }
 
 TEST(Timers, FireUntilKilled) {

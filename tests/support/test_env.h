@@ -17,6 +17,10 @@ std::string ArtefactPath(const std::string &file);
 // Writes text to a file, creating or replacing it; returns false on failure.
 bool WriteFile(const std::string &path, const std::string &text);
 
+// A locale whose decimal mark is a comma ("de_DE.UTF-8"), compiled once into the program's
+// tree: the directory to name in LOCPATH, or "" when the system cannot build one.
+const std::string &CommaLocaleDir();
+
 }  // namespace tolven::test
 
 // A layer may define this to prepare the process before the tests run (the window layer

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +40,30 @@ bool WriteFile(const std::string &path, const std::string &text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   return static_cast<bool>(out);
+}
+
+const std::string &CommaLocaleDir() {
+  static const std::string dir = [] {
+    const std::string d = FreshDir("locales");
+    std::string args[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", d + "/de_DE.UTF-8"};
+    char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                    args[4].data(), args[5].data(), nullptr};
+    pid_t pid;
+    int status = -1;
+    if (posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) == 0)
+      waitpid(pid, &status, 0);
+    // localedef may warn (status 1) and still write a usable locale: try it.
+    const char *old = std::getenv("LOCPATH");
+    const std::string saved = old ? old : "";
+    setenv("LOCPATH", d.c_str(), 1);
+    locale_t probe = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
+    if (old) setenv("LOCPATH", saved.c_str(), 1);
+    else unsetenv("LOCPATH");
+    if (!probe) return std::string();
+    freelocale(probe);
+    return d;
+  }();
+  return dir;
 }
 
 }  // namespace tolven::test

@@ -1,9 +1,6 @@
 // Engineering numbers read with scale letters and units, and written in the four styles.
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -12,8 +9,6 @@
 
 #include "services_fixture.h"
 #include "znlib/znCvt.h"
-
-extern char **environ;
 
 namespace {
 
@@ -50,17 +45,11 @@ TEST(ZnCvtStrtod, ScaleLettersAndUnits) { ExpectReadCases(); }
 // A program running in a locale whose decimal mark is a comma (as a Qt application does when
 // its user's is) still reads "4.7k" as 4700.
 TEST(ZnCvtStrtod, ReadsTheSameInACommaLocale) {
-  const std::string dir = tolven::test::FreshDir("locales");
-  std::string args[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", dir + "/de_DE.UTF-8"};
-  char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
-                  args[4].data(), args[5].data(), nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) == 0)
-    waitpid(pid, nullptr, 0);
+  const std::string &dir = tolven::test::CommaLocaleDir();
+  if (dir.empty()) GTEST_SKIP() << "no de_DE locale to be had";
   setenv("LOCPATH", dir.c_str(), 1);
-  const bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
   unsetenv("LOCPATH");
-  if (!comma) GTEST_SKIP() << "no de_DE locale to be had";
   EXPECT_EQ(std::strtod("4.7", nullptr), 4);  // the locale is in force
   ExpectReadCases();
   std::setlocale(LC_NUMERIC, "C");

@@ -14,6 +14,7 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -189,6 +190,10 @@ void EnsureApplication() {
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
       setenv("QT_QPA_PLATFORM", "offscreen", 1);
     new QApplication(g_argc, g_argv);
+    // Qt takes the user's locale for every category; the library's own number reading and
+    // printing (strtod, printf, _ecvt) expect a decimal point, as in any program of the
+    // platform, whatever the user's locale writes numbers with.
+    std::setlocale(LC_NUMERIC, "C");
   }
   if (!g_router) {
     g_router = new Router;
