@@ -389,7 +389,9 @@ TEST_F(Dialog, TheTemplateAsAPicture) {
                             {IDCANCEL, "Cancel"}, {8004, "&Add"}, {8005, "&Remove"}, {8006, "Move &Up"},
                             {8007, "Move &Down"}, {8040, "Cop&y"}, {8011, "&Browse..."}, {ID_HELP, "&Help"}}));
     EXPECT_TRUE(S(d, IDC_TOOLS_ADD).isDefault);
-    // Tab reaches the list, the fields and the buttons; the radio group only by its mnemonics.
+    // Tab reaches the list, the fields and the buttons, and the list has the focus first; the
+    // radio group is reached by its mnemonics.
+    EXPECT_TRUE(S(d, IDC_TOOLS_LIST).focused);
     std::vector<int> tabStops, groups;
     for (auto &c : Controls(d)) {
       if (c.style & WS_TABSTOP) tabStops.push_back(c.id);
