@@ -389,6 +389,17 @@ TEST_F(Dialog, TheTemplateAsAPicture) {
                             {IDCANCEL, "Cancel"}, {8004, "&Add"}, {8005, "&Remove"}, {8006, "Move &Up"},
                             {8007, "Move &Down"}, {8040, "Cop&y"}, {8011, "&Browse..."}, {ID_HELP, "&Help"}}));
     EXPECT_TRUE(S(d, IDC_TOOLS_ADD).isDefault);
+    // Tab reaches the list, the fields and the buttons, and the list has the focus first; the
+    // radio group is reached by its mnemonics.
+    EXPECT_TRUE(S(d, IDC_TOOLS_LIST).focused);
+    std::vector<int> tabStops, groups;
+    for (auto &c : Controls(d)) {
+      if (c.style & WS_TABSTOP) tabStops.push_back(c.id);
+      if ((c.style & WS_GROUP) && c.className == "BUTTON") groups.push_back(c.id);
+    }
+    EXPECT_EQ(tabStops, (std::vector<int>{8008, 8000, 8002, 8003, 8001, IDOK, IDCANCEL, 8004, 8005, 8006, 8007,
+                                          8040, 8011, ID_HELP}));
+    EXPECT_EQ(groups, std::vector<int>{8009});
     SelectLine(Item(d, IDC_TOOLS_LIST), 1);
     Image img = Capture(d);
     EXPECT_FALSE(img.IsBlank());
