@@ -16,6 +16,7 @@
 // Design files: lines "scope NAME", then "net NAME" and "com NAME" for what the scope holds;
 // blank lines and lines starting with '#' are skipped.
 #include <ole/oleserver.h>
+#include <win32/windows.h>
 
 #include <QApplication>
 #include <QBrush>
@@ -26,8 +27,10 @@
 #include <QTextStream>
 #include <QTreeWidget>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
@@ -146,9 +149,19 @@ class DesignView {
   std::string m_highlighted;
 };
 
+// The design named on the command line, else TOLVEN_PENMOOR_DESIGN, else the one beside the
+// program.  Switches are "-word" or "/word" ("/Automation"); a name with a further "/" is a
+// host path, and one in the platform's form ("C:\\...") is taken to its host file.
 QString DesignPath(int argc, char **argv) {
-  for (int i = 1; i < argc; ++i)
-    if (argv[i][0] != '/' && argv[i][0] != '-') return QString::fromLocal8Bit(argv[i]);
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (arg[0] == '-' || (arg[0] == '/' && !std::strchr(arg + 1, '/'))) continue;
+    char host[4096];
+    const DWORD n = std::isalpha(static_cast<unsigned char>(arg[0])) && arg[1] == ':'
+                        ? tolvenPathToHost(arg, host, sizeof host)
+                        : 0;
+    return QString::fromLocal8Bit(n > 0 && n < sizeof host ? host : arg);
+  }
   if (const char *env = std::getenv("TOLVEN_PENMOOR_DESIGN"); env && *env) return QString::fromLocal8Bit(env);
   return QCoreApplication::applicationDirPath() + QStringLiteral("/penmoor.design");
 }

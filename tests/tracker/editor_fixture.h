@@ -34,6 +34,7 @@ class EditorFixture : public ::testing::Test {
     setenv("TOLVEN_PENMOOR_CONTROL", m_control.c_str(), 1);
     unsetenv("TOLVEN_PENMOOR_CONFIG");
     unsetenv("TOLVEN_PENMOOR_SNAPSHOT");
+    unsetenv("TOLVEN_PENMOOR_DESIGN");
     if (const char *adir = std::getenv("ADIR")) m_savedAdir = adir;
     ASSERT_EQ(RunEditor("/RegServer"), 0);
     tolven::afxtest::ClearMessageBoxes();
@@ -62,10 +63,11 @@ class EditorFixture : public ::testing::Test {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
-  // Starts the editor as a user would and waits until it serves its class.
-  pid_t StartEditorByHand() {
+  // Starts the editor as a user would (with a design to open, when given) and waits until
+  // it serves its class.
+  pid_t StartEditorByHand(const char *design = nullptr) {
     pid_t pid;
-    char *argv[] = {const_cast<char *>(PENMOOR_PROGRAM), nullptr};
+    char *argv[] = {const_cast<char *>(PENMOOR_PROGRAM), const_cast<char *>(design), nullptr};
     if (posix_spawn(&pid, PENMOOR_PROGRAM, nullptr, nullptr, argv, environ) != 0) return -1;
     m_started.push_back(pid);
     if (!tolven::afxtest::WaitFor([] { return EditorRunning(); }, 10000)) return -1;

@@ -83,6 +83,25 @@ TEST_F(TrackerEditorTest, ARunningEditorIsAttachedToWithoutConfiguring) {
   for (const std::string &line : Log()) EXPECT_EQ(PidOf(line), pid) << line;
 }
 
+// A design named on the editor's command line, in the host's form or the platform's, is the
+// one the visit finds its object in (the default design here is a missing file).
+class TrackerEditorDesignTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrackerEditorDesignTest, ADesignNamedOnTheCommandLineIsTheOneVisited) {
+  const std::string dir = tolven::test::FreshDir("designs");
+  const std::string host = dir + "/board.design";
+  ASSERT_TRUE(tolven::test::WriteFile(host, "scope adder\nnet CLK\n"));
+  char platform[MAX_PATH];
+  const DWORD n = tolvenPathFromHost(host.c_str(), platform, sizeof platform);
+  ASSERT_TRUE(n > 0 && n < sizeof platform);
+  setenv("TOLVEN_PENMOOR_DESIGN", (dir + "/missing.design").c_str(), 1);
+  ASSERT_GT(StartEditorByHand(GetParam() ? platform : host.c_str()), 0);
+  VisitExample();
+  EXPECT_EQ(Count(kVisited), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Form, TrackerEditorDesignTest, ::testing::Values(false, true));
+
 TEST_F(TrackerEditorTest, WithACallbackTheEditorIsNotContacted) {
   amOfficeTrackErrors(kLine);
   amOfficeSetVisitFunc([](LPCSTR, LPCSTR, int) {});
