@@ -7,7 +7,6 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,18 +48,11 @@ const std::string &CommaLocaleDir() {
     char *argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
                     args[4].data(), args[5].data(), nullptr};
     pid_t pid;
-    int status = -1;
     if (posix_spawnp(&pid, "localedef", nullptr, nullptr, argv, environ) == 0)
-      waitpid(pid, &status, 0);
-    // localedef may warn (status 1) and still write a usable locale: try it.
-    const char *old = std::getenv("LOCPATH");
-    const std::string saved = old ? old : "";
-    setenv("LOCPATH", d.c_str(), 1);
-    locale_t probe = newlocale(LC_NUMERIC_MASK, "de_DE.UTF-8", nullptr);
-    if (old) setenv("LOCPATH", saved.c_str(), 1);
-    else unsetenv("LOCPATH");
-    if (!probe) return std::string();
-    freelocale(probe);
+      waitpid(pid, nullptr, 0);
+    // localedef may warn (status 1) and still write a usable locale: what counts is that
+    // its numeric category is there.
+    if (!fs::exists(fs::path(d) / "de_DE.UTF-8" / "LC_NUMERIC")) return std::string();
     return d;
   }();
   return dir;
