@@ -107,12 +107,12 @@ TEST(ZnMemCheckedDeath, DumpShowsAtMost75BytesAndDotsForTheUnprintable) {
   EXPECT_EXIT(
       {
         char *p = static_cast<char *>(znMemAlloc(100, "long"));
-        // Control characters, the tab among them, are not printable.
+        // A newline shows as a dot; a tab is a blank and shows as itself.
         for (int i = 0; i < 100; ++i) p[i] = static_cast<char>(i % 2 ? 'z' : i % 4 ? '\t' : '\n');
         p[100] = 0;
         znMemRealloc(p, 200, "long");  // a resize checks the guards too
       },
-      testing::ExitedWithCode(3), "bytes:\n    (\\.z){37}\\.([^z]|$)");
+      testing::ExitedWithCode(3), "bytes:\n    (\\.z\tz){18}\\.z\t([^z]|$)");
 }
 
 // The child writes the pointer as "<HEX>" before releasing it; the report must name the

@@ -219,7 +219,7 @@ void *checkedAlloc(size_t n, const char *type, bool zeroed) {
   const DWORD shown = b->size < 75 ? b->size : 75;
   for (DWORD i = 0; i < shown; ++i) {
     int c = head[8 + i];
-    std::fputc(std::isprint(c) ? c : '.', stderr);
+    std::fputc(std::isalnum(c) || std::ispunct(c) || std::isblank(c) ? c : '.', stderr);
   }
   std::fflush(stderr);
   znSeamErrExit();
