@@ -108,8 +108,19 @@ TEST_F(Driver, ReturnedObjectIsBoundAndInvoked) {
   LONG holds = 0;
   app.GetProperty(kHolds, VT_I4, &holds);
   EXPECT_EQ(2, holds);
+
+  // A detached reference is the caller's: the driver no longer releases it.
+  LPDISPATCH detached = visit.DetachDispatch();
+  EXPECT_EQ(returned, detached);
+  EXPECT_EQ(nullptr, visit.m_lpDispatch);
+  visit.ReleaseDispatch();
+  app.GetProperty(kHolds, VT_I4, &holds);
+  EXPECT_EQ(2, holds);
+  visit.AttachDispatch(detached, TRUE);
   visit.ReleaseDispatch();
   EXPECT_EQ(nullptr, visit.m_lpDispatch);
+  app.GetProperty(kHolds, VT_I4, &holds);
+  EXPECT_EQ(1, holds);
 }
 
 TEST_F(Driver, ServerFailureGivesDispatchExceptionWithItsTexts) {
