@@ -8,10 +8,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -26,7 +28,8 @@ class Registry : public ::testing::Test {
     tolvenRegCloseHives();
   }
   void TearDown() override {
-    for (const char *v : {"TOLVEN_HKCU", "TOLVEN_HKLM", "TOLVEN_HKCR"}) unsetenv(v);
+    for (const char *v : {"TOLVEN_HKCU", "TOLVEN_HKLM", "TOLVEN_HKCR", "TOLVEN_REGISTRY_TIMEOUT"})
+      unsetenv(v);
     tolvenRegCloseHives();
   }
   std::string dir_;
@@ -353,6 +356,42 @@ TEST_F(Registry, ReadOnlyMachineHiveReadsButRefusesWrites) {
   // The user hive is not affected.
   RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Zentrava"));
   chmod(file.c_str(), 0644);
+}
+
+TEST_F(Registry, AWriterWaitsForAnotherWriterUpToTheTimeOut) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Held");
+  ASSERT_EQ(SetBytes(k, "v", "old"), ERROR_SUCCESS);
+  // Another writer holds the hive's write lock for a while, as another process would.
+  auto holdWriteLock = [](const char *file, int ms) {
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(file, &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    return std::thread([db, ms] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(db);
+    });
+  };
+  const std::string hive = tolvenRegHivePath(HKEY_CURRENT_USER);
+  const struct {
+    const char *timeout;  // null: the default
+    int heldMs;
+    LONG write;
+  } cases[] = {{"50", 1500, ERROR_BUSY}, {nullptr, 200, ERROR_SUCCESS}};
+  for (const auto &c : cases) {
+    RegCloseKey(k);
+    tolvenRegCloseHives();  // the time-out is taken when the hive opens
+    if (c.timeout) setenv("TOLVEN_REGISTRY_TIMEOUT", c.timeout, 1);
+    else unsetenv("TOLVEN_REGISTRY_TIMEOUT");
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Held", &k), ERROR_SUCCESS);
+    std::thread holder = holdWriteLock(hive.c_str(), c.heldMs);
+    LONG rc;
+    DWORD len;
+    EXPECT_EQ(ReadText(k, "v", &rc, &len), "old");  // readers never wait
+    EXPECT_EQ(SetBytes(k, "w", "new"), c.write) << (c.timeout ? c.timeout : "default");
+    holder.join();
+  }
+  RegCloseKey(k);
 }
 
 TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
