@@ -14,7 +14,7 @@ endfunction()
 
 tolven_ole_test(ole_classes)
 tolven_ole_test(ole_running)
-target_link_libraries(ole_running PRIVATE Qt6::Core)
+target_link_libraries(ole_running PRIVATE Qt6::Core Qt6::DBus)
 if(TARGET tolven_afx)
   tolven_ole_test(ole_driver)
 endif()

@@ -5,6 +5,13 @@
 #include <ole/oleserver.h>
 #include <win32/winreg.h>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QXmlStreamReader>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -217,6 +224,55 @@ TEST_F(Running, TableListsRunningServersAndTheirFailures) {
 
 // A server in the calling thread, with no event loop and no application object: calls are
 // served at once instead of waiting on the bus.
+// As someone with the standard bus tools would: find the server among the bus's names, walk
+// its object tree by introspection from "/", and call Invoke on the object found.
+TEST_F(Running, ServersAreFoundAndCalledWithPlainBusCalls) {
+  IDispatch *app = Create();
+  ASSERT_NE(nullptr, app);
+  QDBusConnection plain = QDBusConnection::connectToBus(
+      QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("plain-tools"));
+  ASSERT_TRUE(plain.isConnected());
+  QString service;
+  for (const QString &name : plain.interface()->registeredServiceNames().value())
+    if (name.startsWith(QLatin1String("org.tolven.ole."))) service = name;
+  ASSERT_FALSE(service.isEmpty());
+
+  std::vector<QString> pending{QStringLiteral("/")}, dispatchObjects;
+  while (!pending.empty()) {
+    const QString path = pending.back();
+    pending.pop_back();
+    QDBusMessage reply = plain.call(QDBusMessage::createMethodCall(
+        service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")));
+    ASSERT_EQ(QDBusMessage::ReplyMessage, reply.type()) << path.toStdString();
+    QXmlStreamReader xml(reply.arguments().value(0).toString());
+    for (int depth = 0; !xml.atEnd();) {
+      xml.readNext();
+      if (xml.isEndElement()) --depth;
+      if (!xml.isStartElement() || ++depth != 2) continue;
+      const QString name = xml.attributes().value(QLatin1String("name")).toString();
+      if (xml.name() == QLatin1String("node"))
+        pending.push_back((path == QLatin1String("/") ? QString() : path) + '/' + name);
+      else if (name == QLatin1String("org.tolven.ole.Dispatch"))
+        dispatchObjects.push_back(path);
+    }
+  }
+  ASSERT_EQ(1u, dispatchObjects.size());
+
+  QDBusMessage call = QDBusMessage::createMethodCall(service, dispatchObjects[0],
+                                                     QStringLiteral("org.tolven.ole.Dispatch"),
+                                                     QStringLiteral("Invoke"));
+  call << int(kDescribe) << uint(DISPATCH_METHOD)
+       << QVariantList{QVariant::fromValue(QDBusVariant(QStringLiteral("adder"))),
+                       QVariant::fromValue(QDBusVariant(true)), QVariant::fromValue(QDBusVariant(17))};
+  QDBusMessage reply = plain.call(call);
+  ASSERT_EQ(QDBusMessage::ReplyMessage, reply.type()) << reply.errorMessage().toStdString();
+  const QVariantList result = qdbus_cast<QVariantList>(reply.arguments().value(0));
+  ASSERT_EQ(1, result.size());
+  EXPECT_EQ("adder|T|17", result[0].toString().toStdString());
+  QDBusConnection::disconnectFromBus(QStringLiteral("plain-tools"));
+  app->Release();
+}
+
 TEST_F(Running, ServerInTheSameThreadAnswersWithoutAnEventLoop) {
   tolven::ole::CAutomationServer server(kProgId, kClsid);
   tolven::ole::CServerObject app;

@@ -129,6 +129,13 @@ struct CAutomationServer::State final : QDBusVirtualObject {
 };
 
 QString CAutomationServer::State::introspect(const QString &path) const {
+  if (path == QLatin1String(kRootPath)) {
+    // The objects hang below the root: listed, so that tools walking the tree find them.
+    QString nodes;
+    for (const auto &entry : objects)
+      nodes += QStringLiteral("<node name=\"%1\"/>").arg(entry.first.section('/', -1));
+    return nodes;
+  }
   if (!objects.count(path)) return {};
   return QStringLiteral(
       "<interface name=\"org.tolven.ole.Dispatch\">"
