@@ -4,8 +4,11 @@
 #include <afx/afxtesting.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QListWidget>
+#include <QScrollBar>
 
 #include "../support/test_env.h"
 
@@ -337,7 +340,7 @@ TEST_F(Dialogs, HorizontalExtentFollowsTheLongestMeasuredLine) {
   ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
   CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
   int widest = 0;
-  for (const char *line : {"short", "a considerably longer line of text", "mid length"}) {
+  for (const char *line : {"short", "a considerably longer line of text, longer than the list is wide", "mid length"}) {
     list->AddString(line);
     CWindowDC dc(&dlg);
     CSize size = dc.GetTextExtent(line, (int)std::strlen(line));
@@ -348,6 +351,15 @@ TEST_F(Dialogs, HorizontalExtentFollowsTheLongestMeasuredLine) {
   }
   EXPECT_EQ(list->GetHorizontalExtent(), widest);
   EXPECT_GT(widest, CWindowDC(&dlg).GetTextExtent("mid length", 10).cx);
+  // The list scrolls sideways by the extent, so that the longest line can be read whole.
+  QListWidget *shown = nullptr;
+  for (QWidget *widget : QApplication::allWidgets())
+    if (auto *l = qobject_cast<QListWidget *>(widget); l && l->count() == 3 && l->item(0)->text() == "short")
+      shown = l;
+  ASSERT_NE(shown, nullptr);
+  ASSERT_LT(shown->viewport()->width(), widest);
+  EXPECT_EQ(shown->horizontalScrollBar()->maximum(), widest - shown->viewport()->width());
+  EXPECT_GE(shown->visualItemRect(shown->item(1)).width(), widest);
   dlg.DestroyWindow();
 }
 

@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstring>
@@ -99,6 +100,19 @@ class OwnerDrawButton : public QPushButton {
 };
 
 QListWidget *List(Window *w) { return qobject_cast<QListWidget *>(w->widget.data()); }
+
+// A list box with a horizontal scroll bar scrolls sideways by the extent the program set,
+// as on the platform, not by its lines' widths: every line is made as wide as the extent.
+class ExtentDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setWidth(extent);
+    return size;
+  }
+  int extent = 0;
+};
 QComboBox *Combo(Window *w) { return qobject_cast<QComboBox *>(w->widget.data()); }
 QAbstractButton *Button(Window *w) { return qobject_cast<QAbstractButton *>(w->widget.data()); }
 
@@ -296,6 +310,10 @@ QWidget *MakeControl(Window *w, QWidget *parent) {
         l->setFlow(QListView::TopToBottom);
         l->setWrapping(true);
         l->setResizeMode(QListView::Adjust);
+      } else if (style & WS_HSCROLL) {
+        l->setItemDelegate(new ExtentDelegate(l));
+        l->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        l->setTextElideMode(Qt::ElideNone);  // a line wider than the extent is cut, not shortened
       }
       if (!(style & WS_BORDER)) l->setFrameShape(QFrame::NoFrame);
       l->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
@@ -555,6 +573,10 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
           return w->hextent;
         case LB_SETHORIZONTALEXTENT:
           w->hextent = (int)wParam;
+          if (auto *d = dynamic_cast<ExtentDelegate *>(l->itemDelegate())) {
+            d->extent = w->hextent;
+            l->doItemsLayout();
+          }
           return 0;
         case LB_SETCOLUMNWIDTH:
           if (w->style & LBS_MULTICOLUMN) l->setGridSize(QSize((int)wParam, l->fontMetrics().height() + 2));
