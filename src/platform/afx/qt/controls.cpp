@@ -100,6 +100,8 @@ class OwnerDrawButton : public QPushButton {
 };
 
 QListWidget *List(Window *w) { return qobject_cast<QListWidget *>(w->widget.data()); }
+QComboBox *Combo(Window *w) { return qobject_cast<QComboBox *>(w->widget.data()); }
+QAbstractButton *Button(Window *w) { return qobject_cast<QAbstractButton *>(w->widget.data()); }
 
 // A list box with a horizontal scroll bar scrolls sideways by the extent the program set,
 // as on the platform, not by its lines' widths: every line is made as wide as the extent.
@@ -113,8 +115,6 @@ class ExtentDelegate final : public QStyledItemDelegate {
   }
   int extent = 0;
 };
-QComboBox *Combo(Window *w) { return qobject_cast<QComboBox *>(w->widget.data()); }
-QAbstractButton *Button(Window *w) { return qobject_cast<QAbstractButton *>(w->widget.data()); }
 
 int SortedPosition(int count, const std::function<QString(int)> &textAt, const QString &s) {
   int lo = 0, hi = count;
