@@ -99,15 +99,11 @@ UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray 
     RegCloseKey(hKey);
     return nNext;
   }
-  int nCount = MenuCount(szCount);
-  const DWORD nSubkeys = SubkeyCount(hKey);
-  DWORD nFound = 0;
-  for (int i = 0; i < nCount && nFound < nSubkeys; ++i) {
+  for (int i : EntryNumbers(hKey, MenuCount(szCount))) {
     char szEntry[32];
     std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
     HKEY hEntry = nullptr;
     if (RegOpenKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
-    ++nFound;
     char values[4][255 + 1];
     bool bComplete = true;
     for (int v = 0; v < 4 && bComplete; ++v) bComplete = ReadText(hEntry, kEntryValues[v], values[v], 255);

@@ -293,13 +293,10 @@ void CCustomizeToolsDialog::ClearMenu(HKEY hRoot) {
   }
   char szCount[10 + 1];
   if (ReadText(hKey, kNumMenus, szCount, 10)) {
-    int nCount = MenuCount(szCount);
-    const DWORD nSubkeys = SubkeyCount(hKey);
-    DWORD nDeleted = 0;
-    for (int i = 0; i < nCount && nDeleted < nSubkeys; ++i) {
+    for (int i : EntryNumbers(hKey, MenuCount(szCount))) {
       char szEntry[32];
       std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
-      if (RegDeleteKey(hKey, szEntry) == ERROR_SUCCESS) ++nDeleted;
+      RegDeleteKey(hKey, szEntry);
     }
   }
   SetText(hKey, kNumMenus, "0");

@@ -4,6 +4,8 @@
 
 #include <win32/windows.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -39,12 +41,21 @@ int MenuCount(const char *lpszText) {
   return n > INT_MAX ? INT_MAX : n < INT_MIN ? INT_MIN : (int)n;
 }
 
-DWORD SubkeyCount(HKEY hKey) {
-  DWORD nSubkeys = 0;
-  if (RegQueryInfoKey(hKey, nullptr, nullptr, nullptr, &nSubkeys, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
-    return ~DWORD(0);
-  return nSubkeys;
+std::vector<int> EntryNumbers(HKEY hKey, int nCount) {
+  std::vector<int> numbers;
+  char szName[256];
+  for (DWORD i = 0; RegEnumKey(hKey, i, szName, sizeof szName) == ERROR_SUCCESS; ++i) {
+    // Names compare without case; only the form "Menu_%d" gives for a number names an entry.
+    const char *digits = szName + 5;
+    if (_strnicmp(szName, "Menu_", 5) != 0 || !std::isdigit((unsigned char)*digits) ||
+        (digits[0] == '0' && digits[1] != '\0'))
+      continue;
+    char *end = nullptr;
+    long n = std::strtol(digits, &end, 10);
+    if (*end == '\0' && n < nCount) numbers.push_back((int)n);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
 }
 
 BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity) {

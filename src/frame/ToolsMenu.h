@@ -3,6 +3,8 @@
 #pragma once
 #include <afx/afx.h>
 
+#include <vector>
+
 namespace tolven::frame {
 
 // "Software\Zentrava\<menu key name>\Customize", the same path below both roots.
@@ -16,10 +18,10 @@ LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey);
 // to the first other character, 0 without digits, and a value beyond the int range held at
 // the nearest end of it.
 int MenuCount(const char *lpszText);
-// The number of subkeys of an open key; the largest DWORD when it cannot be told.  Each
-// "Menu_%d" that is found uses up one of them, so a walk over the entry numbers may stop
-// once all are found: a damaged "NUM_MENUS" then costs no walk over two billion numbers.
-DWORD SubkeyCount(HKEY hKey);
+// The numbers below nCount of the "Menu_%d" subkeys an open key holds, in rising order.  The
+// walk over a menu's entries goes over these instead of over every number up to the count, so
+// a damaged "NUM_MENUS" costs no walk over two billion numbers.
+std::vector<int> EntryNumbers(HKEY hKey, int nCount);
 // Reads a value as text into a buffer of nCapacity + 1 bytes, terminated at the length the
 // registry returns; a missing value or one longer than nCapacity bytes gives FALSE.
 BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity);

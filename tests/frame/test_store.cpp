@@ -91,6 +91,11 @@ TEST_F(Store, ReadingOneMenu) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "2147483647");
        }, {{"A", 9000}, {"B", 9001}}},
+      {"the largest count beside a subkey that is no entry", [](const std::string &) {
+         PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
+         PutText(HKEY_CURRENT_USER, MenuKey(kTool) + "\\Notes", "Text", "kept by hand");
+         PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "2147483647");
+       }, {{"A", 9000}, {"B", 9001}}},
       {"a count beyond the int range stops at the largest", [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "3000000000");
@@ -286,10 +291,12 @@ TEST_F(Store, WritingTwoWhereFiveWereStored) {
 TEST_F(Store, ClearingAMenuWithADamagedCountRemovesItsEntries) {
   PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B"), E("C")});
   PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", "2147483647");
+  PutText(HKEY_CURRENT_USER, key + "\\Notes", "Text", "kept by hand");
   CCustomizeToolsDialog dlg(nullptr, kTool);
   dlg.ClearMenu(HKEY_CURRENT_USER);
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "0");
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << i;
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + "\\Notes"));
 }
 
 TEST_F(Store, StatusPromptsComeFromTheLibrarysStringTable) {
