@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <climits>
 #include <cstdlib>
 
@@ -43,6 +44,14 @@ int MenuCount(const char *lpszText) {
 
 std::vector<int> EntryNumbers(HKEY hKey, int nCount) {
   std::vector<int> numbers;
+  DWORD nSubkeys = 0;
+  if (RegQueryInfoKey(hKey, nullptr, nullptr, nullptr, &nSubkeys, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+      nCount <= (int64_t)nSubkeys) {
+    // A sound count: trying every number costs no more than listing the subkeys would.
+    for (int i = 0; i < nCount; ++i) numbers.push_back(i);
+    return numbers;
+  }
   char szName[256];
   for (DWORD i = 0; RegEnumKey(hKey, i, szName, sizeof szName) == ERROR_SUCCESS; ++i) {
     // Names compare without case; only the form "Menu_%d" gives for a number names an entry.

@@ -18,9 +18,9 @@ LONG OpenMenuKey(HKEY hRoot, LPCSTR lpszKey, HKEY *phKey);
 // to the first other character, 0 without digits, and a value beyond the int range held at
 // the nearest end of it.
 int MenuCount(const char *lpszText);
-// The numbers below nCount of the "Menu_%d" subkeys an open key holds, in rising order.  The
-// walk over a menu's entries goes over these instead of over every number up to the count, so
-// a damaged "NUM_MENUS" costs no walk over two billion numbers.
+// The entry numbers worth trying for a count of nCount, in rising order: all of them when the
+// key has at least that many subkeys, else only those below nCount of the "Menu_%d" subkeys it
+// holds, so that a damaged "NUM_MENUS" costs no walk over two billion numbers.
 std::vector<int> EntryNumbers(HKEY hKey, int nCount);
 // Reads a value as text into a buffer of nCapacity + 1 bytes, terminated at the length the
 // registry returns; a missing value or one longer than nCapacity bytes gives FALSE.
