@@ -88,7 +88,9 @@ void CSplash::OnTimer(UINT nIDEvent) {
 #else
   const DWORD limit = m_nDisplayTime;
 #endif
-  if (elapsed > limit)
+  // Ticks come on the period, so the tick that ends the display time is due at exactly that
+  // time: waiting for more than it would keep the picture up for a second period.
+  if (elapsed >= limit)
     OnCancel();
   else
     CDialog::OnTimer(nIDEvent);

@@ -103,10 +103,13 @@ TEST_P(Tick, ClosesOnlyOnceMoreThanTheTimeHasPassed) {
 INSTANTIATE_TEST_SUITE_P(Splash, Tick,
                          ::testing::Values(TickCase{100, 1000, false}, TickCase{100, 4900, false},
                                            TickCase{100, 5100, true}, TickCase{0, 10, false},
+                                           TickCase{1000, 5000, true},
                                            TickCase{60000, 5100, true}));
 #else
 INSTANTIATE_TEST_SUITE_P(Splash, Tick,
                          ::testing::Values(TickCase{3000, 0, false}, TickCase{3000, 2900, false},
+                                           TickCase{3000, 2999, false},
+                                           TickCase{3000, 3000, true},  // the tick on time
                                            TickCase{3000, 3100, true}, TickCase{0, 5, true},
                                            TickCase{100, 0x80000000u, true}));
 #endif
@@ -158,13 +161,19 @@ TEST_F(Splash, WithoutPictureStaysEmptyAndWithoutTimer) {
 }
 
 #if !TOLVEN32
-TEST_F(Splash, TimerClosesItAfterTheDisplayTime) {
-  for (UINT time : {0u, 300u}) {
+// The real timer: the splash goes at its first tick, about one display time after it came
+// up, never a second period later.
+TEST_F(Splash, TimerClosesItAtTheDisplayTime) {
+  for (UINT time : {0u, 300u, 1000u}) {
     SCOPED_TRACE(time);
     const DWORD start = GetTickCount();
     const int id = Make("SPLASHPIC", time, nullptr).second;
     ASSERT_TRUE(at::WaitFor([&] { return Freed(id); }, 5000));
-    EXPECT_GT(GetTickCount() - start, time);
+    const DWORD took = GetTickCount() - start;
+    EXPECT_GE(took, time);
+    if (time >= 1000) {
+      EXPECT_LT(took, time + time * 7 / 10);  // the second tick would come at twice the time
+    }
   }
 }
 

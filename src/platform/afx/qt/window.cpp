@@ -855,6 +855,9 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC proc) {
       StopException(e);
     }
   });
+  // The platform's timers keep their period to the tick; Qt's default coarse timers may fire
+  // up to 5% early, and a window that counts elapsed ticks would then wait a period more.
+  t->setTimerType(Qt::PreciseTimer);
   t->start((int)std::max<UINT>(uElapse, 1));
   return nIDEvent;
 }
