@@ -423,6 +423,8 @@
 #define DIB_RGB_COLORS 0
 #define DIB_PAL_COLORS 1
 #define BI_RGB 0L
+#define BI_RLE8 1L
+#define BI_RLE4 2L
 #define PC_RESERVED 0x01
 #define PC_EXPLICIT 0x02
 #define PC_NOCOLLAPSE 0x04

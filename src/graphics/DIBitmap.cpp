@@ -49,21 +49,27 @@ BOOL CDIBitmap::DeleteObject() {
 }
 
 // Drawing reads the header, the colour table and every scan line straight from the resource,
-// so a resource shorter than its header claims, or of a depth we cannot draw, is refused.
+// so a resource shorter than its header claims, or of a form we cannot draw, is refused.
+// Pixels are plain scan lines, or run-length coded at 8 or 4 bits, whose coded length is the
+// header's image size.
 BOOL CDIBitmap::Fits(HINSTANCE hInstance, HRSRC hInfo) const {
   const BITMAPINFOHEADER *bih = LockHeader();
   if (bih == NULL)
     return FALSE;
   uint64_t size = SizeofResource(hInstance, hInfo);
+  const bool coded = (bih->biCompression == BI_RLE8 && bih->biBitCount == 8) ||
+                     (bih->biCompression == BI_RLE4 && bih->biBitCount == 4);
   BOOL ok = FALSE;
   if (size >= sizeof(BITMAPINFOHEADER) && bih->biSize >= sizeof(BITMAPINFOHEADER) &&
       bih->biWidth > 0 && bih->biWidth < 65536 && bih->biHeight > 0 && bih->biHeight < 65536 &&
       (bih->biBitCount == 1 || bih->biBitCount == 4 || bih->biBitCount == 8 ||
-       bih->biBitCount == 24)) {
+       bih->biBitCount == 24) &&
+      (bih->biCompression == BI_RGB || coded)) {
     uint64_t colours = bih->biClrUsed ? bih->biClrUsed
                        : bih->biBitCount == 24 ? 0 : (uint64_t)1 << bih->biBitCount;
     uint64_t stride = ((uint64_t)bih->biWidth * bih->biBitCount + 31) / 32 * 4;
-    ok = bih->biSize + 4 * colours + stride * (uint64_t)bih->biHeight <= size;
+    uint64_t pixels = coded ? bih->biSizeImage : stride * (uint64_t)bih->biHeight;
+    ok = (!coded || pixels > 0) && bih->biSize + 4 * colours + pixels <= size;
   }
   UnlockHeader();
   return ok;

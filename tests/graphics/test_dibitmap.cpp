@@ -97,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                       DepthCase{"CARD8", 256, 256, 40 + 4 * 256},
                       DepthCase{"CARD4", 16, 16, 40 + 4 * 16},
                       DepthCase{"CARD24", 0, 0, 40},
-                      DepthCase{"CARD1", 2, 2, 40 + 4 * 2}),
+                      DepthCase{"CARD1", 2, 2, 40 + 4 * 2},
+                      DepthCase{"CARD8RLE", 256, 256, 40 + 4 * 256},
+                      DepthCase{"CARD4RLE", 16, 16, 40 + 4 * 16},
+                      DepthCase{"CARD8MANY", 300, 0, 40 + 4 * 300}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DIBitmap, NumberAndIntegerNameLoadTheSameResource) {
@@ -111,14 +114,15 @@ TEST(DIBitmap, NumberAndIntegerNameLoadTheSameResource) {
 }
 
 TEST(DIBitmap, EmptyObjects) {
-  Probe fresh, missing, truncated, deleted;
+  Probe fresh, missing, truncated, miscoded, deleted;
   EXPECT_FALSE(missing.LoadBitmap("NO_SUCH_BITMAP", NULL));
   EXPECT_FALSE(missing.LoadBitmap(999u));
   EXPECT_FALSE(truncated.LoadBitmap("SHORT24", NULL));
+  EXPECT_FALSE(miscoded.LoadBitmap("BADRLE", NULL));
   ASSERT_TRUE(deleted.LoadBitmap("CARD8", NULL));
   EXPECT_TRUE(deleted.DeleteObject());   // it had a palette to delete
   EXPECT_FALSE(deleted.DeleteObject());  // nothing left
-  for (Probe *p : {&fresh, &missing, &truncated, &deleted}) {
+  for (Probe *p : {&fresh, &missing, &truncated, &miscoded, &deleted}) {
     EXPECT_FALSE(p->IsLoaded());
     EXPECT_EQ(p->GetWidth(), 0u);
     EXPECT_EQ(p->GetHeight(), 0u);
@@ -203,14 +207,17 @@ TEST(DIBitmap, DrawsTheBitmapsPixelsAtThePoint) {
     CPoint at;
     const COLORREF (*expect)[3];
   } placed[] = {{"CARD8U", {1, 1}, kCard}, {"CARD8", {6, 1}, kCard}, {"CARD4", {11, 1}, kCard},
-                {"CARD24", {1, 5}, kCard}, {"CARD1", {6, 5}, kMono}};
-  Probe bitmaps[5];
+                {"CARD24", {1, 5}, kCard}, {"CARD1", {6, 5}, kMono},
+                {"CARD8RLE", {11, 5}, kCard}, {"CARD4RLE", {1, 9}, kCard},
+                {"CARD8MANY", {6, 9}, kCard}};
+  constexpr int kPlaced = sizeof placed / sizeof placed[0];
+  Probe bitmaps[kPlaced];
   Canvas canvas;
-  for (int i = 0; i < 5; i++) {
+  for (int i = 0; i < kPlaced; i++) {
     ASSERT_TRUE(bitmaps[i].LoadBitmap(placed[i].name, NULL)) << placed[i].name;
     canvas.items.push_back({&bitmaps[i], placed[i].at});
   }
-  ASSERT_TRUE(canvas.Open(16, 9));
+  ASSERT_TRUE(canvas.Open(16, 13));
   at::ProcessEvents(50);
   at::Image image = at::Capture(&canvas);
   image.SavePng(tolven::test::ArtefactPath("graphics_dibitmap_card.png"));

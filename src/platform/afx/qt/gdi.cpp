@@ -125,17 +125,66 @@ COLORREF RefOf(QRgb c) { return RGB(qRed(c), qGreen(c), qBlue(c)); }
 
 QFont FontOf(DC *dc) { return dc->font; }
 
+// Entries of a colour table that drawing reads: a count recorded beyond what the pixels can
+// index is never read past the entries an index can name.
+int TableEntries(const BITMAPINFOHEADER &h) {
+  if (h.biBitCount > 8) return 0;
+  int most = 1 << h.biBitCount;
+  return h.biClrUsed != 0 && h.biClrUsed < (DWORD)most ? (int)h.biClrUsed : most;
+}
+
+// Run-length coded pixels (8 or 4 bits a pixel) decoded into one index per pixel, bottom
+// row first.  Reads stay inside the `size` coded bytes; pixels the code skips keep index 0.
+std::vector<BYTE> DecodeRle(const BYTE *code, size_t size, int width, int height, bool four) {
+  std::vector<BYTE> out((size_t)width * (size_t)height, 0);
+  size_t at = 0;
+  int x = 0, y = 0;
+  auto put = [&](int index) {
+    if (x < width && y < height) out[(size_t)y * (size_t)width + (size_t)x] = (BYTE)index;
+    ++x;
+  };
+  while (at + 2 <= size && y < height) {
+    BYTE count = code[at], value = code[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (int i = 0; i < count; ++i) put(four ? (i % 2 ? value & 0xF : value >> 4) : value);
+      continue;
+    }
+    if (value == 0) {  // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) {  // end of bitmap
+      break;
+    } else if (value == 2) {  // move right and up
+      if (at + 2 > size) break;
+      x += code[at];
+      y += code[at + 1];
+      at += 2;
+    } else {  // `value` pixels given as they are, padded to a whole word
+      size_t bytes = four ? (value + 1u) / 2u : value;
+      if (at + bytes > size) break;
+      for (int i = 0; i < value; ++i)
+        put(four ? (i % 2 ? code[at + i / 2] & 0xF : code[at + i / 2] >> 4) : code[at + i]);
+      at += (bytes + 1) & ~(size_t)1;
+    }
+  }
+  return out;
+}
+
 // The pixels of a DIB as an image: 1, 4, 8 bits through the colour table (or the selected
 // palette for DIB_PAL_COLORS), 24 bits as blue, green, red; bottom-up unless the height is
-// negative.
+// negative.  8 and 4 bit pixels may be run-length coded (bottom-up only); their coded size is
+// the header's image size.
 QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) {
   const BITMAPINFOHEADER &h = bmi->bmiHeader;
   int width = h.biWidth, height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   bool topDown = h.biHeight < 0;
   int bpp = h.biBitCount;
-  if (width <= 0 || height <= 0 || h.biCompression != BI_RGB || (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
+  bool rle = (h.biCompression == BI_RLE8 && bpp == 8) || (h.biCompression == BI_RLE4 && bpp == 4);
+  if (width <= 0 || height <= 0 || (h.biCompression != BI_RGB && !rle) || (rle && topDown) ||
+      (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
     return QImage();
-  int colors = bpp <= 8 ? (h.biClrUsed ? (int)h.biClrUsed : 1 << bpp) : 0;
+  int colors = TableEntries(h);
   std::vector<QRgb> table((size_t)std::max(colors, 1), qRgb(0, 0, 0));
   const auto *quads = reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const BYTE *>(bmi) + h.biSize);
   for (int i = 0; i < colors; ++i) {
@@ -150,9 +199,18 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
       table[(size_t)i] = qRgb(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue);
     }
   }
-  size_t stride = (((size_t)width * (size_t)bpp + 31) / 32) * 4;
   QImage img(width, height, QImage::Format_RGB32);
   const BYTE *src = static_cast<const BYTE *>(bits);
+  if (rle) {
+    std::vector<BYTE> index = DecodeRle(src, h.biSizeImage, width, height, bpp == 4);
+    for (int y = 0; y < height; ++y) {
+      const BYTE *row = index.data() + (size_t)width * (size_t)(height - 1 - y);
+      auto *out = reinterpret_cast<QRgb *>(img.scanLine(y));
+      for (int x = 0; x < width; ++x) out[x] = row[x] < colors ? table[row[x]] : qRgb(0, 0, 0);
+    }
+    return img;
+  }
+  size_t stride = (((size_t)width * (size_t)bpp + 31) / 32) * 4;
   for (int y = 0; y < height; ++y) {
     const BYTE *row = src + stride * (size_t)(topDown ? y : height - 1 - y);
     auto *out = reinterpret_cast<QRgb *>(img.scanLine(y));
@@ -355,8 +413,15 @@ int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   BITMAPINFOHEADER part = hdr;
   UINT lines = std::min<UINT>(cScanLines, (UINT)std::max(height - (int)uStartScan, 0));
   if (lines == 0) return 0;
+  // Coded pixels come whole: the bits are the entire bitmap whatever part is asked for.
+  if (hdr.biCompression == BI_RLE8 || hdr.biCompression == BI_RLE4) {
+    if (uStartScan != 0) return 0;
+    lines = (UINT)height;
+  }
+  // Only the entries the pixels can index are copied, and only those are read.
+  const size_t entry = colorUse == DIB_PAL_COLORS ? sizeof(WORD) : sizeof(RGBQUAD);
   std::vector<BYTE> info(hdr.biSize + 256 * sizeof(RGBQUAD));
-  std::memcpy(info.data(), bmi, std::min<size_t>(info.size(), hdr.biSize + (hdr.biBitCount <= 8 ? (hdr.biClrUsed ? hdr.biClrUsed : (1u << hdr.biBitCount)) * (colorUse == DIB_PAL_COLORS ? 2 : 4) : 0)));
+  std::memcpy(info.data(), bmi, hdr.biSize + (size_t)TableEntries(hdr) * entry);
   part.biHeight = hdr.biHeight < 0 ? -(LONG)lines : (LONG)lines;
   std::memcpy(info.data(), &part, sizeof part);
   QImage img = DibImage(reinterpret_cast<const BITMAPINFO *>(info.data()), bits, colorUse, dc);
