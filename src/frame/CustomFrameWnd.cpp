@@ -104,10 +104,8 @@ UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray 
     std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
     HKEY hEntry = nullptr;
     if (RegOpenKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
-    char values[4][255 + 1];
-    bool bComplete = true;
-    for (int v = 0; v < 4 && bComplete; ++v) bComplete = ReadText(hEntry, kEntryValues[v], values[v], 255);
-    if (bComplete) {
+    char values[4][kMaxValue + 1];
+    if (ReadEntry(hEntry, values)) {
       auto *pItem = new CMenuItem(values[0], values[1], values[2], values[3]);
       pItem->m_nID = nNext++;
       array.Add(pItem);

@@ -251,6 +251,135 @@ TEST_F(Dialog, OkAfterRemoveWithEmptyFields) {
 #endif
 }
 
+TEST_F(Dialog, FieldsTakeNoMoreThanAStoredValueHolds) {
+  const std::string longText(300, 'a');
+  std::string accented;
+  for (int i = 0; i < 200; ++i) accented += "\xC3\xA9";  // two bytes a character
+  Customize([&](CDialog *d) {
+    for (int id : {IDC_TOOLS_TEXT, IDC_TOOLS_COMMAND, IDC_TOOLS_ARGUMENTS, IDC_TOOLS_INITIAL_DIR}) {
+      Retype(d, id, longText);
+      EXPECT_EQ(S(d, id).text, longText.substr(0, 255)) << id;
+    }
+    // A field of characters that take more than a byte holds whole characters up to the limit.
+    Retype(d, IDC_TOOLS_ARGUMENTS, accented);
+    EXPECT_EQ(S(d, IDC_TOOLS_ARGUMENTS).text, accented.substr(0, 254));
+    Retype(d, IDC_TOOLS_TEXT, "Long " + longText);
+    Retype(d, IDC_TOOLS_COMMAND, other);
+    Retype(d, IDC_TOOLS_INITIAL_DIR, "");
+    Retype(d, IDC_TOOLS_ARGUMENTS, longText);
+    Click(d, IDC_TOOLS_ADD);
+    Click(d, IDOK);
+  });
+  // What was written reads back: the frame shows the new entry.
+  ASSERT_EQ(frame->GetMenuArray()->GetSize(), 4);
+  EXPECT_EQ(frame->GetMenuArray()->GetAt(3)->m_strArguments.str(), longText.substr(0, 255));
+  EXPECT_EQ(frame->GetMenuArray()->GetAt(3)->m_strText.str(), ("Long " + longText).substr(0, 255));
+}
+
+TEST_F(Dialog, AnEntryThatCannotBeReadIsNamedAndKeptAsStored) {
+  const std::string longArgs(300, 'z');
+  PutEntry(HKEY_CURRENT_USER, kTool, 1, {"B", prog, longArgs, ""});
+  PutMenu(HKEY_LOCAL_MACHINE, kTool, {common[0], {"Y", prog, "", ""}});
+  HKEY h;
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, (MenuKey(kTool) + "\\Menu_1").c_str(), &h), ERROR_SUCCESS);
+  RegDeleteValueA(h, "MenuInitialDir");
+  RegCloseKey(h);
+  const std::vector<std::string> told{
+      "These Tools entries could not be read; they are not shown and are kept as stored:\n"
+      "Menu_1 of the user menu\nMenu_1 of the common menu"};
+  Customize([&](CDialog *d) {
+    EXPECT_EQ(BoxTexts(), told);
+    EXPECT_EQ(Lines(d), (std::vector<std::string>{"A", "C"}));
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_REMOVE);
+    Retype(d, IDC_TOOLS_TEXT, "D");
+    Retype(d, IDC_TOOLS_COMMAND, other);
+    Click(d, IDC_TOOLS_ADD);
+    Click(d, IDOK);
+  });
+  // The long entry keeps its number and its bytes; the others fill the numbers around it.
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, MenuKey(kTool) + "\\Menu_1", "MenuArguments"), longArgs);
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool),
+            (std::vector<Entry>{user[2], {"B", prog, longArgs, ""}, {"D", other, "", ""}}));
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), common);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, MenuKey(kTool) + "\\Menu_1"));
+  EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, MenuKey(kTool) + "\\Menu_1", "MenuText"), "Y");
+  // Told again at the next opening, and kept again by the next OK.
+  ClearMessageBoxes();
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(BoxTexts(), told);
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, MenuKey(kTool) + "\\Menu_1", "MenuArguments"), longArgs);
+}
+
+TEST_F(Dialog, SwitchingMenusCopiesNoEntryIntoTheOtherMenu) {
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_COMMON_MENU);
+    EXPECT_EQ(Fields(d), (std::vector<std::string>{"A", prog, "-a", ""}));
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), common);
+#if !TOLVEN32
+  // Copy says that the fields make a new entry: OK adds it to the menu shown.
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_COPY);
+    Click(d, IDC_TOOLS_COMMON_MENU);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), (std::vector<Entry>{common[0], user[0]}));
+#endif
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Dialog, AnExistingEntryCannotLoseItsMenuText) {
+  bool open = false;
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 1);
+    ClearText(Item(d, IDC_TOOLS_TEXT));
+    EXPECT_EQ(Lines(d), (std::vector<std::string>{"A", "", "C"}));
+    Click(d, IDC_TOOLS_COMMON_MENU);
+    Click(d, IDOK);
+    open = ::IsWindow(d->m_hWnd) && d->IsWindowVisible();
+    // The entry is shown again, with its menu to be named.
+    EXPECT_EQ(S(d, IDC_TOOLS_USER_MENU).checked, BST_CHECKED);
+    EXPECT_EQ(S(d, IDC_TOOLS_LIST).curSel, 1);
+    EXPECT_TRUE(S(d, IDC_TOOLS_TEXT).focused);
+    TypeText(Item(d, IDC_TOOLS_TEXT), "B2");
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"You must specify the menu text before adding"}));
+  EXPECT_EQ(MessageBoxes()[0].type & 0xF0, (UINT)MB_ICONSTOP);
+  user[1].text = "B2";
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), common);
+}
+
+#if !TOLVEN32
+TEST_F(Dialog, OkKeepsWhatWasTypedBesideAnExistingMenuText) {
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_COPY);
+    Retype(d, IDC_TOOLS_COMMAND, "C:\\no\\such\\program");
+    Click(d, IDOK);
+    // The command cannot be kept, and the user is told why; the dialog stays.
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text.rfind("The command C:\\no\\such\\program does not exist", 0), 0u);
+    EXPECT_TRUE(::IsWindow(d->m_hWnd) && d->IsWindowVisible());
+    Retype(d, IDC_TOOLS_COMMAND, other);
+    Click(d, IDOK);
+  });
+  user.push_back({"A", other, "-a", ""});
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+}
+#endif
+
 TEST_F(Dialog, MovesReorderTheShownMenu) {
   Customize([&](CDialog *d) {
     SelectLine(Item(d, IDC_TOOLS_LIST), 2);

@@ -289,14 +289,26 @@ TEST_F(Store, WritingTwoWhereFiveWereStored) {
 }
 
 TEST_F(Store, ClearingAMenuWithADamagedCountRemovesItsEntries) {
-  PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B"), E("C")});
-  PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", "2147483647");
-  PutText(HKEY_CURRENT_USER, key + "\\Notes", "Text", "kept by hand");
-  CCustomizeToolsDialog dlg(nullptr, kTool);
-  dlg.ClearMenu(HKEY_CURRENT_USER);
-  EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "0");
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << i;
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + "\\Notes"));
+  // The largest count, letters, a count of none, and a count smaller than the entries stored.
+  for (const char *count : {"2147483647", "abc", "", "1"}) {
+    ClearRegistry();
+    PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B"), E("C")});
+    PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", count);
+    PutText(HKEY_CURRENT_USER, key + "\\Notes", "Text", "kept by hand");
+    CCustomizeToolsDialog dlg(nullptr, kTool);
+    dlg.ClearMenu(HKEY_CURRENT_USER);
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "0") << count;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << count << " " << i;
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + "\\Notes")) << count;
+    // Writing one entry leaves no older one to come back when the count grows.
+    CMenuItemArray items;
+    items.Add(new CMenuItem("N", "cmd", "", ""));
+    dlg.WriteMenu(HKEY_CURRENT_USER, items);
+    delete items.GetAt(0);
+    PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", "3");
+    EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), (std::vector<Entry>{E("N")})) << count;
+  }
 }
 
 TEST_F(Store, StatusPromptsComeFromTheLibrarysStringTable) {
