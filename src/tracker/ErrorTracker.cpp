@@ -37,6 +37,30 @@ char *NextWord(char **pos, const char *seps) {
   return p;
 }
 
+// The colon that opens the segment naming the object: the last one before the pattern's own
+// "net " or "com ", so that the source and the contexts of a terse error text (or of the
+// first members of a chain) are passed over.  Without a colon there, the first colon of the
+// line, as for every line that has no context.
+char *SegmentColon(znRegexpT *pattern, char *copy) {
+  char *first = std::strchr(copy, ':');
+  const char *match[ZN_REGEXP_NPOS];
+  if (pattern == nullptr || !znRegexpExec(pattern, match, copy) || match[3] == nullptr) return first;
+  char *last = nullptr;
+  for (char *p = copy; p < match[3]; ++p)
+    if (*p == ':') last = p;
+  return last != nullptr ? last : first;
+}
+
+// The visits under way, innermost first.  A visit callback (or a box shown during a visit)
+// may close the tracker, which deletes it; its destructor marks the visits of that tracker
+// so that they stop before touching it again.
+struct VisitGuard {
+  const CErrorTracker *tracker;
+  bool gone;
+  VisitGuard *outer;
+};
+VisitGuard *g_pVisits = nullptr;
+
 void FreePatterns(znRegexpT *(&patterns)[2]) {
   for (znRegexpT *&re : patterns) {
     if (re != nullptr) znRegexpFree(re);
@@ -106,6 +130,8 @@ CErrorTracker::CErrorTracker(CObArray *pArray)
 }
 
 CErrorTracker::~CErrorTracker() {
+  for (VisitGuard *v = g_pVisits; v != nullptr; v = v->outer)
+    if (v->tracker == this) v->gone = true;
   DropEditor();
 #if TOLVEN32
   if (m_pRunningObjects != nullptr) m_pRunningObjects->Release();
@@ -185,8 +211,14 @@ void CErrorTracker::OnVisit() {
   UpdateData(TRUE);
   int i = m_ErrorList.GetCurSel();
   int kind = AM_VISIT_NET;
+  VisitGuard guard{this, false, g_pVisits};
+  g_pVisits = &guard;
+  struct Unlink {
+    VisitGuard *g;
+    ~Unlink() { g_pVisits = g->outer; }
+  } unlink{&guard};
   if (char *copy = MatchLine(i, &kind)) {
-    if (char *colon = std::strchr(copy, ':')) {
+    if (char *colon = SegmentColon(m_pPattern[kind], copy)) {
       char *pos = colon + 1;
       if (char *scope = NextWord(&pos, kWordSeparators)) {
         NextWord(&pos, kWordSeparators);
@@ -198,6 +230,7 @@ void CErrorTracker::OnVisit() {
         } else {
           EditorVisit(scope, name, kind);
         }
+        if (guard.gone) return;
       }
     }
   }
