@@ -507,6 +507,39 @@ TEST_F(Dialog, HelpAsksForTheDialogsKeyword) {
   EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
 }
 
+TEST_F(Dialog, EveryControlStandsWhereTheTemplateTablePutsIt) {
+  struct Placed {
+    int id, x, y, cx, cy;  // dialog units
+  };
+  const Placed table[] = {
+      {-1, 4, 2, 192, 31},     {8009, 15, 14, 54, 10},  {8010, 84, 14, 65, 10},  {-1, 4, 38, 52, 8},
+      {8008, 6, 50, 190, 78},  {8000, 60, 136, 135, 13}, {-1, 5, 139, 38, 8},    {8002, 60, 156, 135, 13},
+      {-1, 6, 160, 35, 8},     {8003, 60, 176, 135, 13}, {-1, 4, 179, 38, 8},    {8001, 60, 196, 135, 13},
+      {-1, 2, 199, 53, 8},     {IDOK, 203, 2, 50, 14},   {IDCANCEL, 203, 22, 50, 14}, {8004, 203, 42, 50, 14},
+      {8005, 203, 62, 50, 14}, {8006, 203, 82, 50, 14},  {8007, 203, 102, 50, 14}, {8040, 203, 122, 50, 14},
+      {8011, 203, 156, 50, 14}, {ID_HELP, 203, 194, 50, 14},
+  };
+  Customize([&](CDialog *d) {
+    // MapDialogRect turns each of the four numbers into pixels on its own: place and size.
+    auto pixels = [d](int x, int y, int cx, int cy) {
+      CRect r(x, y, cx, cy);
+      d->MapDialogRect(&r);
+      return CRect(r.left, r.top, r.left + r.right, r.top + r.bottom);
+    };
+    CRect client;
+    d->GetClientRect(&client);
+    EXPECT_EQ(client, pixels(0, 0, 263, 217));
+    std::vector<ControlState> controls = Controls(d);
+    ASSERT_EQ(controls.size(), std::size(table));
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const Placed &p = table[i];
+      EXPECT_EQ(controls[i].id, p.id) << i;
+      EXPECT_EQ(CRect(controls[i].rect), pixels(p.x, p.y, p.cx, p.cy)) << "control " << p.id << ", line " << i;
+    }
+    Click(d, IDCANCEL);
+  });
+}
+
 TEST_F(Dialog, TheTemplateAsAPicture) {
   Customize([&](CDialog *d) {
     EXPECT_EQ(State(d).text, "Customize Tools Menu");
