@@ -7,6 +7,7 @@
 
 #include <afx/afxapp.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,6 +18,8 @@ namespace {
 
 // The copy of the line being visited; the visit texts point into it.
 char g_workArea[AM_TRACKER_WORKAREA];
+// Where in the copy the pattern's own "net " or "com " begins.
+size_t g_objectAt;
 
 const char *const kPatterns[2] = {"^((.+) )?(net .+)$", "^((.+) )?(com .+)$"};
 const char kWordSeparators[] = " \t\n";
@@ -41,14 +44,48 @@ char *NextWord(char **pos, const char *seps) {
 // "net " or "com ", so that the source and the contexts of a terse error text (or of the
 // first members of a chain) are passed over.  Without a colon there, the first colon of the
 // line, as for every line that has no context.
-char *SegmentColon(znRegexpT *pattern, char *copy) {
-  char *first = std::strchr(copy, ':');
-  const char *match[ZN_REGEXP_NPOS];
-  if (pattern == nullptr || !znRegexpExec(pattern, match, copy) || match[3] == nullptr) return first;
+char *SegmentColon(char *copy, size_t objectAt) {
   char *last = nullptr;
-  for (char *p = copy; p < match[3]; ++p)
+  for (char *p = copy; p < copy + objectAt && *p; ++p)
     if (*p == ':') last = p;
-  return last != nullptr ? last : first;
+  return last != nullptr ? last : std::strchr(copy, ':');
+}
+
+// The widths of the printable ASCII characters in a tracker's window, for the horizontal
+// extent.  Measuring a line in the window's device context shapes it, which costs many times
+// what listing it does; a line of printable ASCII is instead given the sum of its characters'
+// advances, each measured once as a sixteenth of a run of sixteen, plus a margin that covers
+// rounding and kerning, so that the extent still reaches the end of the longest line.
+struct AdvanceTable {
+  const CErrorTracker *owner = nullptr;
+  double advance[128] = {};
+};
+AdvanceTable g_advances;
+
+bool FillAdvances(CErrorTracker *tracker) {
+  CDC *pDC = tracker->GetWindowDC();
+  if (pDC == nullptr) return false;
+  for (int c = ' '; c < 127; ++c) {
+    const std::string run(16, (char)c);
+    CSize extent = pDC->GetTextExtent(run.c_str(), (int)run.size());
+    pDC->LPtoDP(&extent);
+    g_advances.advance[c] = extent.cx / 16.0;
+  }
+  tracker->ReleaseDC(pDC);
+  g_advances.owner = tracker;
+  return true;
+}
+
+// The width a line of printable ASCII takes at most, or -1 for any other line.
+int EstimatedWidth(const CErrorTracker *tracker, const char *text) {
+  if (g_advances.owner != tracker) return -1;
+  double width = 0;
+  size_t n = 0;
+  for (const unsigned char *p = (const unsigned char *)text; *p; ++p, ++n) {
+    if (*p < ' ' || *p > '~') return -1;
+    width += g_advances.advance[*p];
+  }
+  return (int)std::ceil(width + 2 + n / 16.0);
 }
 
 // The visits under way, innermost first.  A visit callback (or a box shown during a visit)
@@ -130,6 +167,7 @@ CErrorTracker::CErrorTracker(CObArray *pArray)
 }
 
 CErrorTracker::~CErrorTracker() {
+  if (g_advances.owner == this) g_advances.owner = nullptr;
   for (VisitGuard *v = g_pVisits; v != nullptr; v = v->outer)
     if (v->tracker == this) v->gone = true;
   DropEditor();
@@ -170,13 +208,18 @@ BOOL CErrorTracker::AddMessage(LPCSTR lpszText) {
   if (lpszText == nullptr) lpszText = "";
   m_ErrorList.AddString(lpszText);
 
-  CDC *pDC = GetWindowDC();
-  if (pDC != nullptr) {
-    CSize extent = pDC->GetTextExtent(lpszText, (int)std::strlen(lpszText));
-    pDC->LPtoDP(&extent);
-    ReleaseDC(pDC);
-    if (m_ErrorList.GetHorizontalExtent() < extent.cx) m_ErrorList.SetHorizontalExtent(extent.cx);
+  if (g_advances.owner != this) FillAdvances(this);
+  int width = EstimatedWidth(this, lpszText);
+  if (width < 0) {
+    // Other text is measured as it will be drawn.
+    if (CDC *pDC = GetWindowDC()) {
+      CSize extent = pDC->GetTextExtent(lpszText, (int)std::strlen(lpszText));
+      pDC->LPtoDP(&extent);
+      ReleaseDC(pDC);
+      width = extent.cx;
+    }
   }
+  if (m_ErrorList.GetHorizontalExtent() < width) m_ErrorList.SetHorizontalExtent(width);
   m_VisitButton.EnableWindow(TRUE);
   return UpdateData(FALSE);
 }
@@ -194,6 +237,7 @@ LPSTR CErrorTracker::MatchLine(int i, int *pnKind) {
     if (len > sizeof g_workArea - 1) len = sizeof g_workArea - 1;
     std::memcpy(g_workArea, match[0], len);
     g_workArea[len] = '\0';
+    g_objectAt = match[3] != nullptr ? (size_t)(match[3] - match[0]) : 0;
     if (pnKind != nullptr) *pnKind = kind;
     return g_workArea;
   }
@@ -218,7 +262,7 @@ void CErrorTracker::OnVisit() {
     ~Unlink() { g_pVisits = g->outer; }
   } unlink{&guard};
   if (char *copy = MatchLine(i, &kind)) {
-    if (char *colon = SegmentColon(m_pPattern[kind], copy)) {
+    if (char *colon = SegmentColon(copy, g_objectAt)) {
       char *pos = colon + 1;
       if (char *scope = NextWord(&pos, kWordSeparators)) {
         NextWord(&pos, kWordSeparators);

@@ -76,6 +76,28 @@ TEST_F(TrackerTest, HorizontalExtentFollowsTheLongestLine) {
   EXPECT_EQ(t->m_ErrorList.GetHorizontalExtent(), longExtent);
 }
 
+// The extent reaches the end of every line as the window measures it, and passes it by no
+// more than its margin for rounding and kerning.
+TEST_F(TrackerTest, HorizontalExtentCoversEachLineAsMeasured) {
+  const std::string lines[] = {
+      "i", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "AVAVAV To Ty LT Wa fi fl ffi 1111111111",
+      "netcheck-E-99999: in call to routine checkNets(): adder96 net CLK99999: not driven",
+      std::string(300, 'm') + " ~}|{`_^]\\[@?>=<;:/.-,+*)('&%$#\"!",
+      "Fehler 17: Baugruppe \xC3\x9C" "5 com \xC3\x9C" "berlast", "E1: top\tnet N1",
+  };
+  for (const std::string &line : lines) {
+    CloseAllTrackers();
+    amOfficeTrackErrors(line.c_str());
+    CErrorTracker *t = Tracker();
+    ASSERT_NE(t, nullptr);
+    CWindowDC dc(t);
+    CSize measured = dc.GetTextExtent(line.c_str(), (int)line.size());
+    int extent = t->m_ErrorList.GetHorizontalExtent();
+    EXPECT_GE(extent, measured.cx) << line;
+    EXPECT_LE(extent, measured.cx + 3 + (int)line.size() / 2) << line;
+  }
+}
+
 TEST_F(TrackerTest, EntriesAreExportedAtTheirOrdinals) {
 #if TOLVEN32
   HMODULE self = GetModuleHandleA("tolven32.dll");
