@@ -8,6 +8,7 @@
 
 #include "../../res/frame_ids.h"
 
+#include <filesystem>
 #include <functional>
 
 using namespace frametest;
@@ -493,6 +494,27 @@ TEST_F(Dialog, BrowseFillsTheCommandOfTheSelectedEntry) {
     Click(d, IDOK);
   });
   user[2].command = chosen;
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+}
+
+TEST_F(Dialog, BrowseRefusesAPathTooLongToStore) {
+  // A program whose full path, in the platform's form, is longer than a stored value holds.
+  std::string dir = NewDir("deep");
+  while (PlatformPath(dir).size() < 240) {
+    dir += "/" + std::string(20, 'd');
+    std::filesystem::create_directory(dir);
+  }
+  std::string chosen = PlatformPath(MakeFile(dir, std::string(258 - PlatformPath(dir).size() - 1, 'p'), "#!/bin/sh\n", 0755));
+  ASSERT_EQ(chosen.size(), 258u);
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 2);
+    AnswerFileDialog(chosen);
+    Click(d, IDC_TOOLS_BROWSE);
+    EXPECT_EQ(S(d, IDC_TOOLS_COMMAND).text, prog);
+    Click(d, IDOK);
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text.rfind("The path " + chosen + " is longer than 255 characters", 0), 0u);
   EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
 }
 
