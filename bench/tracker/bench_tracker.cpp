@@ -3,9 +3,11 @@
 //   MatchVisit  the tracker's match of a line (znRegexpExec, both patterns) against POSIX
 //               regexec of the same patterns on the same lines, and the whole visit of a line
 //               (selection, match, cutting the words, the callback, moving on);
-//   AddLines    adding lines to the tracker window (list, extent measured in the window's
-//               device context, data transfer) against adding them to a bare Qt list; the
-//               first and the last 10,000 lines are timed apart to show the cost stays flat.
+//   AddLines    adding lines to the tracker window (list, extent from the window's character
+//               advances, measured once, or from the line measured in the window's device
+//               context when it is not plain ASCII, data transfer) against adding them to a
+//               bare Qt list; the first and the last 10,000 lines are timed apart to show the
+//               cost stays flat.
 #include <tolven/AmbrelOffice.h>
 #include <tolven/ErrorTracker.h>
 

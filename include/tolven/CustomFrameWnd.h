@@ -15,8 +15,9 @@ public:
   // Checks text, initial directory, command presence and command file, in that order; each
   // failing check shows its own error box.  TRUE when all pass.
   BOOL Validate();
-  // The file the command names, taken as it stands or found by exact name in the current
-  // directory and then along PATH; "" when there is none.  The text lives in one
+  // The file the command names: a name with a drive or a folder taken as it stands, a bare
+  // name found by exact name along PATH only, as the shell finds it, where only a regular
+  // executable file counts; "" when there is none.  The text lives in one
   // process-wide buffer of _MAX_PATH characters that the next call overwrites.
   static LPCSTR ResolveCommand(LPCSTR lpszCommand);
 
@@ -68,6 +69,8 @@ protected:
   afx_msg void OnActivate(UINT nState, CWnd *pWndOther, BOOL bMinimized);
   afx_msg void OnCustomMenu(UINT nID);
   afx_msg void OnCustomMenuUi(CCmdUI *pCmdUI);
+  // A highlighted Tools entry shows its own command line as the status prompt.
+  afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
 
 private:
   void ReadRegistry();

@@ -44,6 +44,7 @@ BEGIN_MESSAGE_MAP(CCustomFrameWnd, CMDIFrameWnd)
   ON_WM_SHOWWINDOW()
   ON_COMMAND_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenu)
   ON_UPDATE_COMMAND_UI_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenuUi)
+  ON_WM_MENUSELECT()
 END_MESSAGE_MAP()
 
 CCustomFrameWnd::CCustomFrameWnd()
@@ -104,10 +105,8 @@ UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray 
     std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
     HKEY hEntry = nullptr;
     if (RegOpenKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
-    char values[4][255 + 1];
-    bool bComplete = true;
-    for (int v = 0; v < 4 && bComplete; ++v) bComplete = ReadText(hEntry, kEntryValues[v], values[v], 255);
-    if (bComplete) {
+    char values[4][kMaxValue + 1];
+    if (ReadEntry(hEntry, values)) {
       auto *pItem = new CMenuItem(values[0], values[1], values[2], values[3]);
       pItem->m_nID = nNext++;
       array.Add(pItem);
@@ -191,6 +190,25 @@ void CCustomFrameWnd::OnActivate(UINT nState, CWnd *, BOOL) {
 
 void CCustomFrameWnd::OnCustomMenuUi(CCmdUI *pCmdUI) { pCmdUI->Enable(TRUE); }
 
+// The string table shares the Tools numbers with other texts of the library, so a Tools
+// entry's prompt never comes from it: the entry shows the command line it would run, and a
+// number without an entry shows nothing.
+void CCustomFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
+  bool bCommand = !(nFlags == 0xFFFF && !hSysMenu) && !(nFlags & (MF_SEPARATOR | MF_POPUP));
+  CMenuItem *pItem = bCommand && m_bCustomMenu ? GetItemByID(nItemID) : nullptr;
+  bool bToolsNumber = nItemID >= ID_CUSTOM_MENU_FIRST && nItemID <= ID_CUSTOM_MENU_LAST;
+  if (!pItem && !(bCommand && m_bCustomMenu && bToolsNumber)) {
+    CMDIFrameWnd::OnMenuSelect(nItemID, nFlags, hSysMenu);
+    return;
+  }
+  CString prompt;
+  if (pItem) {
+    prompt.Format("%s %s", (LPCSTR)pItem->m_strCommand, (LPCSTR)pItem->m_strArguments);
+    prompt.Trim();
+  }
+  SetMessageText(prompt);
+}
+
 void CCustomFrameWnd::OnShowWindow(BOOL bShow, UINT nStatus) {
   if (m_bRestorePending) {
     m_bRestorePending = FALSE;
@@ -273,9 +291,13 @@ void CCustomFrameWnd::OnCustomMenu(UINT nID) {
                 MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), reinterpret_cast<LPSTR>(&pszText), 0,
                 nullptr);
   CString msg;
-  if (pszText)
-    msg.Format("Error executing program\n%s", pszText);
-  else
+  if (pszText) {
+    // The system's texts end in a line break, which has no place at the end of a box.
+    CString text(pszText);
+    text.TrimRight();
+    msg.Format("Error executing program\n%s", (LPCSTR)text);
+  } else
+
     msg.Format("Error executing program, CODE=%d", (int)dwError);
   if (pszText) LocalFree(pszText);
   AfxMessageBox(msg, MB_OK | MB_ICONSTOP);
@@ -315,8 +337,11 @@ void CCustomFrameWnd::RestoreWindowState(const char *lpszSection) {
   if (nShow == SW_SHOWMINIMIZED) nShow = SW_SHOWNORMAL;  // a tool never starts minimised
 #endif
   if (nFlags == -1) return;
-  if (x1 > GetSystemMetrics(SM_CXSCREEN) - GetSystemMetrics(SM_CXICON) ||
-      y1 > GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYICON))
+  // A window whose stored place leaves less than an icon of it on the screen, past any of
+  // the four edges, would start where the user cannot reach it.
+  int cxIcon = GetSystemMetrics(SM_CXICON), cyIcon = GetSystemMetrics(SM_CYICON);
+  if (x1 > GetSystemMetrics(SM_CXSCREEN) - cxIcon || y1 > GetSystemMetrics(SM_CYSCREEN) - cyIcon ||
+      x2 < cxIcon || y2 < cyIcon)
     return;
   wp.flags = (UINT)nFlags;
   wp.showCmd = (UINT)nShow;

@@ -8,14 +8,18 @@
 #include "../../res/frame_ids.h"
 #include "ToolsMenu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 using namespace tolven::frame;
 
 namespace {
 
 const char kHelpKeyword[] = "Customize Tools Menu dialog box";
+const char kNoMenuText[] = "You must specify the menu text before adding";
+const int kFieldIds[4] = {IDC_TOOLS_TEXT, IDC_TOOLS_COMMAND, IDC_TOOLS_ARGUMENTS, IDC_TOOLS_INITIAL_DIR};
 
 LONG SetText(HKEY hKey, LPCSTR lpszName, LPCSTR lpszText) {
   return RegSetValueEx(hKey, lpszName, 0, REG_SZ, reinterpret_cast<const BYTE *>(lpszText),
@@ -80,12 +84,49 @@ BOOL CCustomizeToolsDialog::OnInitDialog() {
   m_btnCopy.EnableWindow(FALSE);
 #endif
   if (IsWin32s()) GetDlgItem(IDC_TOOLS_COMMON_MENU)->EnableWindow(FALSE);
+  // The user sees the limit of a stored value as they type; FitField keeps multi-byte text
+  // within it too.
+  for (int id : kFieldIds) SendDlgItemMessage(id, EM_LIMITTEXT, kMaxValue, 0);
   if (pFrame) {
     CopyItems(pFrame->GetMenuArray(), m_userItems);
     CopyItems(pFrame->GetSystemMenuArray(), m_commonItems);
   }
   FillList();
   UpdateData(FALSE);
+  ReportUnreadable();
+  return TRUE;
+}
+
+// Entries the frame could not read are not in the list, but OK keeps them as stored; the
+// user is told which they are, so that none goes missing unnoticed.
+void CCustomizeToolsDialog::ReportUnreadable() {
+  HKEY hUser = UserMenuRoot();
+  CString lines;
+  for (HKEY hRoot : {hUser, HKEY_LOCAL_MACHINE}) {
+    if (hRoot == HKEY_LOCAL_MACHINE && hUser == HKEY_CLASSES_ROOT) continue;
+    HKEY hKey = nullptr;
+    if (RegOpenKey(hRoot, MenuKeyPath(m_strMenuKey), &hKey) != ERROR_SUCCESS) continue;
+    for (int i : UnreadableEntries(hKey)) {
+      CString line;
+      line.Format("\nMenu_%d of the %s menu", i, hRoot == HKEY_LOCAL_MACHINE ? "common" : "user");
+      lines += line;
+    }
+    RegCloseKey(hKey);
+  }
+  if (lines.IsEmpty()) return;
+  CString msg;
+  msg.Format("These Tools entries could not be read; they are not shown and are kept as stored:%s",
+             (LPCSTR)lines);
+  AfxMessageBox(msg, MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL CCustomizeToolsDialog::FitField(int nID, CString &strField) {
+  if (strField.GetLength() <= kMaxValue) return FALSE;
+  // Cut at the start of a character, never inside one.
+  int n = kMaxValue;
+  while (n > 0 && (((LPCSTR)strField)[n] & 0xC0) == 0x80) --n;
+  strField = strField.Left(n);
+  SetDlgItemText(nID, strField);
   return TRUE;
 }
 
@@ -127,6 +168,7 @@ void CCustomizeToolsDialog::OnSelChange() {
   UpdateButtons();
   CMenuItem *pItem = SelectedItem();
   if (!pItem) return;
+  m_pShownItem = pItem;
   m_strLastText = pItem->m_strText;
   m_strText = pItem->m_strText;
   m_strCommand = pItem->m_strCommand;
@@ -139,6 +181,7 @@ void CCustomizeToolsDialog::OnSelChange() {
 
 void CCustomizeToolsDialog::OnTextEdited() {
   UpdateData(TRUE);
+  FitField(IDC_TOOLS_TEXT, m_strText);
   int n;
   CMenuItem *pItem = SelectedItem(&n);
   if (!pItem) return;
@@ -151,6 +194,7 @@ void CCustomizeToolsDialog::OnTextEdited() {
 
 void CCustomizeToolsDialog::OnCommandEdited() {
   UpdateData(TRUE);
+  FitField(IDC_TOOLS_COMMAND, m_strCommand);
   CMenuItem *pItem = SelectedItem();
   if (pItem) pItem->m_strCommand = m_strCommand;
 #if !TOLVEN32
@@ -160,11 +204,13 @@ void CCustomizeToolsDialog::OnCommandEdited() {
 
 void CCustomizeToolsDialog::OnArgumentsEdited() {
   UpdateData(TRUE);
+  FitField(IDC_TOOLS_ARGUMENTS, m_strArguments);
   if (CMenuItem *pItem = SelectedItem()) pItem->m_strArguments = m_strArguments;
 }
 
 void CCustomizeToolsDialog::OnDirectoryEdited() {
   UpdateData(TRUE);
+  FitField(IDC_TOOLS_INITIAL_DIR, m_strInitialDir);
   if (CMenuItem *pItem = SelectedItem()) pItem->m_strInitialDir = m_strInitialDir;
 }
 
@@ -177,7 +223,7 @@ void CCustomizeToolsDialog::OnAdd() {
 
 BOOL CCustomizeToolsDialog::AddItem() {
   if (m_strText.IsEmpty()) {
-    AfxMessageBox("You must specify the menu text before adding", MB_OK | MB_ICONSTOP);
+    AfxMessageBox(kNoMenuText, MB_OK | MB_ICONSTOP);
     return FALSE;
   }
   auto *pItem = new CMenuItem(m_strText, m_strCommand, m_strArguments, m_strInitialDir);
@@ -193,6 +239,8 @@ BOOL CCustomizeToolsDialog::AddItem() {
 }
 
 void CCustomizeToolsDialog::OnCopy() {
+  // From here on the fields make a new entry.
+  m_pShownItem = nullptr;
   m_lbMenu.SetCurSel(-1);
   UpdateButtons();
 }
@@ -209,6 +257,7 @@ void CCustomizeToolsDialog::OnRemove() {
   m_strArguments.Empty();
   m_strInitialDir.Empty();
   UpdateData(FALSE);
+  if (m_pShownItem == pItem) m_pShownItem = nullptr;
   delete pItem;
   // Nothing is selected any more, so nothing is left to remove, copy or move.
   UpdateButtons();
@@ -241,7 +290,15 @@ void CCustomizeToolsDialog::OnBrowse() {
   CFileDialog dlg(TRUE, "*.exe", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
                   "Executables (*.exe)|*.exe|All Files (*.*)|*.*||", this);
   if (dlg.DoModal() != IDOK) return;
-  m_strCommand = dlg.GetPathName();
+  CString path = dlg.GetPathName();
+  if (path.GetLength() > kMaxValue) {
+    CString msg;
+    msg.Format("The path %s is longer than %d characters and cannot be kept as a command",
+               (LPCSTR)path, kMaxValue);
+    AfxMessageBox(msg, MB_OK | MB_ICONSTOP);
+    return;
+  }
+  m_strCommand = path;
   UpdateData(FALSE);
   OnCommandEdited();
 }
@@ -253,14 +310,55 @@ LRESULT CCustomizeToolsDialog::OnCommandHelp(WPARAM, LPARAM) {
 
 void CCustomizeToolsDialog::OnClose() { OnCancel(); }
 
+BOOL CCustomizeToolsDialog::FieldsShow(const CMenuItem *pItem) const {
+  return pItem->m_strText == m_strText && pItem->m_strCommand == m_strCommand &&
+         pItem->m_strArguments == m_strArguments && pItem->m_strInitialDir == m_strInitialDir;
+}
+
+// Whether the fields hold an entry that is in neither menu yet: they do unless they show an
+// entry of the shown menu as it stands, or still show the entry selected before a switch to
+// the other menu.
+BOOL CCustomizeToolsDialog::HasPendingEntry() {
+  CMenuItemArray &items = GetCurrentArray();
+  if (items.GetSize() == 0 && m_strText.IsEmpty()) return FALSE;
+  for (int i = 0; i < items.GetSize(); ++i)
+    if (FieldsShow(items.GetAt(i))) return FALSE;
+  if (m_pShownItem != nullptr && FieldsShow(m_pShownItem)) {
+    for (CMenuItemArray *other : {&m_userItems, &m_commonItems})
+      for (int i = 0; i < other->GetSize(); ++i)
+        if (other->GetAt(i) == m_pShownItem) return FALSE;
+  }
+  return TRUE;
+}
+
+// An entry whose menu text was cleared would be written as a blank Tools item; the user is
+// shown the entry and asked for its text instead.
+BOOL CCustomizeToolsDialog::CheckMenuTexts() {
+  for (int nMenu = 0; nMenu < 2; ++nMenu) {
+    CMenuItemArray &items = nMenu == 1 ? m_commonItems : m_userItems;
+    for (int i = 0; i < items.GetSize(); ++i) {
+      if (!items.GetAt(i)->m_strText.IsEmpty()) continue;
+      AfxMessageBox(kNoMenuText, MB_OK | MB_ICONSTOP);
+      if (m_nMenu != nMenu) {
+        m_nMenu = nMenu;
+        UpdateData(FALSE);
+        FillList();
+      }
+      m_lbMenu.SetCurSel(i);
+      OnSelChange();
+      GetDlgItem(IDC_TOOLS_TEXT)->SetFocus();
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 void CCustomizeToolsDialog::OnOK() {
   UpdateData(TRUE);
+  if (!CheckMenuTexts()) return;
 #if !TOLVEN32
-  // Text typed for an entry that is not in the menu yet is added as Add would add it.
-  CMenuItemArray &items = GetCurrentArray();
-  bool bKnown = false;
-  for (int i = 0; i < items.GetSize() && !bKnown; ++i) bKnown = items.GetAt(i)->m_strText == m_strText;
-  if (!bKnown && (items.GetSize() > 0 || !m_strText.IsEmpty()) && !AddItem()) return;
+  // Fields that hold an entry not in the menu yet are added as Add would add them.
+  if (HasPendingEntry() && !AddItem()) return;
 #endif
   HKEY hUser = UserMenuRoot();
   BOOL bCommon = hUser != HKEY_CLASSES_ROOT;
@@ -274,6 +372,7 @@ void CCustomizeToolsDialog::OnOK() {
 }
 
 void CCustomizeToolsDialog::DeleteCopies() {
+  m_pShownItem = nullptr;
   for (CMenuItemArray *items : {&m_userItems, &m_commonItems}) {
     for (int i = 0; i < items->GetSize(); ++i) delete items->GetAt(i);
     items->SetSize(0);
@@ -291,16 +390,23 @@ void CCustomizeToolsDialog::ClearMenu(HKEY hRoot) {
     AfxMessageBox(msg, MB_OK | MB_ICONSTOP);
     return;
   }
-  char szCount[10 + 1];
-  if (ReadText(hKey, kNumMenus, szCount, 10)) {
-    for (int i : EntryNumbers(hKey, MenuCount(szCount))) {
-      char szEntry[32];
-      std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
-      RegDeleteKey(hKey, szEntry);
-    }
+  // Entries that cannot be read back stay as they are; every other entry subkey goes, those
+  // beyond the count or under a damaged one too, so that none comes back as a stale entry.
+  std::vector<int> kept = UnreadableEntries(hKey);
+  for (int i : AllEntryNumbers(hKey)) {
+    if (std::binary_search(kept.begin(), kept.end(), i)) continue;
+    char szEntry[32];
+    std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
+    RegDeleteKey(hKey, szEntry);
   }
   SetText(hKey, kNumMenus, "0");
   RegCloseKey(hKey);
+  for (auto &k : m_kept)
+    if (k.first == hRoot) {
+      k.second = std::move(kept);
+      return;
+    }
+  m_kept.emplace_back(hRoot, std::move(kept));
 }
 
 void CCustomizeToolsDialog::WriteMenu(HKEY hRoot, CMenuItemArray &entries) {
@@ -309,16 +415,25 @@ void CCustomizeToolsDialog::WriteMenu(HKEY hRoot, CMenuItemArray &entries) {
     AfxMessageBox("UpdateRegistry Failed");
     return;
   }
+  // The entries take the numbers that the kept ones leave free, so those keep their places.
+  std::vector<int> kept;
+  for (auto &k : m_kept)
+    if (k.first == hRoot) kept = std::exchange(k.second, {});
+  int nCount = entries.GetSize() + (int)kept.size();
+  if (!kept.empty()) nCount = std::max(nCount, kept.back() + 1);
   char szCount[16];
-  std::snprintf(szCount, sizeof szCount, "%d", entries.GetSize());
+  std::snprintf(szCount, sizeof szCount, "%d", nCount);
   if (SetText(hKey, kNumMenus, szCount) != ERROR_SUCCESS) {
     CString msg;
-    msg.Format("Unable to set NUM_MENUS=%d", entries.GetSize());
+    msg.Format("Unable to set NUM_MENUS=%d", nCount);
     AfxMessageBox(msg);
   }
+  int nNumber = -1;
   for (int i = 0; i < entries.GetSize(); ++i) {
+    do ++nNumber;
+    while (std::binary_search(kept.begin(), kept.end(), nNumber));
     char szEntry[32];
-    std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
+    std::snprintf(szEntry, sizeof szEntry, kEntryFormat, nNumber);
     HKEY hEntry = nullptr;
     if (OpenMenuKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
     CMenuItem *pItem = entries.GetAt(i);

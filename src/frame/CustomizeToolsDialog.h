@@ -3,6 +3,9 @@
 #pragma once
 #include <tolven/CustomFrameWnd.h>
 
+#include <utility>
+#include <vector>
+
 class TOLVEN_EXPORT CCustomizeToolsDialog : public CDialog {
 public:
   CCustomizeToolsDialog(CWnd *pParent, LPCSTR lpszMenuKey);
@@ -40,6 +43,12 @@ private:
   CMenuItem *SelectedItem(int *pnIndex = nullptr);
   void Move(int nBy);
   void DeleteCopies();
+  // Cuts a field's text back to what a stored value can hold; TRUE when it had to.
+  BOOL FitField(int nID, CString &strField);
+  void ReportUnreadable();
+  BOOL CheckMenuTexts();
+  BOOL FieldsShow(const CMenuItem *pItem) const;
+  BOOL HasPendingEntry();
 
   CButton m_btnUserMenu;
   CButton m_btnRemove;
@@ -56,6 +65,12 @@ private:
   CMenuItemArray m_userItems;
   CMenuItemArray m_commonItems;
   CString m_strLastText;
+  // The entry whose values the fields were last filled with by a selection; it stays the
+  // fields' entry when a menu switch clears the selection, until Copy or Remove.
+  CMenuItem *m_pShownItem = nullptr;
+  // Per root, the entry numbers ClearMenu left in place because they cannot be read back;
+  // WriteMenu writes around them.
+  std::vector<std::pair<HKEY, std::vector<int>>> m_kept;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -6,8 +6,13 @@
 #include <win32/windows.h>
 #include <znlib/znPath.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +32,58 @@ BOOL IsPlaceholder(const CString &dir) {
 }
 
 void ShowError(LPCSTR text) { AfxMessageBox(text, MB_OK | MB_ICONSTOP); }
+
+// A host path that names a regular file the user may run.
+bool IsProgram(const std::string &host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(host.c_str(), X_OK) == 0;
+}
+
+// The directories of PATH as host paths, in order.  The value's parts are separated by
+// semicolons; a part in the host's form (it begins with a slash) may hold several host
+// directories separated by colons.
+std::vector<std::string> PathDirectories() {
+  std::vector<std::string> dirs;
+  const char *value = std::getenv("PATH");
+  std::string v = value ? value : "";
+  for (size_t i = 0; i <= v.size();) {
+    size_t j = v.find(';', i);
+    if (j == std::string::npos) j = v.size();
+    std::string part = v.substr(i, j - i);
+    i = j + 1;
+    if (part.empty()) continue;
+    if (part[0] == '/') {
+      for (size_t a = 0; a <= part.size();) {
+        size_t b = part.find(':', a);
+        if (b == std::string::npos) b = part.size();
+        if (b > a) dirs.push_back(part.substr(a, b - a));
+        a = b + 1;
+      }
+    } else {
+      char host[4096];
+      DWORD n = tolvenPathToHost(part.c_str(), host, sizeof host);
+      if (n > 0 && n < sizeof host) dirs.push_back(host);
+    }
+  }
+  return dirs;
+}
+
+// Looks for the bare name along PATH only, as the shell does: the current directory is not
+// searched unless PATH names it, and a directory or a file that cannot be run never counts.
+void FindOnPath(const char *name, char (&result)[_MAX_PATH]) {
+  for (std::string dir : PathDirectories()) {
+    if (dir[0] != '/') {
+      char cwd[4096];
+      if (!::getcwd(cwd, sizeof cwd)) continue;
+      dir = std::string(cwd) + "/" + dir;
+    }
+    std::string host = dir + (dir.back() == '/' ? "" : "/") + name;
+    if (!IsProgram(host)) continue;
+    DWORD n = tolvenPathFromHost(host.c_str(), result, sizeof result);
+    if (n > 0 && n < sizeof result) return;
+    result[0] = '\0';
+  }
+}
 
 }  // namespace
 
@@ -72,17 +129,19 @@ BOOL CMenuItem::Validate() {
 LPCSTR CMenuItem::ResolveCommand(LPCSTR lpszCommand) {
   g_szResolved[0] = '\0';
   if (!lpszCommand) return g_szResolved;
-  if (IsFile(lpszCommand)) {
-    std::strncpy(g_szResolved, lpszCommand, sizeof g_szResolved - 1);
-    g_szResolved[sizeof g_szResolved - 1] = '\0';
-    return g_szResolved;
-  }
   char drive[_MAX_DRIVE], dir[_MAX_DIR], fname[_MAX_FNAME], ext[_MAX_EXT];
   _splitpath(lpszCommand, drive, dir, fname, ext);
-  if (drive[0] || dir[0]) return g_szResolved;
+  if (drive[0] || dir[0]) {
+    // A name with a drive or a folder is taken as it stands.
+    if (IsFile(lpszCommand)) {
+      std::strncpy(g_szResolved, lpszCommand, sizeof g_szResolved - 1);
+      g_szResolved[sizeof g_szResolved - 1] = '\0';
+    }
+    return g_szResolved;
+  }
   // A bare name is looked for exactly as given: no extension is ever tried.
   char name[_MAX_PATH];
   _makepath(name, nullptr, nullptr, fname, ext);
-  if (name[0]) _searchenv(name, "PATH", g_szResolved);
+  if (name[0]) FindOnPath(name, g_szResolved);
   return g_szResolved;
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tolven::frame {
@@ -75,5 +76,29 @@ BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity) {
   pBuffer[cb] = '\0';
   return TRUE;
 }
+
+BOOL ReadEntry(HKEY hEntry, char (&values)[4][kMaxValue + 1]) {
+  for (int v = 0; v < 4; ++v)
+    if (!ReadText(hEntry, kEntryValues[v], values[v], kMaxValue)) return FALSE;
+  return TRUE;
+}
+
+std::vector<int> UnreadableEntries(HKEY hKey) {
+  std::vector<int> numbers;
+  char szCount[10 + 1];
+  if (!ReadText(hKey, kNumMenus, szCount, 10)) return numbers;
+  for (int i : EntryNumbers(hKey, MenuCount(szCount))) {
+    char szEntry[32];
+    std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
+    HKEY hEntry = nullptr;
+    if (RegOpenKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
+    char values[4][kMaxValue + 1];
+    if (!ReadEntry(hEntry, values)) numbers.push_back(i);
+    RegCloseKey(hEntry);
+  }
+  return numbers;
+}
+
+std::vector<int> AllEntryNumbers(HKEY hKey) { return EntryNumbers(hKey, INT_MAX); }
 
 }  // namespace tolven::frame

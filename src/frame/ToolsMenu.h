@@ -26,6 +26,17 @@ std::vector<int> EntryNumbers(HKEY hKey, int nCount);
 // registry returns; a missing value or one longer than nCapacity bytes gives FALSE.
 BOOL ReadText(HKEY hKey, LPCSTR lpszName, char *pBuffer, DWORD nCapacity);
 
+// The most bytes an entry value may hold and still be read back.
+constexpr int kMaxValue = 255;
+// The four values of an entry subkey, in the order of kEntryValues; FALSE at the first one
+// that is missing or too long.
+BOOL ReadEntry(HKEY hEntry, char (&values)[4][kMaxValue + 1]);
+// The numbers of the entry subkeys that the count names and that exist but cannot be read
+// back whole, in rising order: entries a reader leaves out, which a writer must keep.
+std::vector<int> UnreadableEntries(HKEY hKey);
+// Every subkey of the menu key that is named as an entry, whatever the count says.
+std::vector<int> AllEntryNumbers(HKEY hKey);
+
 extern const char kNumMenus[];      // "NUM_MENUS"
 extern const char kEntryFormat[];   // "Menu_%d"
 // The four values of an entry, in the order they are read and written.

@@ -122,6 +122,11 @@ LPCSTR CAmbrelOffice::GetActiveProjectDir() {
 #endif
 
 BOOL CAmbrelOffice::DefineActiveProject(LPCSTR lpszProject, LPCSTR lpszDirectory) {
+  // A text longer than a reader takes would read back as missing: such a project is not
+  // defined at all, rather than half, and the caller is told.
+  const size_t nMax = sizeof(ResultArea) - 1;
+  if ((lpszProject && strlen(lpszProject) > nMax) || (lpszDirectory && strlen(lpszDirectory) > nMax))
+    return FALSE;
   HKEY hKey;
   if (RegCreateKeyA(HKEY_CURRENT_USER, kOfficeKey, &hKey) != ERROR_SUCCESS) return FALSE;
   BOOL wrote = WriteText(hKey, kActiveProject, lpszProject) == ERROR_SUCCESS;

@@ -50,13 +50,10 @@ void ShowObject(COleDispatchDriver *app, COleDispatchDriver *visitor, LPCSTR lps
   app->SetProperty(kEdVisible, VT_BOOL, (BOOL)TRUE);
 }
 
-#if !TOLVEN32
-// A call that failed because the editor's process is no longer there: the same road as a
-// failure the editor reported, since either way a new editor has to be found.
+// A call that failed because the editor's process is no longer there.
 bool EditorGone(const COleException *e) {
   return e->m_sc == RPC_E_SERVERDIED || e->m_sc == RPC_E_DISCONNECTED;
 }
-#endif
 
 }  // namespace
 
@@ -148,8 +145,16 @@ BOOL CErrorTracker::ConnectEditor() {
   return m_pEditorApp != nullptr && m_pEditorVisitor != nullptr;
 }
 
+// Failures are not caught here: the framework reports them.  A link to an editor that has
+// gone is dropped first, so that the next visit finds or starts another one.
 void CErrorTracker::EditorVisit(LPCSTR lpszScope, LPCSTR lpszName, int nKind) {
-  if (ConnectEditor()) ShowObject(m_pEditorApp, m_pEditorVisitor, lpszScope, lpszName, nKind);
+  if (!ConnectEditor()) return;
+  try {
+    ShowObject(m_pEditorApp, m_pEditorVisitor, lpszScope, lpszName, nKind);
+  } catch (COleException *e) {
+    if (EditorGone(e)) DropEditor();
+    throw;
+  }
 }
 
 #else

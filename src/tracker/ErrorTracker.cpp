@@ -7,6 +7,7 @@
 
 #include <afx/afxapp.h>
 
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,6 +18,8 @@ namespace {
 
 // The copy of the line being visited; the visit texts point into it.
 char g_workArea[AM_TRACKER_WORKAREA];
+// Where in the copy the pattern's own "net " or "com " begins.
+size_t g_objectAt;
 
 const char *const kPatterns[2] = {"^((.+) )?(net .+)$", "^((.+) )?(com .+)$"};
 const char kWordSeparators[] = " \t\n";
@@ -36,6 +39,64 @@ char *NextWord(char **pos, const char *seps) {
   *pos = end;
   return p;
 }
+
+// The colon that opens the segment naming the object: the last one before the pattern's own
+// "net " or "com ", so that the source and the contexts of a terse error text (or of the
+// first members of a chain) are passed over.  Without a colon there, the first colon of the
+// line, as for every line that has no context.
+char *SegmentColon(char *copy, size_t objectAt) {
+  char *last = nullptr;
+  for (char *p = copy; p < copy + objectAt && *p; ++p)
+    if (*p == ':') last = p;
+  return last != nullptr ? last : std::strchr(copy, ':');
+}
+
+// The widths of the printable ASCII characters in a tracker's window, for the horizontal
+// extent.  Measuring a line in the window's device context shapes it, which costs many times
+// what listing it does; a line of printable ASCII is instead given the sum of its characters'
+// advances, each measured once as a sixteenth of a run of sixteen, plus a margin that covers
+// rounding and kerning, so that the extent still reaches the end of the longest line.
+struct AdvanceTable {
+  const CErrorTracker *owner = nullptr;
+  double advance[128] = {};
+};
+AdvanceTable g_advances;
+
+bool FillAdvances(CErrorTracker *tracker) {
+  CDC *pDC = tracker->GetWindowDC();
+  if (pDC == nullptr) return false;
+  for (int c = ' '; c < 127; ++c) {
+    const std::string run(16, (char)c);
+    CSize extent = pDC->GetTextExtent(run.c_str(), (int)run.size());
+    pDC->LPtoDP(&extent);
+    g_advances.advance[c] = extent.cx / 16.0;
+  }
+  tracker->ReleaseDC(pDC);
+  g_advances.owner = tracker;
+  return true;
+}
+
+// The width a line of printable ASCII takes at most, or -1 for any other line.
+int EstimatedWidth(const CErrorTracker *tracker, const char *text) {
+  if (g_advances.owner != tracker) return -1;
+  double width = 0;
+  size_t n = 0;
+  for (const unsigned char *p = (const unsigned char *)text; *p; ++p, ++n) {
+    if (*p < ' ' || *p > '~') return -1;
+    width += g_advances.advance[*p];
+  }
+  return (int)std::ceil(width + 2 + n / 16.0);
+}
+
+// The visits under way, innermost first.  A visit callback (or a box shown during a visit)
+// may close the tracker, which deletes it; its destructor marks the visits of that tracker
+// so that they stop before touching it again.
+struct VisitGuard {
+  const CErrorTracker *tracker;
+  bool gone;
+  VisitGuard *outer;
+};
+VisitGuard *g_pVisits = nullptr;
 
 void FreePatterns(znRegexpT *(&patterns)[2]) {
   for (znRegexpT *&re : patterns) {
@@ -106,6 +167,9 @@ CErrorTracker::CErrorTracker(CObArray *pArray)
 }
 
 CErrorTracker::~CErrorTracker() {
+  if (g_advances.owner == this) g_advances.owner = nullptr;
+  for (VisitGuard *v = g_pVisits; v != nullptr; v = v->outer)
+    if (v->tracker == this) v->gone = true;
   DropEditor();
 #if TOLVEN32
   if (m_pRunningObjects != nullptr) m_pRunningObjects->Release();
@@ -144,13 +208,18 @@ BOOL CErrorTracker::AddMessage(LPCSTR lpszText) {
   if (lpszText == nullptr) lpszText = "";
   m_ErrorList.AddString(lpszText);
 
-  CDC *pDC = GetWindowDC();
-  if (pDC != nullptr) {
-    CSize extent = pDC->GetTextExtent(lpszText, (int)std::strlen(lpszText));
-    pDC->LPtoDP(&extent);
-    ReleaseDC(pDC);
-    if (m_ErrorList.GetHorizontalExtent() < extent.cx) m_ErrorList.SetHorizontalExtent(extent.cx);
+  if (g_advances.owner != this) FillAdvances(this);
+  int width = EstimatedWidth(this, lpszText);
+  if (width < 0) {
+    // Other text is measured as it will be drawn.
+    if (CDC *pDC = GetWindowDC()) {
+      CSize extent = pDC->GetTextExtent(lpszText, (int)std::strlen(lpszText));
+      pDC->LPtoDP(&extent);
+      ReleaseDC(pDC);
+      width = extent.cx;
+    }
   }
+  if (m_ErrorList.GetHorizontalExtent() < width) m_ErrorList.SetHorizontalExtent(width);
   m_VisitButton.EnableWindow(TRUE);
   return UpdateData(FALSE);
 }
@@ -168,6 +237,7 @@ LPSTR CErrorTracker::MatchLine(int i, int *pnKind) {
     if (len > sizeof g_workArea - 1) len = sizeof g_workArea - 1;
     std::memcpy(g_workArea, match[0], len);
     g_workArea[len] = '\0';
+    g_objectAt = match[3] != nullptr ? (size_t)(match[3] - match[0]) : 0;
     if (pnKind != nullptr) *pnKind = kind;
     return g_workArea;
   }
@@ -185,8 +255,14 @@ void CErrorTracker::OnVisit() {
   UpdateData(TRUE);
   int i = m_ErrorList.GetCurSel();
   int kind = AM_VISIT_NET;
+  VisitGuard guard{this, false, g_pVisits};
+  g_pVisits = &guard;
+  struct Unlink {
+    VisitGuard *g;
+    ~Unlink() { g_pVisits = g->outer; }
+  } unlink{&guard};
   if (char *copy = MatchLine(i, &kind)) {
-    if (char *colon = std::strchr(copy, ':')) {
+    if (char *colon = SegmentColon(copy, g_objectAt)) {
       char *pos = colon + 1;
       if (char *scope = NextWord(&pos, kWordSeparators)) {
         NextWord(&pos, kWordSeparators);
@@ -198,6 +274,7 @@ void CErrorTracker::OnVisit() {
         } else {
           EditorVisit(scope, name, kind);
         }
+        if (guard.gone) return;
       }
     }
   }

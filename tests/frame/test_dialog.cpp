@@ -8,6 +8,7 @@
 
 #include "../../res/frame_ids.h"
 
+#include <filesystem>
 #include <functional>
 
 using namespace frametest;
@@ -251,6 +252,135 @@ TEST_F(Dialog, OkAfterRemoveWithEmptyFields) {
 #endif
 }
 
+TEST_F(Dialog, FieldsTakeNoMoreThanAStoredValueHolds) {
+  const std::string longText(300, 'a');
+  std::string accented;
+  for (int i = 0; i < 200; ++i) accented += "\xC3\xA9";  // two bytes a character
+  Customize([&](CDialog *d) {
+    for (int id : {IDC_TOOLS_TEXT, IDC_TOOLS_COMMAND, IDC_TOOLS_ARGUMENTS, IDC_TOOLS_INITIAL_DIR}) {
+      Retype(d, id, longText);
+      EXPECT_EQ(S(d, id).text, longText.substr(0, 255)) << id;
+    }
+    // A field of characters that take more than a byte holds whole characters up to the limit.
+    Retype(d, IDC_TOOLS_ARGUMENTS, accented);
+    EXPECT_EQ(S(d, IDC_TOOLS_ARGUMENTS).text, accented.substr(0, 254));
+    Retype(d, IDC_TOOLS_TEXT, "Long " + longText);
+    Retype(d, IDC_TOOLS_COMMAND, other);
+    Retype(d, IDC_TOOLS_INITIAL_DIR, "");
+    Retype(d, IDC_TOOLS_ARGUMENTS, longText);
+    Click(d, IDC_TOOLS_ADD);
+    Click(d, IDOK);
+  });
+  // What was written reads back: the frame shows the new entry.
+  ASSERT_EQ(frame->GetMenuArray()->GetSize(), 4);
+  EXPECT_EQ(frame->GetMenuArray()->GetAt(3)->m_strArguments.str(), longText.substr(0, 255));
+  EXPECT_EQ(frame->GetMenuArray()->GetAt(3)->m_strText.str(), ("Long " + longText).substr(0, 255));
+}
+
+TEST_F(Dialog, AnEntryThatCannotBeReadIsNamedAndKeptAsStored) {
+  const std::string longArgs(300, 'z');
+  PutEntry(HKEY_CURRENT_USER, kTool, 1, {"B", prog, longArgs, ""});
+  PutMenu(HKEY_LOCAL_MACHINE, kTool, {common[0], {"Y", prog, "", ""}});
+  HKEY h;
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, (MenuKey(kTool) + "\\Menu_1").c_str(), &h), ERROR_SUCCESS);
+  RegDeleteValueA(h, "MenuInitialDir");
+  RegCloseKey(h);
+  const std::vector<std::string> told{
+      "These Tools entries could not be read; they are not shown and are kept as stored:\n"
+      "Menu_1 of the user menu\nMenu_1 of the common menu"};
+  Customize([&](CDialog *d) {
+    EXPECT_EQ(BoxTexts(), told);
+    EXPECT_EQ(Lines(d), (std::vector<std::string>{"A", "C"}));
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_REMOVE);
+    Retype(d, IDC_TOOLS_TEXT, "D");
+    Retype(d, IDC_TOOLS_COMMAND, other);
+    Click(d, IDC_TOOLS_ADD);
+    Click(d, IDOK);
+  });
+  // The long entry keeps its number and its bytes; the others fill the numbers around it.
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, MenuKey(kTool) + "\\Menu_1", "MenuArguments"), longArgs);
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool),
+            (std::vector<Entry>{user[2], {"B", prog, longArgs, ""}, {"D", other, "", ""}}));
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), common);
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, MenuKey(kTool) + "\\Menu_1"));
+  EXPECT_EQ(GetText(HKEY_LOCAL_MACHINE, MenuKey(kTool) + "\\Menu_1", "MenuText"), "Y");
+  // Told again at the next opening, and kept again by the next OK.
+  ClearMessageBoxes();
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(BoxTexts(), told);
+  EXPECT_EQ(GetText(HKEY_CURRENT_USER, MenuKey(kTool) + "\\Menu_1", "MenuArguments"), longArgs);
+}
+
+TEST_F(Dialog, SwitchingMenusCopiesNoEntryIntoTheOtherMenu) {
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_COMMON_MENU);
+    EXPECT_EQ(Fields(d), (std::vector<std::string>{"A", prog, "-a", ""}));
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), common);
+#if !TOLVEN32
+  // Copy says that the fields make a new entry: OK adds it to the menu shown.
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_COPY);
+    Click(d, IDC_TOOLS_COMMON_MENU);
+    Click(d, IDOK);
+  });
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), (std::vector<Entry>{common[0], user[0]}));
+#endif
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
+TEST_F(Dialog, AnExistingEntryCannotLoseItsMenuText) {
+  bool open = false;
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 1);
+    ClearText(Item(d, IDC_TOOLS_TEXT));
+    EXPECT_EQ(Lines(d), (std::vector<std::string>{"A", "", "C"}));
+    Click(d, IDC_TOOLS_COMMON_MENU);
+    Click(d, IDOK);
+    open = ::IsWindow(d->m_hWnd) && d->IsWindowVisible();
+    // The entry is shown again, with its menu to be named.
+    EXPECT_EQ(S(d, IDC_TOOLS_USER_MENU).checked, BST_CHECKED);
+    EXPECT_EQ(S(d, IDC_TOOLS_LIST).curSel, 1);
+    EXPECT_TRUE(S(d, IDC_TOOLS_TEXT).focused);
+    TypeText(Item(d, IDC_TOOLS_TEXT), "B2");
+    Click(d, IDOK);
+  });
+  EXPECT_TRUE(open);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"You must specify the menu text before adding"}));
+  EXPECT_EQ(MessageBoxes()[0].type & 0xF0, (UINT)MB_ICONSTOP);
+  user[1].text = "B2";
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+  EXPECT_EQ(ReadMenu(HKEY_LOCAL_MACHINE, kTool), common);
+}
+
+#if !TOLVEN32
+TEST_F(Dialog, OkKeepsWhatWasTypedBesideAnExistingMenuText) {
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 0);
+    Click(d, IDC_TOOLS_COPY);
+    Retype(d, IDC_TOOLS_COMMAND, "C:\\no\\such\\program");
+    Click(d, IDOK);
+    // The command cannot be kept, and the user is told why; the dialog stays.
+    ASSERT_EQ(MessageBoxes().size(), 1u);
+    EXPECT_EQ(MessageBoxes()[0].text.rfind("The command C:\\no\\such\\program does not exist", 0), 0u);
+    EXPECT_TRUE(::IsWindow(d->m_hWnd) && d->IsWindowVisible());
+    Retype(d, IDC_TOOLS_COMMAND, other);
+    Click(d, IDOK);
+  });
+  user.push_back({"A", other, "-a", ""});
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+}
+#endif
+
 TEST_F(Dialog, MovesReorderTheShownMenu) {
   Customize([&](CDialog *d) {
     SelectLine(Item(d, IDC_TOOLS_LIST), 2);
@@ -367,6 +497,27 @@ TEST_F(Dialog, BrowseFillsTheCommandOfTheSelectedEntry) {
   EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
 }
 
+TEST_F(Dialog, BrowseRefusesAPathTooLongToStore) {
+  // A program whose full path, in the platform's form, is longer than a stored value holds.
+  std::string dir = NewDir("deep");
+  while (PlatformPath(dir).size() < 240) {
+    dir += "/" + std::string(20, 'd');
+    std::filesystem::create_directory(dir);
+  }
+  std::string chosen = PlatformPath(MakeFile(dir, std::string(258 - PlatformPath(dir).size() - 1, 'p'), "#!/bin/sh\n", 0755));
+  ASSERT_EQ(chosen.size(), 258u);
+  Customize([&](CDialog *d) {
+    SelectLine(Item(d, IDC_TOOLS_LIST), 2);
+    AnswerFileDialog(chosen);
+    Click(d, IDC_TOOLS_BROWSE);
+    EXPECT_EQ(S(d, IDC_TOOLS_COMMAND).text, prog);
+    Click(d, IDOK);
+  });
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  EXPECT_EQ(MessageBoxes()[0].text.rfind("The path " + chosen + " is longer than 255 characters", 0), 0u);
+  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+}
+
 TEST_F(Dialog, HelpAsksForTheDialogsKeyword) {
   Customize([&](CDialog *d) {
     Click(d, ID_HELP);
@@ -376,6 +527,39 @@ TEST_F(Dialog, HelpAsksForTheDialogsKeyword) {
   EXPECT_EQ(HelpRequests()[0].command, (UINT)HELP_KEY);
   EXPECT_EQ(HelpRequests()[0].keyword, "Customize Tools Menu dialog box");
   EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
+}
+
+TEST_F(Dialog, EveryControlStandsWhereTheTemplateTablePutsIt) {
+  struct Placed {
+    int id, x, y, cx, cy;  // dialog units
+  };
+  const Placed table[] = {
+      {-1, 4, 2, 192, 31},     {8009, 15, 14, 54, 10},  {8010, 84, 14, 65, 10},  {-1, 4, 38, 52, 8},
+      {8008, 6, 50, 190, 78},  {8000, 60, 136, 135, 13}, {-1, 5, 139, 38, 8},    {8002, 60, 156, 135, 13},
+      {-1, 6, 160, 35, 8},     {8003, 60, 176, 135, 13}, {-1, 4, 179, 38, 8},    {8001, 60, 196, 135, 13},
+      {-1, 2, 199, 53, 8},     {IDOK, 203, 2, 50, 14},   {IDCANCEL, 203, 22, 50, 14}, {8004, 203, 42, 50, 14},
+      {8005, 203, 62, 50, 14}, {8006, 203, 82, 50, 14},  {8007, 203, 102, 50, 14}, {8040, 203, 122, 50, 14},
+      {8011, 203, 156, 50, 14}, {ID_HELP, 203, 194, 50, 14},
+  };
+  Customize([&](CDialog *d) {
+    // MapDialogRect turns each of the four numbers into pixels on its own: place and size.
+    auto pixels = [d](int x, int y, int cx, int cy) {
+      CRect r(x, y, cx, cy);
+      d->MapDialogRect(&r);
+      return CRect(r.left, r.top, r.left + r.right, r.top + r.bottom);
+    };
+    CRect client;
+    d->GetClientRect(&client);
+    EXPECT_EQ(client, pixels(0, 0, 263, 217));
+    std::vector<ControlState> controls = Controls(d);
+    ASSERT_EQ(controls.size(), std::size(table));
+    for (size_t i = 0; i < controls.size(); ++i) {
+      const Placed &p = table[i];
+      EXPECT_EQ(controls[i].id, p.id) << i;
+      EXPECT_EQ(CRect(controls[i].rect), pixels(p.x, p.y, p.cx, p.cy)) << "control " << p.id << ", line " << i;
+    }
+    Click(d, IDCANCEL);
+  });
 }
 
 TEST_F(Dialog, TheTemplateAsAPicture) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <win32/windows.h>
 
+#include <filesystem>
 #include <functional>
 
 using namespace frametest;
@@ -238,29 +239,35 @@ TEST_F(Store, ValidationShowsEachFailingCheckInOrder) {
   }
 }
 
-TEST_F(Store, BareNamesAreFoundExactlyInTheCurrentDirectoryThenAlongPath) {
-  std::string cwdDir = NewDir("cwd"), pathDir = NewDir("pathdir");
-  MakeFile(cwdDir, "both.exe", "cwd", 0755);
-  MakeFile(pathDir, "both.exe", "path", 0755);
+TEST_F(Store, BareNamesAreFoundExactlyAlongPathOnly) {
+  std::string cwdDir = NewDir("cwd"), earlyDir = NewDir("early"), pathDir = NewDir("pathdir");
+  MakeFile(cwdDir, "both.exe", "planted", 0755);
+  MakeFile(cwdDir, "here", "x", 0755);
+  std::string both = PlatformPath(MakeFile(pathDir, "both.exe", "path", 0755));
   std::string onPath = PlatformPath(MakeFile(pathDir, "tool.exe", "x", 0755));
   std::string exact = PlatformPath(MakeFile(pathDir, "plain", "x", 0755));
-  ScopedEnv path("PATH", (PlatformPath(NewDir("empty")) + ";" + PlatformPath(pathDir)).c_str());
+  std::string script = PlatformPath(MakeFile(pathDir, "script", "x", 0755));
+  // Earlier on PATH, a directory and a file that cannot be run bear the same names.
+  std::filesystem::create_directory(earlyDir + "/tool.exe");
+  MakeFile(earlyDir, "script", "x", 0644);
+  // Parts in the platform's form and in the host's form, whose colons separate directories.
+  ScopedEnv path("PATH", (PlatformPath(earlyDir) + ";" + NewDir("empty") + ":" + pathDir).c_str());
   char old[MAX_PATH];
   ASSERT_TRUE(_getcwd(old, sizeof old));
   ASSERT_EQ(_chdir(PlatformPath(cwdDir).c_str()), 0);
   const std::pair<const char *, std::string> cases[] = {
-      {"tool.exe", onPath}, {"tool", ""}, {"plain", exact}, {"plain.exe", ""},
-      {"both.exe", "both.exe"},  // names an existing file as it stands
+      {"tool.exe", onPath}, {"tool", ""}, {"plain", exact}, {"plain.exe", ""}, {"script", script},
+      {"both.exe", both},  // not the file of that name in the current directory
+      {"here", ""},        // the current directory is not searched
+      {".\\here", ".\\here"},  // a name with a folder is taken as it stands
       {"C:\\nowhere\\tool.exe", ""}, {"nowhere\\tool.exe", ""}, {"", ""},
   };
   for (auto &[command, expected] : cases) EXPECT_EQ(CMenuItem::ResolveCommand(command), expected) << command;
-  ASSERT_EQ(_chdir(old), 0);
-  // Found along PATH once the current directory no longer holds it.
-  EXPECT_EQ(CMenuItem::ResolveCommand("both.exe"), PlatformPath(pathDir + "/both.exe"));
   ClearMessageBoxes();
   EXPECT_TRUE(CMenuItem("T", "tool.exe", "", "").Validate());
   EXPECT_FALSE(CMenuItem("T", "tool", "", "").Validate());
   EXPECT_EQ(BoxTexts().size(), 1u);
+  ASSERT_EQ(_chdir(old), 0);
 }
 
 // ---- writing back ----
@@ -289,14 +296,26 @@ TEST_F(Store, WritingTwoWhereFiveWereStored) {
 }
 
 TEST_F(Store, ClearingAMenuWithADamagedCountRemovesItsEntries) {
-  PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B"), E("C")});
-  PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", "2147483647");
-  PutText(HKEY_CURRENT_USER, key + "\\Notes", "Text", "kept by hand");
-  CCustomizeToolsDialog dlg(nullptr, kTool);
-  dlg.ClearMenu(HKEY_CURRENT_USER);
-  EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "0");
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << i;
-  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + "\\Notes"));
+  // The largest count, letters, a count of none, and a count smaller than the entries stored.
+  for (const char *count : {"2147483647", "abc", "", "1"}) {
+    ClearRegistry();
+    PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B"), E("C")});
+    PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", count);
+    PutText(HKEY_CURRENT_USER, key + "\\Notes", "Text", "kept by hand");
+    CCustomizeToolsDialog dlg(nullptr, kTool);
+    dlg.ClearMenu(HKEY_CURRENT_USER);
+    EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "0") << count;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << count << " " << i;
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + "\\Notes")) << count;
+    // Writing one entry leaves no older one to come back when the count grows.
+    CMenuItemArray items;
+    items.Add(new CMenuItem("N", "cmd", "", ""));
+    dlg.WriteMenu(HKEY_CURRENT_USER, items);
+    delete items.GetAt(0);
+    PutText(HKEY_CURRENT_USER, key, "NUM_MENUS", "3");
+    EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), (std::vector<Entry>{E("N")})) << count;
+  }
 }
 
 TEST_F(Store, StatusPromptsComeFromTheLibrarysStringTable) {

@@ -158,6 +158,19 @@ TEST_F(Window, CommandsUpTo9100AreDispatchedAndLaterOnesShowDisabled) {
   EXPECT_EQ(MessageBoxes()[0].text.rfind("The command C:\\missing\\t100 does not exist, check path\nPATH=", 0), 0u);
 }
 
+TEST_F(Window, EveryToolsEntryPromptsWithItsOwnCommandLine) {
+  std::vector<Entry> many;
+  for (int i = 0; i < 23; ++i) many.push_back({"T" + std::to_string(i), "prog" + std::to_string(i), "", ""});
+  many[22].arguments = "-x  y ";
+  PutMenu(HKEY_CURRENT_USER, kTool, many);
+  PutMenu(HKEY_LOCAL_MACHINE, kTool, {{"C", "C:\\bin\\common", "all", ""}});
+  MainWindow w;
+  // 9021 and 9022 are also numbers of the About box's texts in the library's string table.
+  const std::pair<UINT, std::string> cases[] = {
+      {9000, "prog0"}, {9020, "prog20"}, {9021, "prog21"}, {9022, "prog22 -x  y"}, {9023, "C:\\bin\\common all"}};
+  for (auto &[id, prompt] : cases) EXPECT_EQ(HoverMenuItem(w.frame, 1, id), prompt) << id;
+}
+
 // ---- running a Tools program ----
 
 class Run : public Window {
@@ -279,7 +292,10 @@ TEST_F(Run, AFileThatIsNoProgramShowsTheSystemsText) {
   ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_BAD_EXE_FORMAT,
                            0, reinterpret_cast<LPSTR>(&sys), 0, nullptr),
             0u);
-  EXPECT_EQ(MessageBoxes()[0].text, std::string("Error executing program\n") + sys);
+  // The system's text without its closing line break.
+  std::string sysText = sys;
+  ASSERT_EQ(sysText.substr(sysText.size() - 2), "\r\n");
+  EXPECT_EQ(MessageBoxes()[0].text, "Error executing program\n" + sysText.substr(0, sysText.size() - 2));
   EXPECT_EQ(MessageBoxes()[0].type & 0xF0, (UINT)MB_ICONSTOP);
   LocalFree(sys);
 }
@@ -325,6 +341,14 @@ TEST_F(Placement, RestoredAtTheFirstShowingOnly) {
       {"top edge beyond the screen less an icon", SW_SHOWNORMAL, 10, 600 - GetSystemMetrics(SM_CYICON) + 1, false,
        false, true},
       {"left edge at the screen less an icon", SW_SHOWNORMAL, 800 - GetSystemMetrics(SM_CXICON), 20, true, false, true},
+      // The same rule at the left and the top edge: an icon's width or height of the window
+      // must stay on the screen.
+      {"right edge before an icon's width", SW_SHOWNORMAL, GetSystemMetrics(SM_CXICON) - 301, 20, false, false, true},
+      {"far off the left edge", SW_SHOWNORMAL, -3000, 20, false, false, true},
+      {"bottom edge above an icon's height", SW_SHOWNORMAL, 10, GetSystemMetrics(SM_CYICON) - 201, false, false, true},
+      {"far off the top edge", SW_SHOWNORMAL, 10, -3000, false, false, true},
+      {"an icon's width left on the screen", SW_SHOWNORMAL, GetSystemMetrics(SM_CXICON) - 300, 20, true, false, true},
+      {"an icon's height left on the screen", SW_SHOWNORMAL, 10, GetSystemMetrics(SM_CYICON) - 200, true, false, true},
   };
   // Where the tool puts the window when nothing is stored.
   CRect created;

@@ -151,6 +151,47 @@ TEST(About, MissingToolPictureKeepsTheTemplateSize) {
   EXPECT_EQ(0u, afxtest::PendingModalActions());
 }
 
+// Each control of a dialog where its template table puts it, in template order.
+struct Placed {
+  int id, x, y, cx, cy;  // dialog units
+};
+
+void ExpectLayout(CDialog *d, int cx, int cy, const std::vector<Placed> &table) {
+  // MapDialogRect turns each of the four numbers into pixels on its own: place and size.
+  auto pixels = [d](int x, int y, int w, int h) {
+    CRect r(x, y, w, h);
+    d->MapDialogRect(&r);
+    return std::vector<LONG>{r.left, r.top, r.left + r.right, r.top + r.bottom};
+  };
+  CRect client;
+  d->GetClientRect(&client);
+  EXPECT_EQ((std::vector<LONG>{0, 0, client.right, client.bottom}), pixels(0, 0, cx, cy));
+  std::vector<afxtest::ControlState> controls = afxtest::Controls(d);
+  ASSERT_EQ(table.size(), controls.size());
+  for (size_t i = 0; i < controls.size(); ++i) {
+    const Placed &p = table[i];
+    const RECT &r = controls[i].rect;
+    EXPECT_EQ(p.id, controls[i].id) << i;
+    EXPECT_EQ(pixels(p.x, p.y, p.cx, p.cy), (std::vector<LONG>{r.left, r.top, r.right, r.bottom}))
+        << "control " << p.id << ", line " << i;
+  }
+}
+
+TEST(About, EveryControlStandsWhereTheTemplateTablePutsIt) {
+  CAmbrelOffice office;
+  afxtest::OnNextModal([](CDialog *d) {
+    // The picture keeps its template size: the tool has no bitmap of that name.
+    ExpectLayout(d, 255, 178,
+                 {{IDOK, 202, 112, 50, 14}, {kTechSupport, 202, 128, 50, 14}, {kAppInfo, 202, 144, 50, 14},
+                  {kAgreement, 202, 160, 50, 14}, {kLegalText, 12, 116, 176, 51}, {kToolText, 87, 48, 166, 56},
+                  {kLibraryText, 92, 8, 156, 34}, {kPicture, 4, 4, 76, 68}, {-1, 88, 4, 164, 40},
+                  {8028, 4, 108, 248, 1}, {-1, 4, 112, 192, 62}});
+    afxtest::Click(d, IDOK);
+  });
+  office.DoHelpAbout(nullptr, "NO_SUCH_PICTURE", nullptr, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(0u, afxtest::PendingModalActions());
+}
+
 TEST(About, AppInfoButtonRunsTheToolsDialog) {
   afxtest::TemplateBuilder tpl(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 120, 60, "About Test Tool");
   tpl.Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 35, 35, 50, 14);
@@ -258,6 +299,15 @@ TEST_F(TechSupport, PathsSplitIntoTrimmedLines) {
       EXPECT_TRUE(Item(d, kDirList).items.empty());
     });
   }
+}
+
+TEST_F(TechSupport, EveryControlStandsWhereTheTemplateTablePutsIt) {
+  WithTechSupport([](CDialog *d) {
+    ExpectLayout(d, 383, 222,
+                 {{IDOK, 168, 204, 50, 14}, {8027, 0, 4, 188, 196}, {8035, 4, 95, 172, 8},
+                  {kAdirList, 8, 106, 176, 40}, {8036, 4, 148, 172, 8}, {kPathList, 8, 159, 176, 39},
+                  {kDirGroup, 196, 0, 184, 200}, {kDirList, 200, 16, 176, 180}});
+  });
 }
 
 TEST_F(TechSupport, SelectionShowsTheFilesOfOneDirectory) {

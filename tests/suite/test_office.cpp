@@ -100,6 +100,22 @@ TEST_F(OfficeStore, DefineWritesTextsWithoutTerminator) {
 #endif
 }
 
+TEST_F(OfficeStore, ATextTooLongToReadBackDefinesNothing) {
+  CAmbrelOffice office;
+  ASSERT_TRUE(office.DefineActiveProject("old", "olddir"));
+  const std::string longest(256, 'p'), tooLong(257, 'p');
+  const std::pair<std::string, std::string> refused[] = {{tooLong, "d"}, {"p", tooLong}};
+  for (auto &[project, dir] : refused) {
+    EXPECT_FALSE(office.DefineActiveProject(project.c_str(), dir.c_str())) << project.size() << " " << dir.size();
+    EXPECT_STREQ("old", office.GetActiveProject());
+  }
+  std::string dir;
+  ASSERT_TRUE(GetRaw("ActiveProjectDir", dir));
+  EXPECT_EQ("olddir", dir);
+  EXPECT_TRUE(office.DefineActiveProject(longest.c_str(), longest.c_str()));
+  EXPECT_EQ(longest, office.GetActiveProject());
+}
+
 // ---- a machine whose user hive cannot be written ----
 
 class ReadOnlyHive : public SuiteTest {

@@ -230,6 +230,36 @@ TEST_F(TrackerEditorTest, AFailedVisitIsNotRetried) {
   EXPECT_EQ(Count(kVisited), 2);
 }
 
+class TrackerEditorGoneTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TrackerEditorGoneTest, AnEditorThatEndedIsReportedOnceAndTheNextVisitStartsAnother) {
+  amOfficeTrackErrors(kLine);
+  amOfficeTrackErrors("Note: nothing to visit");
+  CErrorTracker *t = Tracker();
+  ASSERT_TRUE(Visit(t, 0));
+  pid_t first = PidOf(Log().front());
+  if (GetParam()) {
+    kill(first, SIGKILL);
+    ASSERT_TRUE(tolven::afxtest::WaitFor([] { return !EditorRunning(); }, 10000));
+  } else {
+    Tell("exit");  // ends while answering the visit
+  }
+  ASSERT_TRUE(Visit(t, 0));
+  // The framework reports the failure, as for any failed visit of the earlier build.
+  ASSERT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);
+  EXPECT_EQ(TerminatedMessages(), 0);
+  EXPECT_EQ(t->m_pEditorApp, nullptr);
+  // The next visit finds no editor and starts another, which shows the object.
+  ASSERT_TRUE(Visit(t, 0));
+  EXPECT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);
+  EXPECT_EQ(Count("start automation"), 2);
+  EXPECT_EQ(Count(kVisited), 2);
+  EXPECT_NE(PidOf(Log().back()), first);
+  EXPECT_EQ(Lines(t), (std::vector<std::string>{kLine, "Note: nothing to visit"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(KilledOrExited, TrackerEditorGoneTest, ::testing::Bool());
+
 #endif
 
 }  // namespace

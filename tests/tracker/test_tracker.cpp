@@ -76,6 +76,28 @@ TEST_F(TrackerTest, HorizontalExtentFollowsTheLongestLine) {
   EXPECT_EQ(t->m_ErrorList.GetHorizontalExtent(), longExtent);
 }
 
+// The extent reaches the end of every line as the window measures it, and passes it by no
+// more than its margin for rounding and kerning.
+TEST_F(TrackerTest, HorizontalExtentCoversEachLineAsMeasured) {
+  const std::string lines[] = {
+      "i", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "AVAVAV To Ty LT Wa fi fl ffi 1111111111",
+      "netcheck-E-99999: in call to routine checkNets(): adder96 net CLK99999: not driven",
+      std::string(300, 'm') + " ~}|{`_^]\\[@?>=<;:/.-,+*)('&%$#\"!",
+      "Fehler 17: Baugruppe \xC3\x9C" "5 com \xC3\x9C" "berlast", "E1: top\tnet N1",
+  };
+  for (const std::string &line : lines) {
+    CloseAllTrackers();
+    amOfficeTrackErrors(line.c_str());
+    CErrorTracker *t = Tracker();
+    ASSERT_NE(t, nullptr);
+    CWindowDC dc(t);
+    CSize measured = dc.GetTextExtent(line.c_str(), (int)line.size());
+    int extent = t->m_ErrorList.GetHorizontalExtent();
+    EXPECT_GE(extent, measured.cx) << line;
+    EXPECT_LE(extent, measured.cx + 3 + (int)line.size() / 2) << line;
+  }
+}
+
 TEST_F(TrackerTest, EntriesAreExportedAtTheirOrdinals) {
 #if TOLVEN32
   HMODULE self = GetModuleHandleA("tolven32.dll");
@@ -150,7 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"Note: network ok", false, false, nullptr, nullptr, 0},
         LineCase{"adder net CLK", true, false, nullptr, nullptr, 0},
         LineCase{"E1: adder net", false, false, nullptr, nullptr, 0},
-        LineCase{"E6: net X", true, true, "net", nullptr, AM_VISIT_NET}));
+        LineCase{"E6: net X", true, true, "net", nullptr, AM_VISIT_NET},
+        // The library's own terse texts: a source, contexts, then the segment naming the object.
+        LineCase{"netcheck-E-17: in call to routine checkNets(): adder net CLK: not driven", true, true, "adder",
+                 "CLK", AM_VISIT_NET},
+        LineCase{"netcheck-E-17: in call to routine checkNets(): adder com U5: open pin\n+"
+                 "netcheck-E-3: in call to routine readSheet(): sheet 2 unread",
+                 true, true, "adder", "U5", AM_VISIT_COMPONENT},
+        // Without a colon before the object the first colon still opens the words.
+        LineCase{"adder net CLK: not driven", true, true, "not", nullptr, AM_VISIT_NET}));
 
 TEST_F(TrackerTest, VisitStepsThroughTheLinesAndWraps) {
   for (const char *line : {"E1: a net N1", "E2: b net N2", "E3: c com U3"}) amOfficeTrackErrors(line);
@@ -179,6 +209,28 @@ TEST_F(TrackerTest, VisitStepsThroughTheLinesAndWraps) {
   ASSERT_EQ(g_visits.size(), 4u);
   EXPECT_EQ(g_visits[3].scope, "b");
   EXPECT_EQ(Selection(t), 2);
+}
+
+void __cdecl CloseTheTracker(LPCSTR scope, LPCSTR name, int kind) {
+  RecordVisit(scope, name, kind);
+  Tracker()->DestroyWindow();
+}
+
+TEST_F(TrackerTest, AVisitCallbackMayCloseTheTracker) {
+  amOfficeTrackErrors("E1: a net N1");
+  amOfficeTrackErrors("E2: b net N2");
+  CErrorTracker *t = Tracker();
+  amOfficeSetVisitFunc(CloseTheTracker);
+  ASSERT_TRUE(Visit(t, 0));
+  ASSERT_EQ(g_visits.size(), 1u);
+  EXPECT_EQ(g_visits[0].scope, "a");
+  afxtest::ProcessEvents();
+  EXPECT_EQ(tolvenOpenTrackers()->GetSize(), 0);
+  EXPECT_EQ(Tracker(), nullptr);
+  // The next message opens a new tracker as after any close.
+  amOfficeTrackErrors("E3: c net N3");
+  ASSERT_NE(Tracker(), nullptr);
+  EXPECT_EQ(Lines(Tracker()), std::vector<std::string>{"E3: c net N3"});
 }
 
 TEST_F(TrackerTest, LongLinesAreCutToTheWorkArea) {
