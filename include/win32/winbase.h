@@ -329,8 +329,17 @@ TOLVEN_API UINT WinExec(LPCSTR commandLine, UINT showCommand);
 TOLVEN_API LPSTR GetCommandLineA(void);
 #define GetCommandLine GetCommandLineA
 
+/* Handles of processes, their threads and events.  A wait on an event also looks at the
+ * registry notifications attached to it (RegNotifyChangeKeyValue). */
 TOLVEN_API BOOL CloseHandle(HANDLE object);
 TOLVEN_API DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
+/* Events of this process (a name is refused with ERROR_NOT_SUPPORTED).  An auto-reset event
+ * is reset by the wait it ends; a manual-reset one stays signalled until ResetEvent. */
+TOLVEN_API HANDLE CreateEventA(LPSECURITY_ATTRIBUTES attributes, BOOL manualReset,
+                               BOOL initialState, LPCSTR name);
+#define CreateEvent CreateEventA
+TOLVEN_API BOOL SetEvent(HANDLE event);
+TOLVEN_API BOOL ResetEvent(HANDLE event);
 /* STILL_ACTIVE while running; a program ended by a signal reports 128 plus the signal number,
  * one ended by TerminateProcess the code given there. */
 TOLVEN_API BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);

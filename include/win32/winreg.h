@@ -94,6 +94,22 @@ TOLVEN_API LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchC
                                         LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
                                         PFILETIME lpftLastWriteTime);
 
+/* Notification of a change to a key: new or deleted subkeys (REG_NOTIFY_CHANGE_NAME) or
+ * values added, changed or deleted (REG_NOTIFY_CHANGE_LAST_SET; the store keeps no write
+ * times, so a value written again with the same type and data is no change), of the key or
+ * its whole subtree, by
+ * this process or any other sharing the hive; a deleted key is a change too.  Asynchronous:
+ * the event is signalled at the first such change after the call, and the registration then
+ * ends (register again for the next).  A change is seen when the event is waited on.
+ * Otherwise the call returns at the first change. */
+#define REG_NOTIFY_CHANGE_NAME 0x00000001L
+#define REG_NOTIFY_CHANGE_ATTRIBUTES 0x00000002L
+#define REG_NOTIFY_CHANGE_LAST_SET 0x00000004L
+#define REG_NOTIFY_CHANGE_SECURITY 0x00000008L
+#define REG_NOTIFY_THREAD_AGNOSTIC 0x10000000L
+TOLVEN_API LONG WINAPI RegNotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DWORD dwNotifyFilter,
+                                               HANDLE hEvent, BOOL fAsynchronous);
+
 /* Closes the hive databases this process holds; the next registry call opens them again
  * from the current settings (TOLVEN_REGISTRY_DIR, TOLVEN_HKCU, TOLVEN_HKLM, TOLVEN_HKCR).
  * Open key handles stay valid and reach the reopened hive. */

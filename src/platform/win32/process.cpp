@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "event_internal.h"
 #include "system_internal.h"
 
 using namespace tolven::win32;
@@ -290,6 +291,7 @@ UINT WinExec(LPCSTR commandLine, UINT showCommand) {
 }
 
 BOOL CloseHandle(HANDLE object) {
+  if (IsEvent(object)) return CloseEvent(object);
   std::shared_ptr<Process> orphan;
   {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
@@ -313,6 +315,7 @@ BOOL CloseHandle(HANDLE object) {
 }
 
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
+  if (IsEvent(object)) return WaitEvent(object, milliseconds);
   std::shared_ptr<Process> p;
   {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
