@@ -12,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <map>
 #include <string>
 
 using namespace tolven::frame;
@@ -29,6 +31,39 @@ LPCSTR RootName(HKEY hRoot) {
 void DeleteAll(CMenuItemArray &array) {
   for (int i = 0; i < array.GetSize(); ++i) delete array.GetAt(i);
   array.SetSize(0);
+}
+
+// Each frame's watch on the keys of both Tools menus, an event that another tool's change
+// (or this one's Customize dialog) signals: the next opening of a menu then reads both menus
+// again.  It lives beside the class, not in it, so that the class keeps the layout tools were
+// built against.
+std::map<const CCustomFrameWnd *, HANDLE> g_menuWatch;
+
+void Unwatch(const CCustomFrameWnd *frame) {
+  auto it = g_menuWatch.find(frame);
+  if (it == g_menuWatch.end()) return;
+  CloseHandle(it->second);  // its registrations go with it
+  g_menuWatch.erase(it);
+}
+
+// Watches the menus just read, from now on; an earlier watch is dropped.
+void Watch(const CCustomFrameWnd *frame, const CString &key, std::initializer_list<HKEY> roots) {
+  Unwatch(frame);
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  if (event == nullptr) return;
+  for (HKEY root : roots) {
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(root, key, 0, KEY_NOTIFY, &hKey) != ERROR_SUCCESS) continue;
+    RegNotifyChangeKeyValue(hKey, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                            event, TRUE);
+    RegCloseKey(hKey);
+  }
+  g_menuWatch[frame] = event;
+}
+
+bool MenusChanged(const CCustomFrameWnd *frame) {
+  auto it = g_menuWatch.find(frame);
+  return it != g_menuWatch.end() && WaitForSingleObject(it->second, 0) == WAIT_OBJECT_0;
 }
 
 }  // namespace
@@ -50,7 +85,10 @@ END_MESSAGE_MAP()
 CCustomFrameWnd::CCustomFrameWnd()
     : m_bMenusRead(FALSE), m_bCustomMenu(FALSE), m_nAnchorID(0), m_bRestorePending(TRUE) {}
 
-CCustomFrameWnd::~CCustomFrameWnd() { CleanUp(); }
+CCustomFrameWnd::~CCustomFrameWnd() {
+  Unwatch(this);
+  CleanUp();
+}
 
 void CCustomFrameWnd::CreateCustomMenu(const char *lpszMenuKey, UINT nAnchorID) {
   m_strMenuKey = lpszMenuKey ? lpszMenuKey : "";
@@ -82,7 +120,12 @@ void CCustomFrameWnd::ReadRegistry() {
   CString key = MenuKeyPath(m_strMenuKey);
   HKEY hUser = UserMenuRoot();
   UINT nNext = ReadCustomMenu(hUser, key, m_menuArray, ID_CUSTOM_MENU_FIRST);
-  if (hUser != HKEY_CLASSES_ROOT) ReadCustomMenu(HKEY_LOCAL_MACHINE, key, m_systemMenuArray, nNext);
+  if (hUser != HKEY_CLASSES_ROOT) {
+    ReadCustomMenu(HKEY_LOCAL_MACHINE, key, m_systemMenuArray, nNext);
+    Watch(this, key, {hUser, HKEY_LOCAL_MACHINE});
+  } else {
+    Watch(this, key, {hUser});
+  }
 }
 
 UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray &array,
@@ -176,7 +219,9 @@ int CCustomFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 void CCustomFrameWnd::OnInitMenu(CMenu *pMenu) {
   CMDIFrameWnd::OnInitMenu(pMenu);
-  if (m_bCustomMenu) UpdateMenus();
+  if (!m_bCustomMenu) return;
+  if (m_bMenusRead && MenusChanged(this)) ReadRegistry();
+  UpdateMenus();
 }
 
 void CCustomFrameWnd::OnMDIActivate(BOOL bActivate, CWnd *pActivateWnd, CWnd *pDeactivateWnd) {
@@ -223,6 +268,7 @@ void CCustomFrameWnd::OnEndSession(BOOL bEnding) {
 }
 
 void CCustomFrameWnd::OnDestroy() {
+  Unwatch(this);
   SaveWindowState(kPlacementSection);
   CMDIFrameWnd::OnDestroy();
 }

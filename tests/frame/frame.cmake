@@ -9,6 +9,11 @@ function(frame_test name lib)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/frame)
   target_compile_definitions(${name} PRIVATE FRAME_PROBE="$<TARGET_FILE:frame_probe>")
   add_dependencies(${name} frame_probe)
+  # A second program that changes the menus while a frame runs.
+  if(TARGET tolven-reg)
+    target_compile_definitions(${name} PRIVATE TOLVEN_REG="$<TARGET_FILE:tolven-reg>")
+    add_dependencies(${name} tolven-reg)
+  endif()
 endfunction()
 
 foreach(variant 73 32)

@@ -7,6 +7,7 @@
 #include <win32/crt.h>
 #include <win32/windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -120,6 +121,31 @@ TEST_F(Window, ToolsEntriesFollowTheAnchorOfTheCurrentBar) {
   doc->DestroyWindow();
   ::DestroyMenu(shared);
 }
+
+#ifdef TOLVEN_REG
+// Another program changes both menus while the tool runs: the next opening shows them.
+TEST_F(Window, MenusChangedByAnotherProgramShowAtTheNextOpening) {
+  PutMenu(HKEY_CURRENT_USER, kTool, {{"U1", "a", "", ""}});
+  MainWindow w;
+  EXPECT_EQ(Texts(OpenMenu(w.frame, 1)), (std::vector<std::string>{"&Customize...", "-", "U1"}));
+
+  const std::string key = std::string("Software\\Zentrava\\") + kTool + "\\Customize";
+  const std::string reg = tolven::test::TestDir() + "/menus.reg";
+  std::ofstream(reg) << "REGEDIT4\n\n"
+                     << "[HKEY_CURRENT_USER\\" << key << "]\n\"NUM_MENUS\"=\"2\"\n\n"
+                     << "[HKEY_CURRENT_USER\\" << key << "\\Menu_1]\n"
+                     << "\"MenuText\"=\"U2\"\n\"MenuCommand\"=\"b\"\n"
+                     << "\"MenuArguments\"=\"\"\n\"MenuInitialDir\"=\"\"\n\n"
+                     << "[HKEY_LOCAL_MACHINE\\" << key << "]\n\"NUM_MENUS\"=\"1\"\n\n"
+                     << "[HKEY_LOCAL_MACHINE\\" << key << "\\Menu_0]\n"
+                     << "\"MenuText\"=\"C1\"\n\"MenuCommand\"=\"c\"\n"
+                     << "\"MenuArguments\"=\"\"\n\"MenuInitialDir\"=\"\"\n";
+  const std::string command = std::string(TOLVEN_REG) + " import '" + reg + "' >/dev/null";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Texts(OpenMenu(w.frame, 1)),
+            (std::vector<std::string>{"&Customize...", "-", "C1 (common)", "-", "U1", "U2"}));
+}
+#endif
 
 TEST_F(Window, SeparatorsOnlyForGroupsWithEntries) {
   struct Case {
