@@ -108,8 +108,36 @@ void CCustomFrameWnd::CustomizeMenu() {
   dlg.DoModal();
 }
 
+// The Customize dialog accepts "$PROJDIR" for the active project's directory, so the base
+// replaces it, in the arguments and in the initial directory alike, and an entry the dialog
+// accepted also runs.  Without an active project directory the text stays as it is; tools
+// that know a block directory replace "$BLOCKDIR" in their own override.
 char *CCustomFrameWnd::PreprocessArguments(const char *lpszText) {
-  return const_cast<char *>(lpszText);
+  static const char kProjDir[] = "$PROJDIR";
+  if (lpszText == nullptr || std::strstr(lpszText, kProjDir) == nullptr)
+    return const_cast<char *>(lpszText);
+  HKEY hSuite = nullptr;
+  if (RegOpenKey(HKEY_CURRENT_USER, tolven::suite::kOfficeKey, &hSuite) != ERROR_SUCCESS)
+    return const_cast<char *>(lpszText);
+  tolven::suite::ResultArea area;
+  LPCSTR pszProject = tolven::suite::ReadText(hSuite, tolven::suite::kActiveProjectDir, area);
+  RegCloseKey(hSuite);
+  if (pszProject == nullptr || *pszProject == '\0') return const_cast<char *>(lpszText);
+  // Two results alternate: the arguments' substitute must outlive the directory's call.
+  static std::string results[2];
+  static int next = 0;
+  std::string &out = results[next];
+  next ^= 1;
+  out.clear();
+  for (const char *p = lpszText; *p;) {
+    if (std::strncmp(p, kProjDir, sizeof kProjDir - 1) == 0) {
+      out += pszProject;
+      p += sizeof kProjDir - 1;
+    } else {
+      out += *p++;
+    }
+  }
+  return out.data();
 }
 
 // ---- reading both menus ----

@@ -266,6 +266,28 @@ TEST_F(Run, ACommandPathWithBlanksRunsTheCheckedFileAndSeesItsOwnText) {
   EXPECT_EQ(RunEntry(w, 9000), std::make_pair(command + " -v", start));
 }
 
+// The placeholder the dialog accepts runs without a tool's own hook: the base puts the active
+// project's directory in its place, in the arguments and (current build) the directory.
+TEST_F(Run, TheBaseHookPutsTheProjectDirectoryForItsPlaceholder) {
+  std::string project = PlatformPath(NewDir("placeholder project"));
+  SetProjectDir(project);
+#if TOLVEN32
+  const char *dirText = "";  // the earlier build takes no placeholder for the directory
+#else
+  const char *dirText = "$PROJDIR";
+#endif
+  PutMenu(HKEY_CURRENT_USER, kTool,
+          {{"Probe", "frame_probe", "$PROJDIR\\top.sch -o $PROJDIR", dirText},
+           {"Block", "frame_probe", "$BLOCKDIR", ""}});
+  MainWindow w;
+  auto [line, dir] = RunEntry(w, 9000);
+  EXPECT_EQ(line, "frame_probe " + project + "\\top.sch -o " + project);
+#if !TOLVEN32
+  EXPECT_EQ(dir, project);
+#endif
+  EXPECT_EQ(RunEntry(w, 9001).first, "frame_probe $BLOCKDIR");  // the tool's to replace
+}
+
 TEST_F(Run, TheInitialDirectoryWhenTheEntryHasNone) {
   std::string project = PlatformPath(NewDir("project"));
   struct Case {
