@@ -166,24 +166,12 @@ UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray 
     AfxMessageBox(msg);
     return nNext;
   }
-  char szCount[10 + 1];
-  if (!ReadText(hKey, kNumMenus, szCount, 10)) {
-    RegCloseKey(hKey);
-    return nNext;
-  }
-  for (int i : EntryNumbers(hKey, MenuCount(szCount))) {
-    char szEntry[32];
-    std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
-    HKEY hEntry = nullptr;
-    if (RegOpenKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
-    char values[4][kMaxValue + 1];
-    if (ReadEntry(hEntry, values)) {
-      auto *pItem = new CMenuItem(values[0], values[1], values[2], values[3]);
-      pItem->m_nID = nNext++;
-      array.Add(pItem);
-    }
-    RegCloseKey(hEntry);
-  }
+  ForEachEntry(hKey, [&](int, const char (*values)[kMaxValue + 1]) {
+    if (values == nullptr) return;  // left out; the Customize dialog names it
+    auto *pItem = new CMenuItem(values[0], values[1], values[2], values[3]);
+    pItem->m_nID = nNext++;
+    array.Add(pItem);
+  });
   RegCloseKey(hKey);
   return nNext;
 }

@@ -83,19 +83,26 @@ BOOL ReadEntry(HKEY hEntry, char (&values)[4][kMaxValue + 1]) {
   return TRUE;
 }
 
-std::vector<int> UnreadableEntries(HKEY hKey) {
-  std::vector<int> numbers;
+void ForEachEntry(HKEY hKey, const std::function<void(int, const char (*)[kMaxValue + 1])> &fn) {
   char szCount[10 + 1];
-  if (!ReadText(hKey, kNumMenus, szCount, 10)) return numbers;
+  if (!ReadText(hKey, kNumMenus, szCount, 10)) return;
   for (int i : EntryNumbers(hKey, MenuCount(szCount))) {
     char szEntry[32];
     std::snprintf(szEntry, sizeof szEntry, kEntryFormat, i);
     HKEY hEntry = nullptr;
     if (RegOpenKey(hKey, szEntry, &hEntry) != ERROR_SUCCESS) continue;
     char values[4][kMaxValue + 1];
-    if (!ReadEntry(hEntry, values)) numbers.push_back(i);
+    const bool whole = ReadEntry(hEntry, values);
     RegCloseKey(hEntry);
+    fn(i, whole ? values : nullptr);
   }
+}
+
+std::vector<int> UnreadableEntries(HKEY hKey) {
+  std::vector<int> numbers;
+  ForEachEntry(hKey, [&](int i, const char (*values)[kMaxValue + 1]) {
+    if (values == nullptr) numbers.push_back(i);
+  });
   return numbers;
 }
 

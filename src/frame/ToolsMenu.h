@@ -3,6 +3,7 @@
 #pragma once
 #include <afx/afx.h>
 
+#include <functional>
 #include <vector>
 
 namespace tolven::frame {
@@ -31,6 +32,10 @@ constexpr int kMaxValue = 255;
 // The four values of an entry subkey, in the order of kEntryValues; FALSE at the first one
 // that is missing or too long.
 BOOL ReadEntry(HKEY hEntry, char (&values)[4][kMaxValue + 1]);
+// Opens, in rising order, each entry subkey that the count names and that exists, and calls
+// fn with its number and values (null when it cannot be read back whole); nothing without a
+// count.
+void ForEachEntry(HKEY hKey, const std::function<void(int, const char (*)[kMaxValue + 1])> &fn);
 // The numbers of the entry subkeys that the count names and that exist but cannot be read
 // back whole, in rising order: entries a reader leaves out, which a writer must keep.
 std::vector<int> UnreadableEntries(HKEY hKey);

@@ -177,17 +177,23 @@ TEST_F(TrackerEditorTest, ASecondFailureDropsTheLinksSilently) {
   EXPECT_EQ(TerminatedMessages(), 1);
 }
 
-class TrackerEditorGoneTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {};
+// The editor ends: killed (true), or exiting by itself while it answers the next visit.
+class TrackerEditorGoneTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void EndEditor(pid_t pid, bool killed) {
+    if (killed) {
+      kill(pid, SIGKILL);
+      ASSERT_TRUE(tolven::afxtest::WaitFor([] { return !EditorRunning(); }, 10000));
+    } else {
+      Tell("exit");
+    }
+  }
+};
 
 TEST_P(TrackerEditorGoneTest, AnEditorThatEndedIsRestartedAndVisited) {
   CErrorTracker *t = VisitExample();
   pid_t first = PidOf(Log().front());
-  if (GetParam()) {
-    kill(first, SIGKILL);
-    ASSERT_TRUE(tolven::afxtest::WaitFor([] { return !EditorRunning(); }, 10000));
-  } else {
-    Tell("exit");  // ends while answering the visit
-  }
+  ASSERT_NO_FATAL_FAILURE(EndEditor(first, GetParam()));
   ASSERT_TRUE(Visit(t, 0));
   EXPECT_EQ(TerminatedMessages(), 1);
   std::vector<std::string> log = Log();
@@ -230,7 +236,18 @@ TEST_F(TrackerEditorTest, AFailedVisitIsNotRetried) {
   EXPECT_EQ(Count(kVisited), 2);
 }
 
-class TrackerEditorGoneTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {};
+// The editor ends: killed (true), or exiting by itself while it answers the next visit.
+class TrackerEditorGoneTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void EndEditor(pid_t pid, bool killed) {
+    if (killed) {
+      kill(pid, SIGKILL);
+      ASSERT_TRUE(tolven::afxtest::WaitFor([] { return !EditorRunning(); }, 10000));
+    } else {
+      Tell("exit");
+    }
+  }
+};
 
 TEST_P(TrackerEditorGoneTest, AnEditorThatEndedIsReportedOnceAndTheNextVisitStartsAnother) {
   amOfficeTrackErrors(kLine);
@@ -238,12 +255,7 @@ TEST_P(TrackerEditorGoneTest, AnEditorThatEndedIsReportedOnceAndTheNextVisitStar
   CErrorTracker *t = Tracker();
   ASSERT_TRUE(Visit(t, 0));
   pid_t first = PidOf(Log().front());
-  if (GetParam()) {
-    kill(first, SIGKILL);
-    ASSERT_TRUE(tolven::afxtest::WaitFor([] { return !EditorRunning(); }, 10000));
-  } else {
-    Tell("exit");  // ends while answering the visit
-  }
+  ASSERT_NO_FATAL_FAILURE(EndEditor(first, GetParam()));
   ASSERT_TRUE(Visit(t, 0));
   // The framework reports the failure, as for any failed visit of the earlier build.
   ASSERT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);
