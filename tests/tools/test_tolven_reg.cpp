@@ -443,6 +443,8 @@ TEST_F(TolvenReg, AFileWithAnyFaultChangesNothing) {
       {"NUL in a value name",
        "[HKEY_CURRENT_USER\\Software\\Victim\\Junk]\r\n\"keep" + std::string(1, '\0') + "junk\"=\"x\"\r\n",
        "line 4: a value name holds a NUL"},
+      {"line break in a key name", "[HKEY_CURRENT_USER\\a\rb]\r\n", "line 3: a key name holds a line break"},
+      {"line break in a value name", "[HKEY_CURRENT_USER\\T]\r\n\"a\rb\"=\"x\"\r\n", "line 4: a value name holds a line break"},
       {"type above 32 bits", "[HKEY_CURRENT_USER\\T]\r\n\"t\"=hex(100000001):00\r\n", "line 4: malformed hex(type)"},
       {"negative type", "[HKEY_CURRENT_USER\\T]\r\n\"t\"=hex(-1):00\r\n", "line 4: malformed hex(type)"},
       {"key name of 256", "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\r\n", "line 3: a key name is longer"},
@@ -462,6 +464,10 @@ TEST_F(TolvenReg, AFileWithAnyFaultChangesNothing) {
       Outcome r = Tool({"import", file});
       EXPECT_EQ(r.status, 1) << c.what;
       EXPECT_NE(r.err.find(file + ": line"), std::string::npos) << c.what << ": " << r.err;
+      std::string says = c.says;
+      if (text.find(c.body) > text.find(good))  // the fault follows the good lines
+        says = "line " + std::to_string(std::stoi(says.substr(5)) + 5) + says.substr(says.find(':'));
+      EXPECT_NE(r.err.find(says), std::string::npos) << c.what << ": " << r.err;
       EXPECT_EQ(DumpAll(), before) << c.what << (utf16 ? " (UTF-16)" : "");
     }
   }

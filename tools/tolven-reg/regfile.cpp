@@ -393,6 +393,7 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
       bool del = line.size() > 2 && line[1] == '-';
       std::string path = line.substr(del ? 2 : 1, line.size() - (del ? 3 : 2));
       if (path.find('\0') != std::string::npos) return fail(lineNo, "a key name holds a NUL character");
+      if (HasLineBreak(path)) return fail(lineNo, "a key name holds a line break");
       if (!SplitKey(path, &root, &key)) return fail(lineNo, "unknown root key in \"" + path + "\"");
       if (key.empty()) return fail(lineNo, "a root key cannot be created or deleted");
       std::string why;
@@ -424,6 +425,7 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
       return fail(lineNo, "a value line starts with a quoted name or @");
     }
     if (op.name.find('\0') != std::string::npos) return fail(lineNo, "a value name holds a NUL character");
+    if (HasLineBreak(op.name)) return fail(lineNo, "a value name holds a line break");
     if (op.name.size() > TOLVEN_REG_MAX_VALUE_NAME)
       return fail(lineNo, "a value name is longer than " + std::to_string(TOLVEN_REG_MAX_VALUE_NAME) + " bytes");
     std::string rest = Trim(line.substr(at));
