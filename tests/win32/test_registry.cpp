@@ -633,6 +633,13 @@ TEST_F(Registry, EnumerationByIndexFollowsChangesBetweenCalls) {
   EXPECT_EQ(subkey(2), "k4");
   sqlite3_close(db);
 
+  // So does a change not yet committed, inside a transaction of this process.
+  EXPECT_EQ(value(0) + value(1) + value(2), "v2v3v4");
+  ASSERT_EQ(tolvenRegBeginTransaction(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueA(k, "v2"), ERROR_SUCCESS);
+  EXPECT_EQ(value(3), "<259>");
+  ASSERT_EQ(tolvenRegEndTransaction(HKEY_CURRENT_USER, FALSE), ERROR_SUCCESS);
+
   // A value written during the walk comes last; the end is the end.
   EXPECT_EQ(value(0) + value(1) + value(2), "v2v3v4");
   ASSERT_EQ(SetBytes(k, "late", "x"), ERROR_SUCCESS);

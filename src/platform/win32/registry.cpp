@@ -33,7 +33,8 @@ struct Cursor {
   bool valid = false;
   DWORD index = 0;
   uint64_t serial = 0;   // the opening of the hive it was taken in
-  unsigned version = 0;  // the hive's data version its step saw
+  unsigned version = 0;  // the hive's data version its step saw (changes at each commit)
+  int64_t changes = 0;   // rows this process had changed then (committed or not)
   std::string name;   // subkeys: the name at index
   int64_t rowid = 0;  // values: the row at index
 };
@@ -154,12 +155,12 @@ HKEY NewHandle(int hive, int64_t id, std::string path, REGSAM access) {
 }
 
 // Rights a new handle gets: what was asked for, less what a read-only hive cannot give.
-LONG Grant(const Hive *h, REGSAM sam, REGSAM *granted) {
+LONG Grant(Hive *h, REGSAM sam, REGSAM *granted) {
   if (sam & MAXIMUM_ALLOWED) {
     *granted = h->readOnly ? KEY_READ : KEY_ALL_ACCESS;
     return ERROR_SUCCESS;
   }
-  if (h->readOnly && (sam & kWriteRights)) return HiveDenied(const_cast<Hive *>(h));
+  if (h->readOnly && (sam & kWriteRights)) return HiveDenied(h);
   *granted = sam;
   return ERROR_SUCCESS;
 }
@@ -450,7 +451,8 @@ LONG WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) { return DeleteKey(hKey, 
 // result with *out the statement on its row.
 static int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, StmtId counted,
                     sqlite3_stmt **out, LONG *err) {
-  bool step = c->valid && c->serial == h->serial && index == c->index + 1;
+  const int64_t changes = sqlite3_total_changes64(h->db);
+  bool step = c->valid && c->serial == h->serial && c->changes == changes && index == c->index + 1;
   c->valid = false;
   int rc = SQLITE_DONE;
   unsigned version = 0;
@@ -476,6 +478,7 @@ static int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, 
     c->index = index;
     c->serial = h->serial;
     c->version = version;
+    c->changes = changes;
   }
   return rc;
 }
