@@ -691,6 +691,30 @@ TEST_F(Registry, ATransactionMakesManyCallsOneChange) {
   RegCloseKey(opened);
 }
 
+TEST_F(Registry, AHiveOfTheFirstSchemaGainsTheIndexThatValueEnumerationSteps) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Old"));
+  std::string file = tolvenRegHivePath(HKEY_CURRENT_USER);
+  tolvenRegCloseHives();
+  sqlite3 *db;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX vals_key; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  HKEY k;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Old", &k), ERROR_SUCCESS);
+  RegCloseKey(k);
+  sqlite3_stmt *st;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'vals_key'),"
+                               " (SELECT user_version FROM pragma_user_version)",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  EXPECT_EQ(sqlite3_column_int(st, 1), 2);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
 TEST_F(Registry, ValueNamesAreLimitedAsOnThePlatform) {
   HKEY k = Create(HKEY_CURRENT_USER, "Names");
   std::string longest(TOLVEN_REG_MAX_VALUE_NAME, 'n');
