@@ -232,11 +232,13 @@ std::string EnumKey(int n) {
   return key;
 }
 
-// One listing a run: ours through the API, the peer stepping one statement.  Reports the
-// cost per entry of both.
-template <typename Ours, typename Peer>
-void ListSideBySide(benchmark::State &state, int n, Ours ours, Peer peer) {
-  double tOurs = 0, tPeer = 0;
+// One listing a run: ours through the API, the peer stepping one statement, and (for
+// scale) SQLite running one statement a entry from the last one, as a call that must see
+// other processes' changes has to.  Reports the cost per entry of each; "ratio" is ours
+// over the single statement.
+template <typename Ours, typename Peer, typename PerCall>
+void ListSideBySide(benchmark::State &state, int n, Ours ours, Peer peer, PerCall perCall) {
+  double tOurs = 0, tPeer = 0, tCall = 0;
   int64_t runs = 0;
   for (auto _ : state) {
     auto a = Clock::now();
@@ -244,13 +246,49 @@ void ListSideBySide(benchmark::State &state, int n, Ours ours, Peer peer) {
     auto b = Clock::now();
     if (peer() != n) std::abort();
     auto c = Clock::now();
+    if (perCall() != n) std::abort();
+    auto d = Clock::now();
     tOurs += std::chrono::duration<double>(b - a).count();
     tPeer += std::chrono::duration<double>(c - b).count();
+    tCall += std::chrono::duration<double>(d - c).count();
     ++runs;
   }
   state.counters["registry_ns_per_entry"] = 1e9 * tOurs / (double(runs) * n);
   state.counters["sqlite_ns_per_entry"] = 1e9 * tPeer / (double(runs) * n);
+  state.counters["sqlite_per_call_ns_per_entry"] = 1e9 * tCall / (double(runs) * n);
   state.counters["ratio"] = tOurs / tPeer;
+}
+
+// The per-call peer: one keyset statement a entry, each its own read transaction.
+int PeerPerCall(Direct &d, const char *sql, const std::string &key, bool byName) {
+  sqlite3_int64 id;
+  {
+    sqlite3_stmt *st;
+    sqlite3_prepare_v2(d.db, "SELECT id FROM keys WHERE path = ?1", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_STATIC);
+    id = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : 0;
+    sqlite3_finalize(st);
+  }
+  sqlite3_stmt *st;
+  sqlite3_prepare_v2(d.db, sql, -1, &st, nullptr);
+  std::string last;
+  sqlite3_int64 lastRow = -1;
+  int count = 0;
+  for (;; ++count) {
+    sqlite3_bind_int64(st, 1, id);
+    if (byName)
+      sqlite3_bind_text(st, 2, last.c_str(), static_cast<int>(last.size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_int64(st, 2, lastRow);
+    if (sqlite3_step(st) != SQLITE_ROW) break;
+    if (byName)
+      last.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+    else
+      lastRow = sqlite3_column_int64(st, 1);
+    sqlite3_reset(st);
+  }
+  sqlite3_finalize(st);
+  return count;
 }
 
 int PeerList(Direct &d, const char *sql, const std::string &key) {
@@ -298,7 +336,12 @@ void BM_EnumValues(benchmark::State &state) {
         RegCloseKey(k);
         return count;
       },
-      [&] { return PeerList(direct, "SELECT name, data FROM vals WHERE key = ?1 ORDER BY rowid", key); });
+      [&] { return PeerList(direct, "SELECT name, data FROM vals WHERE key = ?1 ORDER BY rowid", key); },
+      [&] {
+        return PeerPerCall(direct,
+                           "SELECT data, rowid FROM vals WHERE key = ?1 AND rowid > ?2 ORDER BY rowid LIMIT 1",
+                           key, false);
+      });
 }
 
 void BM_EnumSubkeys(benchmark::State &state) {
@@ -317,7 +360,12 @@ void BM_EnumSubkeys(benchmark::State &state) {
         RegCloseKey(k);
         return count;
       },
-      [&] { return PeerList(direct, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name", key); });
+      [&] { return PeerList(direct, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name", key); },
+      [&] {
+        return PeerPerCall(direct,
+                           "SELECT name FROM keys WHERE parent = ?1 AND name > ?2 ORDER BY name LIMIT 1",
+                           key, true);
+      });
 }
 
 // Sizes of 100 to 100000 entries a key; TOLVEN_BENCH_ENUM_MAX lowers the largest.
