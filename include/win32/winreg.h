@@ -53,6 +53,11 @@ typedef DWORD REGSAM;
 #define REG_OPTION_NON_VOLATILE 0x00000000L
 #define REG_OPTION_VOLATILE 0x00000001L
 
+/* Limits of the store, in bytes: one part of a key path, a value name, parts in a path. */
+#define TOLVEN_REG_MAX_KEY_NAME 255
+#define TOLVEN_REG_MAX_VALUE_NAME 16383
+#define TOLVEN_REG_MAX_DEPTH 512
+
 #define REG_CREATED_NEW_KEY 0x00000001L
 #define REG_OPENED_EXISTING_KEY 0x00000002L
 
@@ -114,6 +119,14 @@ TOLVEN_API LONG WINAPI RegNotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DW
  * from the current settings (TOLVEN_REGISTRY_DIR, TOLVEN_HKCU, TOLVEN_HKLM, TOLVEN_HKCR).
  * Open key handles stay valid and reach the reopened hive. */
 TOLVEN_API void tolvenRegCloseHives(void);
+
+/* One transaction over many calls on the hive of a predefined root: every change this
+ * process makes to that hive until tolvenRegEndTransaction is kept back, then made whole
+ * (commit non-zero) or not at all.  Begin waits for the hive's write lock as a write
+ * does and gives ERROR_ACCESS_DENIED for a hive that cannot be written; a call that fails
+ * inside the transaction undoes only itself.  Other processes see nothing until the end. */
+TOLVEN_API LONG tolvenRegBeginTransaction(HKEY hRoot);
+TOLVEN_API LONG tolvenRegEndTransaction(HKEY hRoot, BOOL commit);
 
 /* The host file that holds the hive of a predefined root, or null for any other handle. */
 TOLVEN_API const char *tolvenRegHivePath(HKEY hRoot);

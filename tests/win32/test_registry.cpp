@@ -4,14 +4,20 @@
 
 #include "../support/test_env.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -451,6 +457,276 @@ TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
   EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the foreign database was changed";
   sqlite3_finalize(st);
   sqlite3_close(db);
+}
+
+// What a raw connection sees of the file: its journal mode.
+std::string JournalMode(const std::string &file) {
+  sqlite3 *db;
+  EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt *st;
+  std::string mode;
+  if (sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    mode = reinterpret_cast<const char *>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return mode;
+}
+
+TEST_F(Registry, AnotherProgramsDatabaseIsLeftAsItWas) {
+  std::string foreign = dir_ + "/theirs.db";
+  sqlite3 *db;
+  ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE notes(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(JournalMode(foreign), "delete");
+  setenv("TOLVEN_HKCU", foreign.c_str(), 1);
+  tolvenRegCloseHives();
+  testing::internal::CaptureStderr();
+  HKEY k;
+  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &k), ERROR_BADDB);
+  testing::internal::GetCapturedStderr();
+  tolvenRegCloseHives();
+  EXPECT_EQ(JournalMode(foreign), "delete") << "the query switched the file to WAL";
+}
+
+TEST_F(Registry, NewHivesAndTheirFoldersArePrivateToTheUser) {
+  std::string home = dir_ + "/home";
+  ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+  std::string savedHome = std::getenv("HOME");
+  setenv("HOME", home.c_str(), 1);
+  unsetenv("TOLVEN_REGISTRY_DIR");
+  unsetenv("XDG_CONFIG_HOME");
+  tolvenRegCloseHives();
+  mode_t old = umask(022);
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Software"));
+  umask(old);
+  tolvenRegCloseHives();
+  struct {
+    std::string path;
+    mode_t mode;
+  } cases[] = {{home + "/.config", 0700}, {home + "/.config/tolven", 0700},
+               {home + "/.config/tolven/user.db", 0600}};
+  for (auto &c : cases) {
+    struct stat st;
+    ASSERT_EQ(stat(c.path.c_str(), &st), 0) << c.path;
+    EXPECT_EQ(st.st_mode & 0777, c.mode) << c.path;
+  }
+  setenv("HOME", savedHome.c_str(), 1);
+}
+
+// Runs `work` in a child process that has given up root for the user nobody; its exit
+// status, or -1 when the child could not become nobody.  Standard error goes to errFile.
+int AsNobody(const std::string &errFile, const std::function<int()> &work) {
+  struct passwd *pw = getpwnam("nobody");
+  if (!pw) return -1;
+  tolvenRegCloseHives();
+  fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd >= 0) dup2(fd, 2);
+    if (setgid(pw->pw_gid) != 0 || setuid(pw->pw_uid) != 0) _exit(100);
+    _exit(work());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) == 100) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST_F(Registry, AHiveInAFolderTheUserCannotWriteIsReadOnly) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a folder that another user cannot write";
+  // The test's tree must be reachable by nobody; the machine folder is root's, 0755.
+  ASSERT_EQ(chmod(tolven::test::TestDir().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  std::string machine = dir_ + "/machine", empty = dir_ + "/empty";
+  ASSERT_EQ(mkdir(machine.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(empty.c_str(), 0755), 0);
+  std::string file = machine + "/machine.db";
+  setenv("TOLVEN_HKLM", file.c_str(), 1);
+  tolvenRegCloseHives();
+  HKEY k = Create(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize");
+  ASSERT_EQ(SetBytes(k, "NUM_MENUS", "1"), ERROR_SUCCESS);
+  RegCloseKey(k);
+  tolvenRegCloseHives();
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);  // as an administrator installs it
+
+  std::string err = dir_ + "/child.err";
+  int status = AsNobody(err, [] {
+    HKEY h;
+    if (LONG rc = RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize", &h)) {
+      std::fprintf(stderr, "open: %ld\n", static_cast<long>(rc));
+      return 1;
+    }
+    char buf[16];
+    DWORD size = sizeof buf;
+    if (RegQueryValueExA(h, "NUM_MENUS", nullptr, nullptr, reinterpret_cast<BYTE *>(buf), &size) ||
+        std::string(buf, size) != "1")
+      return 2;
+    if (RegSetValueExA(h, "NUM_MENUS", 0, REG_SZ, reinterpret_cast<const BYTE *>("2"), 1) !=
+        ERROR_ACCESS_DENIED)
+      return 3;
+    RegCloseKey(h);
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\New", &h) != ERROR_ACCESS_DENIED) return 4;
+    return 0;
+  });
+  if (status < 0) GTEST_SKIP() << "cannot run a child process as the user nobody";
+  EXPECT_EQ(status, 0) << tolven::test::TestDir();
+  std::ifstream in(err);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("folder " + machine), std::string::npos) << text;
+
+  // No hive yet, in a folder nobody cannot write: reads find nothing, a write is refused
+  // and its message names the folder.
+  setenv("TOLVEN_HKCU", (empty + "/user.db").c_str(), 1);
+  status = AsNobody(err, [] {
+    HKEY h;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, "Software", &h) != ERROR_FILE_NOT_FOUND) return 1;
+    return RegCreateKeyA(HKEY_CURRENT_USER, "Software", &h) == ERROR_ACCESS_DENIED ? 0 : 2;
+  });
+  EXPECT_EQ(status, 0);
+  std::ifstream in2(err);
+  text.assign((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("folder " + empty + " is not writable"), std::string::npos) << text;
+  ASSERT_EQ(chmod(tolven::test::TestDir().c_str(), 0700), 0);
+}
+
+TEST_F(Registry, EnumerationByIndexFollowsChangesBetweenCalls) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Walk");
+  for (int i = 0; i < 6; ++i) {
+    std::string n = "v" + std::to_string(i);
+    ASSERT_EQ(SetBytes(k, n.c_str(), n), ERROR_SUCCESS);
+    RegCloseKey(Create(k, ("k" + std::to_string(i)).c_str()));
+  }
+  auto value = [&](DWORD i) {
+    char name[16];
+    DWORD cch = sizeof name;
+    LONG rc = RegEnumValueA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr);
+    return rc == ERROR_SUCCESS ? std::string(name) : "<" + std::to_string(rc) + ">";
+  };
+  auto subkey = [&](DWORD i) {
+    char name[16];
+    LONG rc = RegEnumKeyA(k, i, name, sizeof name);
+    return rc == ERROR_SUCCESS ? std::string(name) : "<" + std::to_string(rc) + ">";
+  };
+  // Any order, repeats included.
+  EXPECT_EQ(value(0) + value(1) + value(4) + value(4) + value(2) + value(5), "v0v1v4v4v2v5");
+  EXPECT_EQ(subkey(3) + subkey(0) + subkey(1) + subkey(2), "k3k0k1k2");
+
+  // Deleting an entry this process already passed moves the later ones down, as on the
+  // platform; so does a change made by another connection to the hive.
+  EXPECT_EQ(value(0) + value(1), "v0v1");
+  ASSERT_EQ(RegDeleteValueA(k, "v0"), ERROR_SUCCESS);
+  EXPECT_EQ(value(2), "v3");
+  ASSERT_EQ(RegDeleteKeyA(k, "k0"), ERROR_SUCCESS);
+  EXPECT_EQ(subkey(3), "k4");
+
+  sqlite3 *db;
+  ASSERT_EQ(sqlite3_open(tolvenRegHivePath(HKEY_CURRENT_USER), &db), SQLITE_OK);
+  sqlite3_busy_timeout(db, 5000);
+  EXPECT_EQ(value(0) + value(1), "v1v2");
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM vals WHERE name = 'v1'", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(value(2), "v4");
+  EXPECT_EQ(subkey(0) + subkey(1), "k1k2");
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM keys WHERE name = 'k1'", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(subkey(2), "k4");
+  sqlite3_close(db);
+
+  // So does a change not yet committed, inside a transaction of this process.
+  EXPECT_EQ(value(0) + value(1) + value(2), "v2v3v4");
+  ASSERT_EQ(tolvenRegBeginTransaction(HKEY_CURRENT_USER), ERROR_SUCCESS);
+  ASSERT_EQ(RegDeleteValueA(k, "v2"), ERROR_SUCCESS);
+  EXPECT_EQ(value(3), "<259>");
+  ASSERT_EQ(tolvenRegEndTransaction(HKEY_CURRENT_USER, FALSE), ERROR_SUCCESS);
+
+  // A value written during the walk comes last; the end is the end.
+  EXPECT_EQ(value(0) + value(1) + value(2), "v2v3v4");
+  ASSERT_EQ(SetBytes(k, "late", "x"), ERROR_SUCCESS);
+  EXPECT_EQ(value(3) + value(4) + value(5), "v5late<259>");
+  RegCloseKey(k);
+}
+
+TEST_F(Registry, ATransactionMakesManyCallsOneChange) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Batch");
+  ASSERT_EQ(SetBytes(k, "keep", "old"), ERROR_SUCCESS);
+  RegCloseKey(k);
+  for (BOOL commit : {FALSE, TRUE}) {
+    ASSERT_EQ(tolvenRegBeginTransaction(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_EQ(tolvenRegBeginTransaction(HKEY_CURRENT_USER), ERROR_BUSY) << "no nesting";
+    k = Create(HKEY_CURRENT_USER, "Batch\\New\\Deep");
+    EXPECT_EQ(SetBytes(k, "v", "1"), ERROR_SUCCESS);
+    RegCloseKey(k);
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Batch\\Missing"), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Batch", &k), ERROR_SUCCESS);
+    EXPECT_EQ(SetBytes(k, "keep", "new"), ERROR_SUCCESS);
+    RegCloseKey(k);
+    // Another connection sees none of it yet.
+    sqlite3 *db;
+    ASSERT_EQ(sqlite3_open(tolvenRegHivePath(HKEY_CURRENT_USER), &db), SQLITE_OK);
+    sqlite3_stmt *st;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM keys WHERE name = 'Deep'", -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    ASSERT_EQ(tolvenRegEndTransaction(HKEY_CURRENT_USER, commit), ERROR_SUCCESS);
+    EXPECT_EQ(tolvenRegEndTransaction(HKEY_CURRENT_USER, commit), ERROR_INVALID_FUNCTION);
+
+    tolvenRegCloseHives();
+    HKEY deep;
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Batch\\New\\Deep", &deep),
+              commit ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
+    if (commit) RegCloseKey(deep);
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Batch", &k), ERROR_SUCCESS);
+    LONG rc;
+    DWORD len;
+    EXPECT_EQ(ReadText(k, "keep", &rc, &len), commit ? "new" : "old");
+    RegCloseKey(k);
+  }
+  HKEY opened;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Batch", &opened), ERROR_SUCCESS);
+  EXPECT_EQ(tolvenRegBeginTransaction(opened), ERROR_INVALID_HANDLE) << "roots only";
+  RegCloseKey(opened);
+}
+
+TEST_F(Registry, AHiveOfTheFirstSchemaGainsTheIndexThatValueEnumerationSteps) {
+  RegCloseKey(Create(HKEY_CURRENT_USER, "Old"));
+  std::string file = tolvenRegHivePath(HKEY_CURRENT_USER);
+  tolvenRegCloseHives();
+  sqlite3 *db;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX vals_key; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  HKEY k;
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Old", &k), ERROR_SUCCESS);
+  RegCloseKey(k);
+  sqlite3_stmt *st;
+  ASSERT_EQ(sqlite3_prepare_v2(db,
+                               "SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'vals_key'),"
+                               " (SELECT user_version FROM pragma_user_version)",
+                               -1, &st, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(st, 0), 1);
+  EXPECT_EQ(sqlite3_column_int(st, 1), 2);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+TEST_F(Registry, ValueNamesAreLimitedAsOnThePlatform) {
+  HKEY k = Create(HKEY_CURRENT_USER, "Names");
+  std::string longest(TOLVEN_REG_MAX_VALUE_NAME, 'n');
+  EXPECT_EQ(SetBytes(k, longest.c_str(), "x"), ERROR_SUCCESS);
+  EXPECT_EQ(SetBytes(k, (longest + "n").c_str(), "x"), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(ValueNames(k).size(), 0u) << "the names do not fit the lister's buffer";
+  DWORD maxName = 0;
+  ASSERT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             &maxName, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_EQ(maxName, static_cast<DWORD>(TOLVEN_REG_MAX_VALUE_NAME));
+  RegCloseKey(k);
 }
 
 }  // namespace

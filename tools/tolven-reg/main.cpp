@@ -1,6 +1,7 @@
 // tolven-reg: query, change, export and import the registry store from the command line.
-// It never asks questions: /f is accepted and changes nothing.  Any error ends the run
-// with exit status 1 and a message on standard error.
+// It never asks questions: /f is accepted and changes nothing.  Exit status 0 on success,
+// 1 when the work fails and 2 for a command line it cannot use, with a message on
+// standard error.
 #include "regfile.h"
 
 #include "win32/winbase.h"
@@ -24,6 +25,7 @@ namespace {
 
 const char kUsage[] =
     "usage: tolven-reg COMMAND ...\n"
+    "       tolven-reg --help | --version\n"
     "  query  KEY [/v NAME | /ve] [/s]        show a key's values and subkeys\n"
     "  add    KEY [/v NAME | /ve] [/t TYPE] [/d DATA] [/se C] [/f]\n"
     "                                         create a key, or set one of its values\n"
@@ -34,8 +36,16 @@ const char kUsage[] =
     "TYPE is REG_SZ (default), REG_EXPAND_SZ, REG_MULTI_SZ, REG_DWORD, REG_QWORD,\n"
     "REG_BINARY or REG_NONE; a REG_DWORD is decimal or 0x-hex, REG_BINARY hex digits,\n"
     "REG_MULTI_SZ items are separated by \\0 (or the /se character).\n"
+    "delete, add, export and import never ask for confirmation; /f and /y are accepted\n"
+    "and change nothing.  export overwrites FILE and writes the 5.00 format in UTF-16LE\n"
+    "with a byte-order mark; every value comes back exactly when the file is imported,\n"
+    "and a key or value whose name holds a line break is refused.  import checks the\n"
+    "whole file first, then applies it in one transaction per hive: a file with any\n"
+    "fault changes nothing.  (A file that touches several hives commits them one after\n"
+    "the other; only a failure of a commit itself can leave one hive changed.)\n"
     "The hives are the files named by TOLVEN_HKCU, TOLVEN_HKLM, TOLVEN_HKCR, or user.db,\n"
-    "machine.db and classes.db in TOLVEN_REGISTRY_DIR.\n";
+    "machine.db and classes.db in TOLVEN_REGISTRY_DIR.\n"
+    "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 const std::map<std::string, DWORD> kTypes = {
     {"REG_NONE", REG_NONE},       {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
@@ -45,9 +55,13 @@ const std::map<std::string, DWORD> kTypes = {
 
 struct Failure {
   std::string text;
+  int status;
 };
 
-[[noreturn]] void Fail(const std::string &text) { throw Failure{text}; }
+// The work failed: exit status 1.
+[[noreturn]] void Fail(const std::string &text) { throw Failure{text, 1}; }
+// The command line cannot be used: exit status 2.
+[[noreturn]] void Usage(const std::string &text) { throw Failure{text, 2}; }
 
 std::string Upper(std::string s) {
   for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -86,9 +100,9 @@ struct Args {
         bool takes = false, known = false;
         for (auto &w : withArg) takes = takes || w == o;
         for (auto &f : flags) known = known || f == o;
-        if (!takes && !known) Fail("unknown option " + a);
-        if (opts.count(o)) Fail("option " + a + " given twice");
-        if (takes && i + 1 >= argc) Fail("option " + a + " needs an argument");
+        if (!takes && !known) Usage("unknown option " + a);
+        if (opts.count(o)) Usage("option " + a + " given twice");
+        if (takes && i + 1 >= argc) Usage("option " + a + " needs an argument");
         opts[o] = takes ? argv[++i] : "";
       } else {
         words.push_back(a);
@@ -100,12 +114,12 @@ struct Args {
 
 void Key(const std::string &text, HKEY *root, std::string *sub) {
   if (!SplitKey(text, root, sub))
-    Fail("invalid key name \"" + text + "\": it must begin with HKCU, HKLM or HKCR");
+    Usage("invalid key name \"" + text + "\": it must begin with HKCU, HKLM or HKCR");
 }
 
 // The value name chosen by /v or /ve; false when neither was given.
 bool ValueName(const Args &a, std::string *name) {
-  if (a.has("V") && a.has("VE")) Fail("/v and /ve exclude each other");
+  if (a.has("V") && a.has("VE")) Usage("/v and /ve exclude each other");
   if (a.has("VE")) {
     name->clear();
     return true;
@@ -206,7 +220,7 @@ void QueryKey(HKEY root, const std::string &sub, bool recurse) {
 
 int Query(int argc, char **argv) {
   Args a(argc, argv, {"V"}, {"VE", "S"});
-  if (a.words.size() != 1) Fail("query takes one key");
+  if (a.words.size() != 1) Usage("query takes one key");
   HKEY root;
   std::string sub, name;
   Key(a.words[0], &root, &sub);
@@ -258,7 +272,7 @@ std::string Encode(DWORD type, const std::string &text, char sep) {
       unsigned long long v = std::strtoull(text.c_str(), &end, 0);
       bool neg = text.find('-') != std::string::npos;
       if (text.empty() || *end || errno || neg || (type == REG_DWORD && v > 0xFFFFFFFFull))
-        Fail("invalid " + TypeName(type) + " data \"" + text + "\"");
+        Usage("invalid " + TypeName(type) + " data \"" + text + "\"");
       if (type == REG_DWORD) {
         DWORD d = static_cast<DWORD>(v);
         return std::string(reinterpret_cast<const char *>(&d), 4);
@@ -267,7 +281,7 @@ std::string Encode(DWORD type, const std::string &text, char sep) {
     }
     default: {
       if (text.size() % 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        Fail("invalid binary data \"" + text + "\": an even number of hexadecimal digits is needed");
+        Usage("invalid binary data \"" + text + "\": an even number of hexadecimal digits is needed");
       std::string out;
       for (size_t i = 0; i < text.size(); i += 2)
         out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
@@ -278,7 +292,7 @@ std::string Encode(DWORD type, const std::string &text, char sep) {
 
 int Add(int argc, char **argv) {
   Args a(argc, argv, {"V", "T", "D", "SE"}, {"VE", "F"});
-  if (a.words.size() != 1) Fail("add takes one key");
+  if (a.words.size() != 1) Usage("add takes one key");
   HKEY root;
   std::string sub, name;
   Key(a.words[0], &root, &sub);
@@ -286,17 +300,17 @@ int Add(int argc, char **argv) {
   DWORD type = REG_SZ;
   if (a.has("T")) {
     auto t = kTypes.find(Upper(a.opts.at("T")));
-    if (t == kTypes.end()) Fail("unknown type " + a.opts.at("T"));
+    if (t == kTypes.end()) Usage("unknown type " + a.opts.at("T"));
     type = t->second;
   }
-  if (!value && (a.has("T") || a.has("D"))) Fail("/t and /d need /v or /ve");
+  if (!value && (a.has("T") || a.has("D"))) Usage("/t and /d need /v or /ve");
   char sep = 0;
   if (a.has("SE")) {
-    if (a.opts.at("SE").size() != 1) Fail("/se takes one character");
+    if (a.opts.at("SE").size() != 1) Usage("/se takes one character");
     sep = a.opts.at("SE")[0];
   }
   std::string data = value ? Encode(type, a.has("D") ? a.opts.at("D") : "", sep) : "";
-  if (sub.empty() && !value) Fail("a root key cannot be created");
+  if (sub.empty() && !value) Usage("a root key cannot be created");
   HKEY k;
   Check(RegCreateKeyExA(root, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                         nullptr, &k, nullptr));
@@ -312,12 +326,12 @@ int Add(int argc, char **argv) {
 
 int Delete(int argc, char **argv) {
   Args a(argc, argv, {"V"}, {"VE", "VA", "F"});
-  if (a.words.size() != 1) Fail("delete takes one key");
+  if (a.words.size() != 1) Usage("delete takes one key");
   HKEY root;
   std::string sub, name;
   Key(a.words[0], &root, &sub);
   bool value = ValueName(a, &name);
-  if (value && a.has("VA")) Fail("/va excludes /v and /ve");
+  if (value && a.has("VA")) Usage("/va excludes /v and /ve");
   if (value || a.has("VA")) {
     HKEY k;
     Check(RegOpenKeyExA(root, sub.c_str(), 0, KEY_ALL_ACCESS, &k));
@@ -338,7 +352,7 @@ int Delete(int argc, char **argv) {
     RegCloseKey(k);
     Check(rc);
   } else {
-    if (sub.empty()) Fail("a root key cannot be deleted");
+    if (sub.empty()) Usage("a root key cannot be deleted");
     Check(RegDeleteTreeA(root, sub.c_str()));
   }
   std::printf("The operation completed successfully.\n");
@@ -347,15 +361,16 @@ int Delete(int argc, char **argv) {
 
 int Export(int argc, char **argv) {
   Args a(argc, argv, {}, {"Y"});
-  if (a.words.size() != 2) Fail("export takes a key and a file");
+  if (a.words.size() != 2) Usage("export takes a key and a file");
   HKEY root;
   std::string sub;
   Key(a.words[0], &root, &sub);
-  std::string text = std::string(kHeader5) + "\r\n";
-  Check(ExportKey(root, sub, &text), a.words[0]);
-  text += "\r\n";
+  std::string body, refused;
+  LONG rc = ExportKey(root, sub, &body, &refused);
+  if (!refused.empty()) Fail("cannot export " + a.words[0] + ": " + refused);
+  Check(rc, a.words[0]);
   std::ofstream out(a.words[1], std::ios::binary | std::ios::trunc);
-  out << text;
+  out << ExportFile(body);
   out.close();
   if (!out) Fail("cannot write " + a.words[1] + ": " + std::strerror(errno));
   std::printf("The operation completed successfully.\n");
@@ -364,35 +379,17 @@ int Export(int argc, char **argv) {
 
 int Import(int argc, char **argv) {
   Args a(argc, argv, {}, {});
-  if (a.words.size() != 1) Fail("import takes one file");
+  if (a.words.size() != 1) Usage("import takes one file");
   std::ifstream in(a.words[0], std::ios::binary);
   if (!in) Fail("cannot open " + a.words[0] + ": " + std::strerror(errno));
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<Op> ops;
   std::string why;
-  // The whole file is checked before anything is changed.
+  // The whole file is checked before anything is changed, then applied as one change.
   if (!ParseRegFile(bytes, &ops, &why)) Fail(a.words[0] + ": " + why);
-  for (const Op &op : ops) {
-    std::string where = a.words[0] + ": line " + std::to_string(op.line);
-    if (op.kind == Op::kDeleteKey) {
-      LONG rc = RegDeleteTreeA(op.root, op.key.c_str());
-      if (rc != ERROR_FILE_NOT_FOUND) Check(rc, where);
-      continue;
-    }
-    HKEY k;
-    Check(RegCreateKeyExA(op.root, op.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_ALL_ACCESS, nullptr, &k, nullptr),
-          where);
-    LONG rc = ERROR_SUCCESS;
-    if (op.kind == Op::kSetValue)
-      rc = RegSetValueExA(k, op.name.c_str(), 0, op.type,
-                          reinterpret_cast<const BYTE *>(op.data.data()),
-                          static_cast<DWORD>(op.data.size()));
-    else if (op.kind == Op::kDeleteValue && (rc = RegDeleteValueA(k, op.name.c_str())) == ERROR_FILE_NOT_FOUND)
-      rc = ERROR_SUCCESS;
-    RegCloseKey(k);
-    Check(rc, where);
-  }
+  int line = 0;
+  LONG rc = ApplyOps(ops, &line);
+  Check(rc, a.words[0] + (line ? ": line " + std::to_string(line) : std::string()));
   std::printf("The operation completed successfully.\n");
   return 0;
 }
@@ -402,21 +399,26 @@ int Import(int argc, char **argv) {
 int main(int argc, char **argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
-    return 1;
+    return 2;
   }
   std::string cmd = argv[1];
   if (cmd == "--help" || cmd == "-h" || cmd == "/?" || cmd == "help") {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (cmd == "--version") {
+    std::printf("tolven-reg %s\n", TOLVEN_VERSION);
+    return 0;
+  }
   const std::map<std::string, int (*)(int, char **)> commands = {
       {"QUERY", Query}, {"ADD", Add}, {"DELETE", Delete}, {"EXPORT", Export}, {"IMPORT", Import}};
   auto c = commands.find(Upper(cmd));
   try {
-    if (c == commands.end()) Fail("unknown command \"" + cmd + "\" (see tolven-reg --help)");
+    if (c == commands.end()) Usage("unknown command \"" + cmd + "\" (see tolven-reg --help)");
     return c->second(argc, argv);
   } catch (const Failure &f) {
     std::fprintf(stderr, "ERROR: %s\n", f.text.c_str());
-    return 1;
+    if (f.status == 2) std::fputs("Type \"tolven-reg --help\" for usage.\n", stderr);
+    return f.status;
   }
 }

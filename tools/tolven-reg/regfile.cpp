@@ -5,7 +5,12 @@
 //
 // Files of the 5.00 format are UTF-16 when they come from the original platform, and their
 // hex(1)/hex(2)/hex(7) bytes are UTF-16 texts; the store holds texts as UTF-8, so both are
-// converted on the way in and out.  REGEDIT4 files hold their texts as bytes.
+// converted on the way in and out.  A byte that is not part of valid UTF-8 travels as the
+// unpaired UTF-16 unit DC80 + byte and comes back as that byte, so every name and text of
+// the store survives a round trip exactly.  REGEDIT4 files hold their texts as bytes.
+//
+// A file is read and checked whole before anything changes, then applied in one
+// transaction per hive.
 #include "regfile.h"
 
 #include <cctype>
@@ -55,7 +60,7 @@ void PutUtf8(unsigned long c, std::string *out) {
   }
 }
 
-// Little-endian UTF-16 bytes to UTF-8.
+// Little-endian UTF-16 bytes to UTF-8; an unpaired DC80..DCFF is the byte it stands for.
 std::string FromUtf16(const std::string &b) {
   std::string out;
   for (size_t i = 0; i + 1 < b.size(); i += 2) {
@@ -66,14 +71,42 @@ std::string FromUtf16(const std::string &b) {
         c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
         i += 2;
       }
+    } else if (c >= 0xDC80 && c <= 0xDCFF) {
+      out += static_cast<char>(c - 0xDC00);
+      continue;
     }
     PutUtf8(c, &out);
   }
   return out;
 }
 
-// UTF-8 bytes to little-endian UTF-16; a byte that starts no valid sequence stands for
-// the character of the same number.
+// The length of the well-formed UTF-8 sequence at s[i] (shortest form, no surrogates,
+// nothing above U+10FFFF) and its code point; 0 when there is none.
+int Utf8At(const std::string &s, size_t i, unsigned long *cp) {
+  auto byte = [&](size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u; };
+  unsigned c = byte(i);
+  if (c < 0x80) {
+    *cp = c;
+    return 1;
+  }
+  int n;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) n = 2;
+  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  unsigned long u = c & (0x7F >> n);
+  for (int k = 1; k < n; ++k) {
+    unsigned d = byte(i + k);
+    if (d < (k == 1 ? lo : 0x80) || d > (k == 1 ? hi : 0xBF)) return 0;
+    u = (u << 6) | (d & 0x3F);
+  }
+  *cp = u;
+  return n;
+}
+
+// UTF-8 bytes to little-endian UTF-16; a byte that starts no well-formed sequence becomes
+// the unpaired unit DC80 + byte.
 std::string ToUtf16(const std::string &s) {
   std::string out;
   auto put = [&](unsigned long u) {
@@ -81,21 +114,13 @@ std::string ToUtf16(const std::string &s) {
     out += static_cast<char>(u >> 8);
   };
   for (size_t i = 0; i < s.size();) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-    unsigned long u = n == 0 ? c : n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-    bool ok = n >= 0 && i + n < s.size() + (n ? 0 : 1);
-    for (int k = 1; ok && k <= n; ++k) {
-      unsigned char d = static_cast<unsigned char>(s[i + k]);
-      ok = (d & 0xC0) == 0x80;
-      u = (u << 6) | (d & 0x3F);
-    }
-    if (!ok) {
-      put(c);
-      ++i;
+    unsigned long u;
+    int n = Utf8At(s, i, &u);
+    if (!n) {
+      put(0xDC00 + static_cast<unsigned char>(s[i++]));
       continue;
     }
-    i += n + 1;
+    i += n;
     if (u >= 0x10000) {
       u -= 0x10000;
       put(0xD800 + (u >> 10));
@@ -191,15 +216,17 @@ bool ParseData(const std::string &d, bool v5, Op *op, std::string *why) {
     std::string kind = d.substr(3, colon - 3);
     op->type = REG_BINARY;
     if (!kind.empty()) {
-      char *end = nullptr;
-      unsigned long t = kind.size() > 2 && kind.front() == '(' && kind.back() == ')'
-                            ? std::strtoul(kind.c_str() + 1, &end, 16)
-                            : 0;
-      if (!end || *end != ')') {
-        *why = "malformed hex(type)";
+      // One to eight hexadecimal digits: a type is 32 bits, and a longer number is refused
+      // rather than cut to its low bits.
+      std::string digits = kind.size() > 2 && kind.front() == '(' && kind.back() == ')'
+                               ? kind.substr(1, kind.size() - 2)
+                               : std::string();
+      if (digits.empty() || digits.size() > 8 ||
+          digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+        *why = "malformed hex(type): the type is one to eight hexadecimal digits";
         return false;
       }
-      op->type = static_cast<DWORD>(t);
+      op->type = static_cast<DWORD>(std::stoul(digits, nullptr, 16));
     }
     if (!HexList(d.substr(colon + 1), &op->data)) {
       *why = "malformed list of hexadecimal bytes";
@@ -249,13 +276,17 @@ std::string HexLine(const std::string &prefix, const std::string &bytes) {
   return out;
 }
 
+// A text the quoted form restores exactly: the importer adds one terminating zero and
+// reads the text up to the end of its line.
+bool Quotable(const std::string &data) {
+  if (data.empty() || data.back() != '\0') return false;
+  return data.find_first_of(std::string("\0\r\n", 3)) == data.size() - 1;
+}
+
 std::string ValueLine(const std::string &name, DWORD type, const std::string &data) {
   std::string lhs = name.empty() ? "@=" : "\"" + Escape(name) + "\"=";
-  if (type == REG_SZ) {
-    std::string text = data;
-    if (!text.empty() && text.back() == '\0') text.pop_back();
-    if (text.find('\0') == std::string::npos) return lhs + "\"" + Escape(text) + "\"";
-  }
+  if (type == REG_SZ && Quotable(data))
+    return lhs + "\"" + Escape(data.substr(0, data.size() - 1)) + "\"";
   if (type == REG_DWORD && data.size() == 4) {
     DWORD v;
     std::memcpy(&v, data.data(), 4);
@@ -268,6 +299,32 @@ std::string ValueLine(const std::string &name, DWORD type, const std::string &da
   std::snprintf(kind, sizeof kind, "hex(%x):", static_cast<unsigned>(type));
   return HexLine(lhs + kind, IsTextType(type) ? ToUtf16(data) : data);
 }
+
+// The store's limits on a key path below its root, checked before anything is applied.
+bool KeyPathFits(const std::string &key, std::string *why) {
+  if (key[0] == '\\') {
+    *why = "a key path has an empty name after its root";
+    return false;
+  }
+  size_t parts = 0;
+  for (size_t start = 0; start <= key.size();) {
+    size_t cut = key.find('\\', start);
+    size_t len = (cut == std::string::npos ? key.size() : cut) - start;
+    if (len > TOLVEN_REG_MAX_KEY_NAME) {
+      *why = "a key name is longer than " + std::to_string(TOLVEN_REG_MAX_KEY_NAME) + " bytes";
+      return false;
+    }
+    if (len && ++parts > TOLVEN_REG_MAX_DEPTH) {
+      *why = "a key path is deeper than " + std::to_string(TOLVEN_REG_MAX_DEPTH) + " keys";
+      return false;
+    }
+    if (cut == std::string::npos) break;
+    start = cut + 1;
+  }
+  return true;
+}
+
+bool HasLineBreak(const std::string &s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 }  // namespace
 
@@ -335,8 +392,12 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
       if (line.back() != ']') return fail(lineNo, "a key line must end with ]");
       bool del = line.size() > 2 && line[1] == '-';
       std::string path = line.substr(del ? 2 : 1, line.size() - (del ? 3 : 2));
+      if (path.find('\0') != std::string::npos) return fail(lineNo, "a key name holds a NUL character");
+      if (HasLineBreak(path)) return fail(lineNo, "a key name holds a line break");
       if (!SplitKey(path, &root, &key)) return fail(lineNo, "unknown root key in \"" + path + "\"");
       if (key.empty()) return fail(lineNo, "a root key cannot be created or deleted");
+      std::string why;
+      if (!KeyPathFits(key, &why)) return fail(lineNo, why);
       Op op;
       op.kind = del ? Op::kDeleteKey : Op::kCreateKey;
       op.root = root;
@@ -363,6 +424,10 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
     } else if (line[0] != '"' || !Quoted(line, &at, &op.name)) {
       return fail(lineNo, "a value line starts with a quoted name or @");
     }
+    if (op.name.find('\0') != std::string::npos) return fail(lineNo, "a value name holds a NUL character");
+    if (HasLineBreak(op.name)) return fail(lineNo, "a value name holds a line break");
+    if (op.name.size() > TOLVEN_REG_MAX_VALUE_NAME)
+      return fail(lineNo, "a value name is longer than " + std::to_string(TOLVEN_REG_MAX_VALUE_NAME) + " bytes");
     std::string rest = Trim(line.substr(at));
     if (rest.empty() || rest[0] != '=') return fail(lineNo, "= expected after the value name");
     std::string why;
@@ -372,11 +437,16 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
   return true;
 }
 
-LONG ExportKey(HKEY root, const std::string &key, std::string *out) {
+LONG ExportKey(HKEY root, const std::string &key, std::string *out, std::string *refused) {
+  std::string full = std::string(RootName(root)) + (key.empty() ? "" : "\\" + key);
+  if (HasLineBreak(key)) {
+    *refused = "the key \"" + full + "\" has a line break in its name, which a .reg file cannot hold";
+    return ERROR_INVALID_DATA;
+  }
   HKEY k;
   LONG rc = RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &k);
   if (rc != ERROR_SUCCESS) return rc;
-  *out += "\r\n[" + std::string(RootName(root)) + (key.empty() ? "" : "\\" + key) + "]\r\n";
+  *out += "\r\n[" + full + "]\r\n";
   DWORD maxName = 0, maxData = 0;
   rc = RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
                         &maxData, nullptr, nullptr);
@@ -386,11 +456,19 @@ LONG ExportKey(HKEY root, const std::string &key, std::string *out) {
     DWORD cch = static_cast<DWORD>(name.size()), cb = static_cast<DWORD>(data.size()), type;
     rc = RegEnumValueA(k, i, name.data(), &cch, nullptr, &type,
                        reinterpret_cast<BYTE *>(data.data()), &cb);
-    if (rc == ERROR_SUCCESS) *out += ValueLine(std::string(name.data(), cch), type, data.substr(0, cb)) + "\r\n";
+    if (rc != ERROR_SUCCESS) break;
+    std::string n(name.data(), cch);
+    if (HasLineBreak(n)) {
+      *refused = "the value \"" + n + "\" of key \"" + full +
+                 "\" has a line break in its name, which a .reg file cannot hold";
+      rc = ERROR_INVALID_DATA;
+      break;
+    }
+    *out += ValueLine(n, type, data.substr(0, cb)) + "\r\n";
   }
   if (rc == ERROR_NO_MORE_ITEMS) rc = ERROR_SUCCESS;
   std::vector<std::string> subs;
-  char sub[256];
+  char sub[TOLVEN_REG_MAX_KEY_NAME + 1];
   for (DWORD i = 0; rc == ERROR_SUCCESS; ++i) {
     rc = RegEnumKeyA(k, i, sub, sizeof sub);
     if (rc == ERROR_SUCCESS) subs.push_back(sub);
@@ -399,9 +477,67 @@ LONG ExportKey(HKEY root, const std::string &key, std::string *out) {
   RegCloseKey(k);
   for (const std::string &s : subs) {
     if (rc != ERROR_SUCCESS) break;
-    rc = ExportKey(root, key.empty() ? s : key + "\\" + s, out);
+    rc = ExportKey(root, key.empty() ? s : key + "\\" + s, out, refused);
   }
   return rc;
+}
+
+std::string ExportFile(const std::string &body) {
+  return "\xFF\xFE" + ToUtf16(std::string(kHeader5) + "\r\n" + body + "\r\n");
+}
+
+LONG ApplyOps(const std::vector<Op> &ops, int *line) {
+  *line = 0;
+  // The hives the file touches, each in one transaction, taken in a fixed order so that
+  // two imports never wait for each other crosswise.
+  std::vector<HKEY> held;
+  auto endAll = [&](BOOL commit) {
+    LONG first = ERROR_SUCCESS;
+    for (HKEY r : held) {
+      LONG rc = tolvenRegEndTransaction(r, commit);
+      if (first == ERROR_SUCCESS) first = rc;
+    }
+    return first;
+  };
+  for (const auto &r : kRoots) {
+    bool used = false;
+    for (const Op &op : ops) used = used || op.root == r.root;
+    if (!used) continue;
+    LONG rc = tolvenRegBeginTransaction(r.root);
+    if (rc != ERROR_SUCCESS) {
+      endAll(FALSE);
+      return rc;
+    }
+    held.push_back(r.root);
+  }
+  for (const Op &op : ops) {
+    *line = op.line;
+    LONG rc = ERROR_SUCCESS;
+    if (op.kind == Op::kDeleteKey) {
+      rc = RegDeleteTreeA(op.root, op.key.c_str());
+      if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SUCCESS;
+    } else {
+      HKEY k;
+      rc = RegCreateKeyExA(op.root, op.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, &k, nullptr);
+      if (rc == ERROR_SUCCESS) {
+        if (op.kind == Op::kSetValue)
+          rc = RegSetValueExA(k, op.name.c_str(), 0, op.type,
+                              reinterpret_cast<const BYTE *>(op.data.data()),
+                              static_cast<DWORD>(op.data.size()));
+        else if (op.kind == Op::kDeleteValue &&
+                 (rc = RegDeleteValueA(k, op.name.c_str())) == ERROR_FILE_NOT_FOUND)
+          rc = ERROR_SUCCESS;
+        RegCloseKey(k);
+      }
+    }
+    if (rc != ERROR_SUCCESS) {
+      endAll(FALSE);
+      return rc;
+    }
+  }
+  *line = 0;
+  return endAll(TRUE);
 }
 
 }  // namespace regtool

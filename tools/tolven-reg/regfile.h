@@ -29,8 +29,17 @@ struct Op {
 bool ParseRegFile(const std::string &bytes, std::vector<Op> *ops, std::string *error);
 
 // Appends the key, its values and its subkeys, in the 5.00 format, to out.  Returns the
-// registry result of the first failure.
-LONG ExportKey(HKEY root, const std::string &key, std::string *out);
+// registry result of the first failure; ERROR_INVALID_DATA with *refused saying which
+// key or value the format cannot hold (a name with a line break).
+LONG ExportKey(HKEY root, const std::string &key, std::string *out, std::string *refused);
+// A whole file of the 5.00 format around what ExportKey wrote: UTF-16LE with a byte-order
+// mark, as the original platform writes it.
+std::string ExportFile(const std::string &body);
+
+// Applies parsed operations in one transaction per hive: all of them or, at the first
+// failure, none.  *line is the line of the operation that failed (0 for the hive's
+// transaction itself).
+LONG ApplyOps(const std::vector<Op> &ops, int *line);
 // The header line every file starts with.
 extern const char kHeader5[];
 

@@ -7,6 +7,13 @@
 // key that still has subkeys (the platform's NT behaviour, whatever platform version is
 // reported); RegDeleteTreeA removes whole trees.  Keys carry no last-write time: the
 // FILETIME results are zero.
+//
+// Enumeration is by index, as on the platform: index i is the i-th subkey by name or the
+// i-th value in the order values were first written, so deleting an entry moves the
+// later ones down by one.  Each handle keeps a cursor at the entry it last gave; asking
+// for the next index while the hive is unchanged is one step from there, so listing a key
+// costs as much as reading its entries once.  Any other index, or any change to the hive
+// since (by this process or another), counts from the start again.
 #include "win32/winreg.h"
 
 #include "registry_store.h"
@@ -21,19 +28,32 @@ using namespace tolven::reg;
 
 namespace {
 
+// Where the last enumeration of a handle stopped.
+struct Cursor {
+  bool valid = false;
+  DWORD index = 0;
+  uint64_t serial = 0;   // the opening of the hive it was taken in
+  unsigned version = 0;  // the hive's data version its step saw (changes at each commit)
+  int64_t changes = 0;   // rows this process had changed then (committed or not)
+  std::string name;   // subkeys: the name at index
+  int64_t rowid = 0;  // values: the row at index
+};
+
 struct Key {
   int hive;
   int64_t id;
   std::string path;  // as stored: the case in which each part was first written
   REGSAM access;
+  Cursor subkeys, values;
 };
 
 std::unordered_set<Key *> g_open;
-Key g_roots[kHiveCount] = {{kClasses, kRootId, "", KEY_ALL_ACCESS},
-                           {kUser, kRootId, "", KEY_ALL_ACCESS},
-                           {kMachine, kRootId, "", KEY_ALL_ACCESS}};
+Key g_roots[kHiveCount] = {{kClasses, kRootId, "", KEY_ALL_ACCESS, {}, {}},
+                           {kUser, kRootId, "", KEY_ALL_ACCESS, {}, {}},
+                           {kMachine, kRootId, "", KEY_ALL_ACCESS, {}, {}}};
 
-constexpr size_t kMaxKeyName = 255;
+constexpr size_t kMaxKeyName = TOLVEN_REG_MAX_KEY_NAME;
+constexpr size_t kMaxValueName = TOLVEN_REG_MAX_VALUE_NAME;
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE;
 
 Key *Lookup(HKEY h) {
@@ -52,14 +72,14 @@ LONG Use(HKEY h, REGSAM need, Key **key, Hive **hive) {
   if (!*key) return ERROR_INVALID_HANDLE;
   LONG err = HiveOpen((*key)->hive, hive);
   if (err != ERROR_SUCCESS) return err;
-  if ((need & kWriteRights) && (*hive)->readOnly) return ERROR_ACCESS_DENIED;
+  if ((need & kWriteRights) && (*hive)->readOnly) return HiveDenied(*hive);
   if ((need & (*key)->access) != need) return ERROR_ACCESS_DENIED;
   return ERROR_SUCCESS;
 }
 
 // Splits a subkey path into its parts.  A leading backslash is refused as the platform
 // does; doubled and trailing backslashes are tolerated.
-constexpr size_t kMaxDepth = 512;
+constexpr size_t kMaxDepth = TOLVEN_REG_MAX_DEPTH;
 
 LONG SplitPath(const char *sub, std::vector<std::string_view> *parts) {
   parts->clear();
@@ -129,18 +149,18 @@ LONG GoneOr(Hive *h, const Key *k, LONG otherwise) {
 }
 
 HKEY NewHandle(int hive, int64_t id, std::string path, REGSAM access) {
-  Key *k = new Key{hive, id, std::move(path), access};
+  Key *k = new Key{hive, id, std::move(path), access, {}, {}};
   g_open.insert(k);
   return reinterpret_cast<HKEY>(k);
 }
 
 // Rights a new handle gets: what was asked for, less what a read-only hive cannot give.
-LONG Grant(const Hive *h, REGSAM sam, REGSAM *granted) {
+LONG Grant(Hive *h, REGSAM sam, REGSAM *granted) {
   if (sam & MAXIMUM_ALLOWED) {
     *granted = h->readOnly ? KEY_READ : KEY_ALL_ACCESS;
     return ERROR_SUCCESS;
   }
-  if (h->readOnly && (sam & kWriteRights)) return ERROR_ACCESS_DENIED;
+  if (h->readOnly && (sam & kWriteRights)) return HiveDenied(h);
   *granted = sam;
   return ERROR_SUCCESS;
 }
@@ -153,7 +173,7 @@ LONG OpenKey(HKEY hKey, LPCSTR sub, REGSAM sam, PHKEY out) {
   Hive *h;
   LONG err = Use(hKey, 0, &base, &h);
   if (err != ERROR_SUCCESS) return err;
-  REGSAM granted;
+  REGSAM granted = 0;
   if ((err = Grant(h, sam, &granted)) != ERROR_SUCCESS) return err;
   std::vector<std::string_view> parts;
   if ((err = SplitPath(sub, &parts)) != ERROR_SUCCESS) return err;
@@ -177,7 +197,7 @@ LONG CreateKey(HKEY hKey, LPCSTR sub, LPCSTR cls, REGSAM sam, PHKEY out, LPDWORD
   Hive *h;
   LONG err = Use(hKey, KEY_CREATE_SUB_KEY, &base, &h);
   if (err != ERROR_SUCCESS) return err;
-  REGSAM granted;
+  REGSAM granted = 0;
   if ((err = Grant(h, sam, &granted)) != ERROR_SUCCESS) return err;
   std::vector<std::string_view> parts;
   if ((err = SplitPath(sub, &parts)) != ERROR_SUCCESS) return err;
@@ -348,6 +368,7 @@ LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, 
 LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData,
                            DWORD cbData) {
   if (!lpData && cbData) return ERROR_NOACCESS;
+  if (lpValueName && std::strlen(lpValueName) > kMaxValueName) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(RegistryLock());
   Key *k;
   Hive *h;
@@ -388,7 +409,7 @@ static LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
   Hive *h;
   LONG err = Use(hKey, 0, &k, &h);
   if (err != ERROR_SUCCESS) return err;
-  if (h->readOnly) return ERROR_ACCESS_DENIED;
+  if (h->readOnly) return HiveDenied(h);
   std::vector<std::string_view> parts;
   if ((err = SplitPath(lpSubKey, &parts)) != ERROR_SUCCESS) return err;
   size_t n = parts.size();
@@ -424,6 +445,44 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) { return DeleteKey(hKey, lpSubKey, true); }
 
+// Finds entry `index`: one step from the cursor when that is the next index and the hive
+// has not changed since the cursor's step (the step is taken first and thrown away when
+// the version it saw says otherwise), else counted from the start.  Returns the step's
+// result with *out the statement on its row.
+static int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, StmtId counted,
+                    sqlite3_stmt **out, LONG *err) {
+  const int64_t changes = sqlite3_total_changes64(h->db);
+  bool step = c->valid && c->serial == h->serial && c->changes == changes && index == c->index + 1;
+  c->valid = false;
+  int rc = SQLITE_DONE;
+  unsigned version = 0;
+  for (int pass = step ? 0 : 1; pass < 2; ++pass) {
+    sqlite3_stmt *st = HiveStmt(h, pass ? counted : next, err);
+    *out = st;
+    if (!st) return SQLITE_ERROR;
+    sqlite3_bind_int64(st, 1, k->id);
+    if (pass)
+      sqlite3_bind_int64(st, 2, index);
+    else if (next == kNextKey)
+      sqlite3_bind_text(st, 2, c->name.data(), static_cast<int>(c->name.size()), SQLITE_STATIC);
+    else
+      sqlite3_bind_int64(st, 2, c->rowid);
+    rc = sqlite3_step(st);
+    if (sqlite3_file_control(h->db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+      version = c->version + 1;  // unknown: never taken for unchanged
+    if (pass == 1 || version == c->version) break;
+    sqlite3_reset(st);
+  }
+  if (rc == SQLITE_ROW) {
+    c->valid = true;
+    c->index = index;
+    c->serial = h->serial;
+    c->version = version;
+    c->changes = changes;
+  }
+  return rc;
+}
+
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
                           LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
                           PFILETIME lpftLastWriteTime) {
@@ -434,13 +493,15 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
   LONG err = Use(hKey, KEY_ENUMERATE_SUB_KEYS, &k, &h);
   if (err != ERROR_SUCCESS) return err;
   if (h->absent) return ERROR_NO_MORE_ITEMS;
-  sqlite3_stmt *st = HiveStmt(h, kEnumKey, &err);
+  Cursor *c = &k->subkeys;
+  sqlite3_stmt *st;
+  int rc = EnumStep(h, k, c, dwIndex, kNextKey, kEnumKey, &st, &err);
   if (!st) return err;
-  sqlite3_bind_int64(st, 1, k->id);
-  sqlite3_bind_int64(st, 2, dwIndex);
-  int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
-    err = PutName(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0), lpName, lpcchName);
+    const unsigned char *name = sqlite3_column_text(st, 0);
+    int len = sqlite3_column_bytes(st, 0);
+    c->name.assign(reinterpret_cast<const char *>(name), len);
+    err = PutName(name, len, lpName, lpcchName);
     if (err == ERROR_SUCCESS && lpClass)
       err = PutName(sqlite3_column_text(st, 1), sqlite3_column_bytes(st, 1), lpClass, lpcchClass);
     if (lpftLastWriteTime) *lpftLastWriteTime = FILETIME{0, 0};
@@ -464,12 +525,12 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
   LONG err = Use(hKey, KEY_QUERY_VALUE, &k, &h);
   if (err != ERROR_SUCCESS) return err;
   if (h->absent) return ERROR_NO_MORE_ITEMS;
-  sqlite3_stmt *st = HiveStmt(h, kEnumValue, &err);
+  Cursor *c = &k->values;
+  sqlite3_stmt *st;
+  int rc = EnumStep(h, k, c, dwIndex, kNextValue, kEnumValue, &st, &err);
   if (!st) return err;
-  sqlite3_bind_int64(st, 1, k->id);
-  sqlite3_bind_int64(st, 2, dwIndex);
-  int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
+    c->rowid = sqlite3_column_int64(st, 3);
     err = PutName(sqlite3_column_text(st, 0), sqlite3_column_bytes(st, 0), lpValueName,
                   lpcchValueName);
     if (err == ERROR_SUCCESS) err = PutData(st, 1, lpType, lpData, lpcbData);
@@ -528,6 +589,31 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
 void tolvenRegCloseHives(void) {
   std::lock_guard<std::mutex> lock(RegistryLock());
   HivesClose();
+}
+
+static Hive *RootHive(HKEY hRoot, LONG *err) {
+  Key *k = Lookup(hRoot);
+  if (!k || !IsRoot(k)) {
+    *err = ERROR_INVALID_HANDLE;
+    return nullptr;
+  }
+  Hive *h;
+  *err = HiveOpen(k->hive, &h);
+  return *err == ERROR_SUCCESS ? h : nullptr;
+}
+
+LONG tolvenRegBeginTransaction(HKEY hRoot) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  LONG err;
+  Hive *h = RootHive(hRoot, &err);
+  return h ? HiveBatchBegin(h) : err;
+}
+
+LONG tolvenRegEndTransaction(HKEY hRoot, BOOL commit) {
+  std::lock_guard<std::mutex> lock(RegistryLock());
+  LONG err;
+  Hive *h = RootHive(hRoot, &err);
+  return h ? HiveBatchEnd(h, commit != FALSE) : err;
 }
 
 const char *tolvenRegHivePath(HKEY hRoot) {

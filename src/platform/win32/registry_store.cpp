@@ -4,9 +4,11 @@
 // letters only, as the platform's registry does for the characters our callers use.
 #include "registry_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@ namespace tolven::reg {
 namespace {
 
 Hive g_hives[kHiveCount];
+uint64_t g_serial = 0;
 
 const char *const kFileNames[kHiveCount] = {"classes.db", "user.db", "machine.db"};
 const char *const kOverrides[kHiveCount] = {"TOLVEN_HKCR", "TOLVEN_HKCU", "TOLVEN_HKLM"};
@@ -24,7 +27,8 @@ const char *const kOverrides[kHiveCount] = {"TOLVEN_HKCR", "TOLVEN_HKCU", "TOLVE
 // The key path is the lookup key of a key row; its parent and name serve enumeration and
 // cascading deletion.  Key ids are never reused (AUTOINCREMENT): an id outlives its key in
 // the handles that name it, and must not come to name another key.  Values keep their first-written row, so their rowid is the order
-// in which they were first written.
+// in which they were first written; the index on their key lets an enumeration step from
+// one value to the next in that order.
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -40,7 +44,9 @@ const char kSchema[] =
     " data BLOB NOT NULL,"
     " UNIQUE(key, name));"
     "INSERT OR IGNORE INTO keys(id, parent, name, path) VALUES(1, NULL, '', '');"
-    "PRAGMA user_version = 1;";
+    "CREATE INDEX IF NOT EXISTS vals_key ON vals(key);"
+    "PRAGMA user_version = 2;";
+constexpr int kSchemaVersion = 2;
 
 const char *const kSql[kStmtCount] = {
     /* kFindKey */ "SELECT id, path FROM keys WHERE path = ?1",
@@ -59,7 +65,12 @@ const char *const kSql[kStmtCount] = {
     /* kDeleteValues */ "DELETE FROM vals WHERE key = ?1",
     /* kEnumKey */ "SELECT name, class FROM keys WHERE parent = ?1 ORDER BY name LIMIT 1 OFFSET ?2",
     /* kEnumValue */
-    "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
+    "SELECT name, type, data, rowid FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2",
+    /* kNextKey */
+    "SELECT name, class FROM keys WHERE parent = ?1 AND name > ?2 ORDER BY name LIMIT 1",
+    /* kNextValue */
+    "SELECT name, type, data, rowid FROM vals WHERE key = ?1 AND rowid > ?2 ORDER BY rowid LIMIT 1",
+
     /* kKeyInfo */ "SELECT class FROM keys WHERE id = ?1",
     /* kSubkeyInfo */
     "SELECT count(*), ifnull(max(length(CAST(name AS BLOB))), 0),"
@@ -70,6 +81,9 @@ const char *const kSql[kStmtCount] = {
     /* kBegin */ "BEGIN IMMEDIATE",
     /* kCommit */ "COMMIT",
     /* kRollback */ "ROLLBACK",
+    /* kSavepoint */ "SAVEPOINT call",
+    /* kRelease */ "RELEASE call",
+    /* kRollbackTo */ "ROLLBACK TO call",
 };
 
 std::string HivePath(int id) {
@@ -87,14 +101,40 @@ std::string HivePath(int id) {
   return dir + "/" + kFileNames[id];
 }
 
-// mkdir -p for the directory part of path.
-bool MakeParents(const std::string &path) {
+std::string Folder(const std::string &path) {
+  size_t cut = path.rfind('/');
+  if (cut == std::string::npos) return ".";
+  return cut == 0 ? "/" : path.substr(0, cut);
+}
+
+// mkdir -p for the directory part of path.  Folders we make hold a user's configuration:
+// private to the user, as the XDG base directory rules ask.  On failure *why names the
+// folder.
+bool MakeParents(const std::string &path, std::string *why) {
   for (size_t i = 1; i < path.size(); ++i) {
     if (path[i] != '/') continue;
     std::string part = path.substr(0, i);
-    if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+      *why = "cannot be created: folder " + part + " cannot be made (" + std::strerror(errno) + ")";
+      return false;
+    }
   }
   return true;
+}
+
+// Percent-encodes a host path for a SQLite URI.
+std::string UriOf(const std::string &path) {
+  std::string out = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/._-~", c)) {
+      out += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      out += hex;
+    }
+  }
+  return out;
 }
 
 int BusyTimeoutMs() {
@@ -141,39 +181,68 @@ bool HasTable(Hive *h, int *rc) {
   return found;
 }
 
-// Brings a freshly opened connection into working order: WAL, foreign keys (they carry
-// the cascading deletes), the schema.
+int Exec(Hive *h, const char *sql) { return sqlite3_exec(h->db, sql, nullptr, nullptr, nullptr); }
+
+int UserVersion(Hive *h, int *rc) {
+  sqlite3_stmt *st = nullptr;
+  int v = 0;
+  *rc = sqlite3_prepare_v2(h->db, "PRAGMA user_version", -1, &st, nullptr);
+  if (*rc == SQLITE_OK && (*rc = sqlite3_step(st)) == SQLITE_ROW) {
+    v = sqlite3_column_int(st, 0);
+    *rc = SQLITE_OK;
+  }
+  sqlite3_finalize(st);
+  return v;
+}
+
+// Brings a freshly opened connection into working order.  The file is read before
+// anything is changed: a database of another program is left exactly as it was (no
+// switch to WAL, no schema).  Then WAL, foreign keys (they carry the cascading deletes)
+// and the schema, on a hive that can be written.
 LONG Prepare(Hive *h) {
   sqlite3_busy_timeout(h->db, BusyTimeoutMs());
   sqlite3_extended_result_codes(h->db, 1);
   int rc = SQLITE_OK;
-  if (!h->readOnly) {
-    // Switching a new file to WAL while another process does the same answers BUSY at
-    // once, without the busy handler: wait here as the busy handler would.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs());
-    while ((rc = sqlite3_exec(h->db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL",
-                              nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
-           std::chrono::steady_clock::now() < deadline)
-      usleep(2000);
-    if (rc != SQLITE_OK) return HiveResult(h, rc);
-  }
-  rc = sqlite3_exec(h->db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return HiveResult(h, rc);
   bool present = HasTable(h, &rc);
   if (rc != SQLITE_OK) return HiveResult(h, rc);
-  if (present) return ERROR_SUCCESS;
+  rc = Exec(h, "PRAGMA foreign_keys=ON");
+  if (rc != SQLITE_OK) return HiveResult(h, rc);
   if (h->readOnly) {
-    h->absent = true;
+    h->absent = !present;
     return ERROR_SUCCESS;
   }
-  // Several processes may create the same hive at once; the write lock orders them.
+  // Switching a new file to WAL while another process does the same answers BUSY at
+  // once, without the busy handler: wait here as the busy handler would.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(BusyTimeoutMs());
+  while ((rc = Exec(h, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL")) == SQLITE_BUSY &&
+         std::chrono::steady_clock::now() < deadline)
+    usleep(2000);
+  if (rc != SQLITE_OK) return HiveResult(h, rc);
+  if (present) {
+    int version = UserVersion(h, &rc);
+    if (rc != SQLITE_OK) return HiveResult(h, rc);
+    if (version >= kSchemaVersion) return ERROR_SUCCESS;
+  }
+  // Several processes may create (or bring up to date) the same hive at once; the write
+  // lock orders them, and every statement of the schema may run again.
   std::string sql = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
-  rc = sqlite3_exec(h->db, sql.c_str(), nullptr, nullptr, nullptr);
+  rc = Exec(h, sql.c_str());
   if (rc != SQLITE_OK) {
-    sqlite3_exec(h->db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Exec(h, "ROLLBACK");
     return HiveResult(h, rc);
   }
   return ERROR_SUCCESS;
+}
+
+// Opens the file as it is; a hive in WAL mode that nobody has open, in a folder that
+// cannot be written, has no shared-memory file and no way to make one: it is read as an
+// unchanging file then (its writers need the folder, which is not ours).
+int OpenDb(Hive *h, bool immutable) {
+  int flags = h->readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  flags |= SQLITE_OPEN_NOMUTEX;
+  if (!immutable) return sqlite3_open_v2(h->path.c_str(), &h->db, flags, nullptr);
+  std::string uri = UriOf(h->path) + "?immutable=1";
+  return sqlite3_open_v2(uri.c_str(), &h->db, flags | SQLITE_OPEN_URI, nullptr);
 }
 
 }  // namespace
@@ -195,27 +264,45 @@ LONG HiveOpen(int id, Hive **out) {
   if (h->failure != ERROR_SUCCESS) return h->failure;
   if (h->db || h->absent) return ERROR_SUCCESS;
   h->path = HivePath(id);
+  h->serial = ++g_serial;
 
   // A hive whose file grants no write permission is read-only even to a process that
-  // could write it anyway (root), as a read-only file is on the platform.
+  // could write it anyway (root), as a read-only file is on the platform; so is one in a
+  // folder we cannot write, where its journal cannot be kept.
+  const std::string folder = Folder(h->path);
   struct stat st;
   bool exists = stat(h->path.c_str(), &st) == 0;
-  if (exists && ((st.st_mode & 0222) == 0 || access(h->path.c_str(), W_OK) != 0))
-    h->readOnly = true;
-  if (!exists && !MakeParents(h->path)) {
-    h->absent = h->readOnly = true;
-    return ERROR_SUCCESS;
+  if (exists) {
+    if (access(folder.c_str(), W_OK | X_OK) != 0)
+      h->denied = "cannot be written: folder " + folder + " is not writable (" +
+                  std::strerror(errno) + ")";
+    else if ((st.st_mode & 0222) == 0 || access(h->path.c_str(), W_OK) != 0)
+      h->denied = "cannot be written: the file is read-only";
+    h->readOnly = !h->denied.empty();
+  } else {
+    // A new hive holds one user's settings: private to its owner from the first byte.
+    int fd = -1;
+    if (MakeParents(h->path, &h->denied)) {
+      fd = open(h->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0 && errno != EEXIST)
+        h->denied = "cannot be created: folder " + folder + " is not writable (" +
+                    std::strerror(errno) + ")";
+    }
+    if (fd >= 0) close(fd);
+    if (!h->denied.empty()) {
+      // No file and no way to make one: an empty hive that cannot be written.
+      h->absent = h->readOnly = true;
+      return ERROR_SUCCESS;
+    }
   }
-  int flags = h->readOnly ? SQLITE_OPEN_READONLY : (SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-  int rc = sqlite3_open_v2(h->path.c_str(), &h->db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK && !exists) {
-    // No file and no way to make one: an empty hive that cannot be written.
+  int rc = OpenDb(h, false);
+  LONG err = rc == SQLITE_OK ? Prepare(h) : HiveResult(h, rc);
+  if (h->readOnly && (err == ERROR_CANTOPEN || err == ERROR_ACCESS_DENIED)) {
     sqlite3_close_v2(h->db);
     h->db = nullptr;
-    h->absent = h->readOnly = true;
-    return ERROR_SUCCESS;
+    rc = OpenDb(h, true);
+    err = rc == SQLITE_OK ? Prepare(h) : HiveResult(h, rc);
   }
-  LONG err = rc == SQLITE_OK ? Prepare(h) : HiveResult(h, rc);
   if (err != ERROR_SUCCESS) {
     bool reported = h->reported;
     std::string path = h->path;
@@ -300,15 +387,51 @@ LONG HiveExec(Hive *h, StmtId s) {
   return st ? HiveStep(h, st) : err;
 }
 
-HiveTxn::HiveTxn(Hive *h) : h_(h), status_(HiveExec(h, kBegin)) { open_ = status_ == 0; }
+LONG HiveDenied(Hive *h) {
+  if (!h->deniedReported && !h->denied.empty()) {
+    h->deniedReported = true;
+    std::fprintf(stderr, "tolven: registry hive %s %s\n", h->path.c_str(), h->denied.c_str());
+  }
+  return ERROR_ACCESS_DENIED;
+}
+
+LONG HiveBatchBegin(Hive *h) {
+  if (h->batch) return ERROR_BUSY;
+  if (h->readOnly) return HiveDenied(h);
+  LONG err = HiveExec(h, kBegin);
+  h->batch = err == ERROR_SUCCESS;
+  return err;
+}
+
+LONG HiveBatchEnd(Hive *h, bool commit) {
+  if (!h->batch) return ERROR_INVALID_FUNCTION;
+  h->batch = false;
+  // A failure that SQLite answers by rolling back (a full disk) has already ended it.
+  if (sqlite3_get_autocommit(h->db)) return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
+  if (!commit) return HiveExec(h, kRollback);
+  LONG err = HiveExec(h, kCommit);
+  if (err != ERROR_SUCCESS) HiveExec(h, kRollback);
+  return err;
+}
+
+HiveTxn::HiveTxn(Hive *h) : h_(h), status_(HiveExec(h, h->batch ? kSavepoint : kBegin)) {
+  open_ = status_ == 0;
+}
 
 HiveTxn::~HiveTxn() {
-  if (open_) HiveExec(h_, kRollback);
+  if (!open_) return;
+  if (h_->batch) {
+    HiveExec(h_, kRollbackTo);
+    HiveExec(h_, kRelease);
+  } else {
+    HiveExec(h_, kRollback);
+  }
 }
 
 LONG HiveTxn::commit() {
   if (!open_) return status_;
   open_ = false;
+  if (h_->batch) return HiveExec(h_, kRelease);
   LONG err = HiveExec(h_, kCommit);
   if (err != ERROR_SUCCESS) HiveExec(h_, kRollback);
   return err;

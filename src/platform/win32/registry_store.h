@@ -31,13 +31,18 @@ enum StmtId {
   kDeleteValue,   // ?1 key, ?2 name
   kDeleteValues,  // ?1 key
   kEnumKey,       // ?1 parent, ?2 index -> name, class
-  kEnumValue,     // ?1 key, ?2 index -> name, type, data
+  kEnumValue,     // ?1 key, ?2 index -> name, type, data, rowid
+  kNextKey,       // ?1 parent, ?2 name of the previous subkey -> name, class
+  kNextValue,     // ?1 key, ?2 rowid of the previous value -> name, type, data, rowid
   kKeyInfo,       // ?1 id -> class
   kSubkeyInfo,    // ?1 parent -> count, longest name, longest class
   kValueInfo,     // ?1 key -> count, longest name, longest data
   kBegin,
   kCommit,
   kRollback,
+  kSavepoint,
+  kRelease,
+  kRollbackTo,
   kStmtCount
 };
 
@@ -48,8 +53,13 @@ struct Hive {
   LONG failure = ERROR_SUCCESS;  // set when the hive cannot be used at all
   bool absent = false;  // no file and none can be made: reads find nothing
   bool reported = false;
+  std::string denied;        // why writing is not possible, told once at the first write
+  bool deniedReported = false;
+  bool batch = false;        // a transaction of the caller's is open (HiveBatch)
+  uint64_t serial = 0;       // which opening of the file this is
   sqlite3_stmt *stmt[kStmtCount] = {};
 };
+
 
 // The lock that guards the hives and the open handles.
 std::mutex &RegistryLock();
@@ -73,7 +83,17 @@ LONG HiveStep(Hive *h, sqlite3_stmt *st);
 // Runs a statement that takes no parameters and returns no rows.
 LONG HiveExec(Hive *h, StmtId s);
 
+// ERROR_ACCESS_DENIED for a write to a hive that cannot be written, told once on standard
+// error with the reason (the folder or file that cannot be written).
+LONG HiveDenied(Hive *h);
+
+// The caller's own transaction over many calls: begin waits for the write lock as any
+// write does; end commits or rolls back everything since.
+LONG HiveBatchBegin(Hive *h);
+LONG HiveBatchEnd(Hive *h, bool commit);
+
 // A write transaction: BEGIN IMMEDIATE on construction, rolled back unless committed.
+// Inside a batch it is a savepoint, so a failed call undoes only itself.
 class HiveTxn {
  public:
   explicit HiveTxn(Hive *h);
