@@ -106,26 +106,37 @@ TEST_F(ZnMsg, OpenFailures) {
   EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("shortindex", 0, 0, 0, 0); }).number, 1006);
 }
 
-TEST_F(ZnMsg, VersionChecksArePartByPart) {
+TEST_F(ZnMsg, VersionChecksCompareMajorThenMinorThenPatch) {
   MakeCatalogue("versioned", "5.1.0", {{1, "[E] one"}});
+  MakeCatalogue("middle", "3.4.5", {{1, "[E] one"}});
   struct Case {
-    const char *identity, *vname, *min, *max;
+    const char *name, *identity, *vname, *min, *max;
     bool fits;
   } cases[] = {
-      {nullptr, nullptr, "5.0.0", nullptr, true},
-      {nullptr, nullptr, "5.0.5", nullptr, false},  // 5.1.0 has patch 0 < 5
-      {nullptr, nullptr, "\"5.1.0\"", "5.1.0", true},
-      {nullptr, nullptr, nullptr, "5.0.9", false},
-      {nullptr, nullptr, "5", nullptr, true},  // not a.b.c: major from the file, the rest 0
-      {"prog", "1.0", "4.0.0", "6.2.2", true},
-      {"other", nullptr, nullptr, nullptr, false},
-      {nullptr, "2.0", nullptr, nullptr, false},
+      {"versioned", nullptr, nullptr, "5.0.0", nullptr, true},
+      {"versioned", nullptr, nullptr, "5.0.5", nullptr, true},  // a later minor outranks patch
+      {"versioned", nullptr, nullptr, "\"5.1.0\"", "5.1.0", true},
+      {"versioned", nullptr, nullptr, "5.1.1", nullptr, false},
+      {"versioned", nullptr, nullptr, nullptr, "5.0.9", false},
+      {"versioned", nullptr, nullptr, "5", nullptr, true},  // not a.b.c: major from the file
+      {"versioned", "prog", "1.0", "4.0.0", "6.2.2", true},
+      {"versioned", "other", nullptr, nullptr, nullptr, false},
+      {"versioned", nullptr, "2.0", nullptr, nullptr, false},
+      {"middle", nullptr, nullptr, "3.3.9", nullptr, true},
+      {"middle", nullptr, nullptr, nullptr, "3.5.0", true},
+      {"middle", nullptr, nullptr, "2.9.9", "4.0.0", true},
+      {"middle", nullptr, nullptr, "3.4.5", "3.4.5", true},
+      {"middle", nullptr, nullptr, "3.4.6", nullptr, false},
+      {"middle", nullptr, nullptr, nullptr, "3.4.4", false},
+      {"middle", nullptr, nullptr, "4.0.0", nullptr, false},
+      {"middle", nullptr, nullptr, nullptr, "2.9.9", false},
   };
   for (const Case &c : cases) {
     znMsgFileT *h = nullptr;
     const svc::Raised r =
-        svc::CatchRaise([&] { h = znMsgFileOpen("versioned", c.identity, c.vname, c.min, c.max); });
-    EXPECT_EQ(r.raised, !c.fits) << (c.min ? c.min : "-") << " " << (c.max ? c.max : "-");
+        svc::CatchRaise([&] { h = znMsgFileOpen(c.name, c.identity, c.vname, c.min, c.max); });
+    EXPECT_EQ(r.raised, !c.fits) << c.name << " " << (c.min ? c.min : "-") << " "
+                                 << (c.max ? c.max : "-");
     if (r.raised) {
       EXPECT_EQ(r.number, 1007);
     }
@@ -133,7 +144,7 @@ TEST_F(ZnMsg, VersionChecksArePartByPart) {
   }
   // A second open with stricter expectations is checked again and adds no reference.
   znMsgFileT *h = znMsgFileOpen("versioned", nullptr, nullptr, "5.0.0", nullptr);
-  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("versioned", 0, 0, "5.0.5", 0); }).number, 1007);
+  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("versioned", 0, 0, "5.1.1", 0); }).number, 1007);
   EXPECT_EQ(znMsgFileRefs(h), 1);
   znMsgFileClose(h);
 }
@@ -216,6 +227,21 @@ TEST_F(ZnMsg, FormattingGrowsTheBuffer) {
   std::string generated;
   EXPECT_EQ(znMsgGenerate(h, 10, Keep, &generated, 3, "y"), 7);
   EXPECT_EQ(generated, "[W] y then 3");
+  znMsgFileClose(h);
+}
+
+// A text of megabytes comes out whole, and one just below, at and above each step of the
+// buffer comes out whole too.
+TEST_F(ZnMsg, LongMessagesComeOutWhole) {
+  MakeCatalogue("long", "1.0.0", {{1, "[E] %s|%d"}});
+  znMsgFileT *h = znMsgFileOpen("long", 0, 0, 0, 0);
+  for (size_t size : {250u, 251u, 252u, 507u, 508u, 509u, 4u << 20, 1000u}) {
+    std::string arg(size, 'x');
+    for (size_t i = 0; i < size; i += 97) arg[i] = static_cast<char>('a' + i % 26);
+    const std::string formatted = znMsgFormat(h, 1, arg.c_str(), 42);
+    EXPECT_EQ(formatted.size(), size + 7) << size;
+    EXPECT_TRUE(formatted == "[E] " + arg + "|42") << size;
+  }
   znMsgFileClose(h);
 }
 

@@ -292,6 +292,13 @@ bool stringIs(OpenFile *f, int32_t position, const char *expected) {
   return std::strcmp(text, expected) == 0;
 }
 
+// Below 0, 0 or above 0 as version A comes before, equals or follows version B.
+int compareVersions(const int32_t *a, const int *b) {
+  for (int i = 0; i < 3; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
+}
+
 bool versionFits(OpenFile *f, const char *identity, const char *versionName, const char *min,
                  const char *max) {
   if (identity && !stringIs(f, f->header[6], identity)) return false;
@@ -305,10 +312,9 @@ bool versionFits(OpenFile *f, const char *identity, const char *versionName, con
   znMsgParseVersion(max, &hi[0], &hi[1], &hi[2]);
   for (int i = 0; i < 3; ++i)
     if (hi[i] < 0) hi[i] = f->header[1 + i];
-  // Part by part, not as one number: 5.1.0 does not satisfy a minimum of 5.0.5.
-  for (int i = 0; i < 3; ++i)
-    if (f->header[1 + i] < lo[i] || f->header[1 + i] > hi[i]) return false;
-  return true;
+  // In order, major first: a later part counts only when the earlier ones are equal, so
+  // 3.4.5 satisfies a minimum of 3.3.9 and 5.1.0 one of 5.0.5.
+  return compareVersions(&f->header[1], lo) >= 0 && compareVersions(&f->header[1], hi) <= 0;
 }
 
 void versionCheck(znMsgFileT *h, const char *identity, const char *versionName, const char *min,
@@ -361,9 +367,12 @@ int copyText(void *data, const char *text) {
   return 1;
 }
 
-int intoMessageBuffer(void *, const char *text) {
+// Copies the text into the message buffer, cut to its capacity; returns 1 when it was cut,
+// with the length the text needs in *NEEDED.
+int intoMessageBuffer(void *needed, const char *text) {
   const size_t n = std::strlen(text);
   znStrCopyN(g_msgBuf, text, static_cast<DWORD>(g_msgCap));
+  *static_cast<size_t *>(needed) = n + 1;
   return n >= static_cast<size_t>(g_msgCap) ? 1 : 0;
 }
 
@@ -545,10 +554,15 @@ const char *znMsgFormatVa(znMsgFileT *file, int32_t number, va_list args) {
   for (;;) {
     va_list ap;
     va_copy(ap, args);
-    const int cut = znMsgGenerateVa(file, number, intoMessageBuffer, nullptr, ap);
+    size_t needed = 0;
+    const int cut = znMsgGenerateVa(file, number, intoMessageBuffer, &needed, ap);
     va_end(ap);
     if (cut != 1) break;
-    g_msgCap += 256;
+    // Straight to the size the text needs, in whole steps of 256 bytes: the size that
+    // growing step by step would reach, with one more generation instead of one per step.
+    if (needed > static_cast<size_t>(INT32_MAX) - 256)
+      for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
+    g_msgCap = static_cast<int32_t>((needed + 255) / 256 * 256);
     g_msgBuf = static_cast<char *>(
         znMemRealloc(g_msgBuf, static_cast<DWORD>(g_msgCap), "znStaticBuffer"));
   }
