@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_env.h"
+#include "znlib/znmsgcmp.h"
 
 extern char **environ;
 
@@ -91,9 +92,13 @@ TEST(Zncatc, CompilesAndDumpsBack) {
   EXPECT_NE(dumped.out.find("-1 /* \"prog\" */"), std::string::npos) << dumped.out;
   EXPECT_NE(dumped.out.find("-2 /* \"2.1\" */"), std::string::npos) << dumped.out;
   EXPECT_NE(dumped.out.find("0 /* \"2.1.7\" */"), std::string::npos) << dumped.out;
-  // Sorted by number, escapes written back.
-  const size_t three = dumped.out.find(" 3 /* \"[W] %2$s before %1$d\\t\\\"quoted\\\"\" */");
-  const size_t twelve = dumped.out.find(" 12 /* \"[I] Hello, %s!\" */");
+  // Sorted by number, with the source's names, escapes written back.
+  EXPECT_NE(dumped.out.find("#define ID -1 /* "), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("#define VN -2 /* "), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("#define V 0 /* "), std::string::npos) << dumped.out;
+  const size_t three =
+      dumped.out.find("#define SWAP 3 /* \"[W] %2$s before %1$d\\t\\\"quoted\\\"\" */");
+  const size_t twelve = dumped.out.find("#define HELLO 12 /* \"[I] Hello, %s!\" */");
   ASSERT_NE(three, std::string::npos) << dumped.out;
   ASSERT_NE(twelve, std::string::npos) << dumped.out;
   EXPECT_LT(three, twelve);
@@ -104,9 +109,21 @@ TEST(Zncatc, CompilesAndDumpsBack) {
 }
 
 TEST(Zncatc, FaultsNameFileAndLine) {
+  const std::string longest(32766, 'n');
   struct Case {
-    const char *text, *expect;
+    std::string text, expect;
   } cases[] = {
+      {"#define A -1 /* \"a\" */\n\n#define B -1 /* \"b\" */\n",
+       "bad.msg:3: identity defined twice (first at "},
+      {"#define A -2 /* \"1.0\" */\n#define B -2 /* \"1.0\" */\n",
+       "bad.msg:2: version name defined twice (first at "},
+      {"#define A 0 /* \"1.0.0\" */\n#define B 0 /* \"1.0.1\" */\n",
+       "bad.msg:2: version defined twice (first at "},
+      {"#define A -1 /* \"" + longest + "n\" */\n",
+       "bad.msg:1: identity is longer than the 32766 bytes a catalogue holds"},
+      {"#define A 1 /* \"[E] x\" */\n#define A -2 /* \"" + longest + "n\" */\n",
+       "bad.msg:2: version name is longer than the 32766 bytes"},
+      {"#define V 0 /* \"100000.0.0\" */\n", "bad.msg:1: a version part has more than 5 digits"},
       {"#define A 5 /* \"[E] one\" */\n#define B 5 /* \"[E] two\" */\n",
        "bad.msg:2: message 5 defined twice (first at "},
       {"\n#define A 5 /* \"no severity\" */\n", "bad.msg:2: message 5: text does not begin"},
@@ -124,12 +141,42 @@ TEST(Zncatc, FaultsNameFileAndLine) {
   for (const Case &c : cases) {
     const std::string src = Source("bad.msg", c.text);
     const Outcome r = Zncatc({src, "-o", tolven::test::TestDir() + "/bad.zmb"});
-    EXPECT_EQ(r.status, 1) << c.text;
-    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << c.text.substr(0, 80);
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err.substr(0, 200);
   }
+  // The longest strings the format holds are taken.
+  const std::string src = Source("longest.msg", "#define A -1 /* \"" + longest +
+                                                    "\" */\n#define B -2 /* \"" + longest +
+                                                    "\" */\n#define V 0 /* \"99999.0.0\" */\n");
+  const Outcome ok = Zncatc({src});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  const Outcome dumped = Zncatc({"--dump", tolven::test::TestDir() + "/longest.zmb"});
+  EXPECT_NE(dumped.out.find("#define A -1 /* \"" + longest + "\" */"), std::string::npos);
+  EXPECT_NE(dumped.out.find("#define V 0 /* \"99999.0.0\" */"), std::string::npos);
   const Outcome missing = Zncatc({tolven::test::TestDir() + "/absent.msg"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("absent.msg: cannot open"), std::string::npos) << missing.err;
+}
+
+// A catalogue written without names says so, and its dump still compiles to it.
+TEST(Zncatc, DumpOfACatalogueWithoutNames) {
+  znMsgCmpT *cmp = znMsgCmpCreate();
+  char err[256] = "";
+  ASSERT_EQ(znMsgCmpAdd(cmp, 7, "[E] seven", err, sizeof err), 0) << err;
+  ASSERT_EQ(znMsgCmpSetVersion(cmp, 1, 2, 3), 0);
+  const std::string zmb = tolven::test::TestDir() + "/nameless.zmb";
+  ASSERT_EQ(znMsgCmpWrite(cmp, zmb.c_str(), err, sizeof err), 0) << err;
+  znMsgCmpFree(cmp);
+  const Outcome dumped = Zncatc({"--dump", zmb});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out.rfind("/* This catalogue does not store the names", 0), 0u) << dumped.out;
+  EXPECT_NE(dumped.out.find("#define ZNMSG_7 7 /* \"[E] seven\" */"), std::string::npos)
+      << dumped.out;
+  const std::string again = Source("nameless.msg", dumped.out);
+  ASSERT_EQ(Zncatc({again, "-o", tolven::test::TestDir() + "/named.zmb"}).status, 0);
+  const Outcome back = Zncatc({"--dump", tolven::test::TestDir() + "/named.zmb"});
+  EXPECT_NE(back.out.find("#define ZNMSG_7 7 /* \"[E] seven\" */"), std::string::npos);
+  EXPECT_NE(back.out.find("#define ZNMSG_VERSION 0 /* \"1.2.3\" */"), std::string::npos);
 }
 
 TEST(Zncatc, DumpRefusesDamagedFiles) {
