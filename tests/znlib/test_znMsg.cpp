@@ -310,24 +310,120 @@ std::string ArgumentKinds(const char *text) {
   return kinds;
 }
 
-// Every number the library raises or names, each taking the arguments its raiser passes.
+// Every number the library raises or names, each taking exactly the arguments its raiser
+// passes.
 TEST_F(ZnMsg, LibraryCatalogueHasEveryNumberWithItsArguments) {
   znMsgFileT *lib = znMsgLibFile();
-  const std::pair<int, const char *> messages[] = {
-      {1001, "s"},   {1002, "ss"},  {1003, "s"},   {1004, "s"},  {1005, "s"},  {1006, "s"},
-      {1007, "s"},   {1008, "dss"}, {1020, ""},    {1021, "ds"}, {1022, "ds"}, {1023, "ds"},
-      {1101, ""},    {1104, ""},    {1107, ""},    {1120, "sss"}, {1200, ""},  {1300, "ds"},
-      {1301, "ds"},  {1302, "s"},   {1306, "ss"},  {1310, ""},   {1311, ""},   {1320, "sdd"},
-      {1400, "s"},   {1401, "sdd"}, {1402, "s"},   {1403, "sgg"}, {1404, "ss"}, {1405, "s"},
-      {1407, "s"},   {1408, "ss"},  {1414, "s"},   {1415, "s"},  {1416, "s"},  {1417, "s"},
-      {1418, "s"},   {1419, "s"},   {1420, "sss"}, {1600, "s"},
-  };
-  for (const auto &[number, kinds] : messages) {
-    const std::string text = Text(lib, number);
-    EXPECT_EQ(text.rfind("[", 0), 0u) << number;
-    EXPECT_EQ(ArgumentKinds(text.c_str()), kinds) << number << ": " << text;
+  int32_t count = 0;
+  const znMsgArgsT *table = znMsgLibArgs(&count);
+  ASSERT_GE(count, 40);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string text = Text(lib, table[i].number);
+    EXPECT_EQ(text.rfind("[", 0), 0u) << table[i].number;
+    EXPECT_EQ(ArgumentKinds(text.c_str()), table[i].kinds) << table[i].number << ": " << text;
+    if (i) {
+      EXPECT_LT(table[i - 1].number, table[i].number);
+    }
   }
   EXPECT_EQ(lib, znMsgLibFile());
+}
+
+TEST(ZnMsgTextFits, ConversionsAgainstTheArgumentsGiven) {
+  struct Case {
+    const char *text, *kinds;
+    int fits;
+  } cases[] = {
+      {"[E] plain", "", 1},
+      {"[E] 100%% sure", "", 1},
+      {"[E] %s", "s", 1},
+      {"[E] %s", "sdd", 1},  // fewer conversions than arguments
+      {"[E] %s %s", "s", 0},
+      {"[E] %s", "", 0},
+      {"[E] %d", "s", 0},
+      {"[E] %s", "d", 0},
+      {"[E] %c and %hd", "dd", 1},
+      {"[E] %ld", "d", 0},
+      {"[E] %Ld", "L", 1},
+      {"[E] %g %e", "gg", 1},
+      {"[E] %g", "d", 0},
+      {"[E] %p", "s", 0},
+      {"[E] %n", "d", 0},
+      {"[E] %2$s then %1$d", "ds", 1},
+      {"[E] %2$s then %1$s", "ds", 0},
+      {"[E] %3$s", "dss", 0},  // positions 1 and 2 unused: not a valid format
+      {"[E] %1$s %1$s", "s", 1},
+      {"[E] %*d", "dd", 1},
+      {"[E] %*d", "d", 0},
+      {"[E] %*s", "sd", 0},  // the width is read first, as an int
+      {"[E] %.*s", "ds", 1},
+      {"[E] %1$*2$d", "dd", 1},
+      {"[E] %1$*2$d", "ds", 0},
+      {"[E] %2$.*1$s", "ds", 1},
+      {"[E] %1$s %d", "sd", 0},
+      {"[E] %", "s", 0},
+      {"[E] %q", "s", 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(znMsgTextFits(c.text, c.kinds), c.fits) << c.text;
+  EXPECT_EQ(znMsgTextFits(nullptr, "s"), 0);
+  EXPECT_EQ(znMsgTextFits("[E] x", nullptr), 0);
+}
+
+// A library catalogue planted along the search path, whose texts read more or other
+// arguments than the library passes, gives the fixed text instead of reaching the printf
+// engine; its fitting texts are used.
+TEST_F(ZnMsg, PlantedLibraryCatalogueCannotMisreadArguments) {
+  const std::string good = svc::LibraryAdir();
+  znMsgFileClose(znMsgLibFile());
+  const std::string dir = tolven::test::FreshDir("planted");
+  ASSERT_TRUE(tolven::test::WriteFile(
+      dir + "/znlib.msg",
+      "#define I -1 /* \"znlib\" */\n#define N -2 /* \"5.0\" */\n#define V 0 /* \"5.0.0\" */\n"
+      "#define A 1003 /* \"[E] %s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s\" */\n"
+      "#define B 1004 /* \"[E] %d then %s\" */\n"
+      "#define C 1002 /* \"[E] %2$s, %1$s\" */\n"));
+  svc::Compile(dir + "/znlib.msg", dir, "znlib");
+  setenv("ADIR", dir.c_str(), 1);
+  znAdirReset();
+  for (int32_t number : {1003, 1004}) {
+    const svc::Raised r = svc::CatchRaise([&] {
+      znErrRaiseMsg(ZN_ERR_DATA, nullptr, znMsgLibFile(), number, "C:\\x\\absent.zmb");
+    });
+    EXPECT_EQ(r.message, "ZNLIB Error 1021: Can't find message #" + std::to_string(number) +
+                             " in message file znlib.zmb!\n");
+    EXPECT_EQ(r.severity, ZN_SEV_FATAL);
+  }
+  EXPECT_STREQ(znMsgFormat(znMsgLibFile(), 1002, "name", "zmb"), "[E] zmb, name");
+  znMsgFileClose(znMsgLibFile());
+  setenv("ADIR", good.c_str(), 1);
+  znAdirReset();
+}
+
+// A program declares what it passes with its own messages; a text that does not fit is a
+// missing message, which the debug switch shows as such.
+TEST_F(ZnMsg, ExpectedArgumentsOfAProgramsCatalogue) {
+  MakeCatalogue("expecting", "1.0.0", {{1, "[E] %s at %d"}, {2, "[E] %s at %s"}, {3, "[E] %g"}});
+  znMsgFileT *h = znMsgFileOpen("expecting", 0, 0, 0, 0);
+  EXPECT_EQ(Text(h, 2), "[E] %s at %s");  // not yet declared: not checked
+  const znMsgArgsT table[] = {{3, "d"}, {1, "sd"}, {2, "sd"}};
+  znMsgFileExpect(h, table, 3);
+  EXPECT_FALSE(znMsgCacheHolds(h, 2));
+  EXPECT_STREQ(znMsgFormat(h, 1, "file.c", 7), "[E] file.c at 7");
+  for (int32_t number : {2, 3}) {
+    const svc::Raised r = svc::CatchRaise([&] { znMsgFormat(h, number, "file.c", 7); });
+    EXPECT_EQ(r.number, 1021) << number;
+    EXPECT_FALSE(znMsgCacheHolds(h, number));
+  }
+  setenv("ZN_MSGFILEDBG", "1", 1);
+  znMsgFileT *again = znMsgFileOpen("expecting", 0, 0, 0, 0);
+  unsetenv("ZN_MSGFILEDBG");
+  EXPECT_EQ(std::string(znMsgFormat(again, 2, "file.c", 7))
+                .rfind("ZNLIB Error 1021: Can't find message #2 ", 0),
+            0u);
+  znMsgFileClose(again);
+  znMsgFileExpect(h, nullptr, 0);
+  EXPECT_EQ(Text(h, 2), "[E] %s at %s");
+  znMsgFileClose(h);
+  EXPECT_EQ(svc::CatchRaise([&] { znMsgFileExpect(h, table, 3); }).number, 1020);
 }
 
 // Each damage to the library's own catalogue and the fixed text it gives.

@@ -5,6 +5,7 @@
 // problems, since it cannot look up its own error messages.
 #include "znlib/znMsg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "znlib/znErr.h"
 #include "znlib/znErrOut.h"
 #include "znlib/znExit.h"
+#include "znlib/znFmt.h"
 #include "znlib/znMem.h"
 #include "znlib/znPath.h"
 #include "znlib/znRegexp.h"
@@ -47,6 +49,10 @@ struct znMsgFile {
   char *name;
   char *identity, *versionName, *minVersion, *maxVersion;
   int32_t refs;
+  // What the caller passes with each number, sorted by number; null: texts unchecked.
+  const znMsgArgsT *expect;
+  int32_t expectCount;
+  bool expectOwned;  // a copy to free (the library's own table is not)
 };
 
 namespace {
@@ -77,6 +83,19 @@ uint64_t g_clock = 0;          // stamps of uses, increasing
 
 char *g_msgBuf = nullptr;  // the last formatted message
 int32_t g_msgCap = 0;
+
+// What the library passes with each number of its own catalogue.  A text that takes
+// anything else is not used (see znMsgFileExpect).
+constexpr znMsgArgsT kLibArgs[] = {
+    {1001, "s"},   {1002, "ss"},  {1003, "s"},   {1004, "s"},   {1005, "s"},   {1006, "s"},
+    {1007, "s"},   {1008, "dss"}, {1020, ""},    {1021, "ds"},  {1022, "ds"},  {1023, "ds"},
+    {1101, ""},    {1104, ""},    {1107, ""},    {1120, "sss"}, {1200, ""},    {1300, "ds"},
+    {1301, "ds"},  {1302, "s"},   {1306, "ss"},  {1310, ""},    {1311, ""},    {1320, "sdd"},
+    {1400, "s"},   {1401, "sdd"}, {1402, "s"},   {1403, "sgg"}, {1404, "ss"},  {1405, "s"},
+    {1407, "s"},   {1408, "ss"},  {1414, "s"},   {1415, "s"},   {1416, "s"},   {1417, "s"},
+    {1418, "s"},   {1419, "s"},   {1420, "sss"}, {1600, "s"},
+};
+constexpr int32_t kLibArgsCount = sizeof kLibArgs / sizeof kLibArgs[0];
 
 bool isLibName(const char *name) { return name && std::strcmp(name, ZN_MSG_LIBNAME) == 0; }
 
@@ -335,6 +354,82 @@ void versionCheck(znMsgFileT *h, const char *identity, const char *versionName, 
   znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znMsgFileOpen"), lib, 1007, h->file->path);
 }
 
+void dropExpect(znMsgFileT *h) {
+  if (h->expectOwned) {
+    for (int32_t i = 0; i < h->expectCount; ++i)
+      znStrFree(const_cast<char *>(h->expect[i].kinds));
+    znMemFree(const_cast<znMsgArgsT *>(h->expect));
+  }
+  h->expect = nullptr;
+  h->expectCount = 0;
+  h->expectOwned = false;
+}
+
+// The kinds the caller passes with NUMBER, or null when that number is not checked.
+const char *expectedKinds(const znMsgFileT *h, int32_t number) {
+  int32_t lo = 0, hi = h->expectCount - 1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (h->expect[mid].number == number) return h->expect[mid].kinds;
+    if (h->expect[mid].number < number)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return nullptr;
+}
+
+// The conversions of a text against the arguments given: every argument a conversion reads
+// must be one the caller passes, of a kind that conversion reads safely.
+struct FitScan {
+  const char *kinds;
+  int32_t given;
+  int32_t next = 1;  // the next argument of a text without positions
+  bool fits = true;
+};
+
+bool kindReads(char given, int32_t type) {
+  switch (type) {
+    case ZN_FMT_ARG_INT:
+    case ZN_FMT_ARG_SHORT:
+    case ZN_FMT_ARG_CHAR: return given == 'd';
+    case ZN_FMT_ARG_LONG: return given == 'l';
+    case ZN_FMT_ARG_INT64: return given == 'L';
+    case ZN_FMT_ARG_DOUBLE: return given == 'g';
+    case ZN_FMT_ARG_STRING: return given == 's';
+    case ZN_FMT_ARG_POINTER: return given == 'p';
+    default: return false;  // %n and anything unknown
+  }
+}
+
+// Position AT (0: the next one in order) read as TYPE.
+bool takeArgument(FitScan &scan, int32_t at, int32_t type) {
+  if (at <= 0) at = scan.next++;
+  return at <= scan.given && kindReads(scan.kinds[at - 1], type);
+}
+
+int fitSegment(const znFmtSegT *seg, void *data) {
+  auto &scan = *static_cast<FitScan *>(data);
+  const int32_t kind = znFmtSegKind(seg);
+  if (kind == ZN_FMT_LITERAL) return 1;
+  if (kind != ZN_FMT_CONVERSION) {
+    scan.fits = false;
+    return 0;
+  }
+  const int32_t stars = znFmtSegArgType(seg) & (ZN_FMT_STAR_WIDTH | ZN_FMT_STAR_PRECISION);
+  const int32_t type = znFmtSegArgType(seg) & ~stars;
+  const int32_t position = znFmtSegPosition(seg) > 0 ? znFmtSegPosition(seg) : 0;
+  // Without positions a star's argument comes before the value; with them, at its own.
+  if ((stars & ZN_FMT_STAR_WIDTH) &&
+      !takeArgument(scan, position ? znFmtSegWidth(seg) : 0, ZN_FMT_ARG_INT))
+    scan.fits = false;
+  if (scan.fits && (stars & ZN_FMT_STAR_PRECISION) &&
+      !takeArgument(scan, position ? znFmtSegPrecision(seg) : 0, ZN_FMT_ARG_INT))
+    scan.fits = false;
+  if (scan.fits && !takeArgument(scan, position, type)) scan.fits = false;
+  return scan.fits ? 1 : 0;
+}
+
 void closeHandle(znMsgFileT *h) {
   (h->prev ? h->prev->next : g_open) = h->next;
   if (h->next) h->next->prev = h->prev;
@@ -346,6 +441,7 @@ void closeHandle(znMsgFileT *h) {
   znStrFree(h->versionName);
   znStrFree(h->minVersion);
   znStrFree(h->maxVersion);
+  dropExpect(h);
   znMemFree(h);
 }
 
@@ -422,6 +518,10 @@ znMsgFileT *znMsgFileOpen(const char *name, const char *identity, const char *ve
   h->minVersion = znStrDup(minVersion);
   h->maxVersion = znStrDup(maxVersion);
   h->refs = 1;
+  if (isLibName(name)) {
+    h->expect = kLibArgs;
+    h->expectCount = kLibArgsCount;
+  }
   h->next = g_open;
   if (g_open) g_open->prev = h;
   g_open = h;
@@ -484,35 +584,71 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
     else
       hi = mid - 1;
   }
-  if (found < 0) {
-    if (!isLibName(file->name) && g_debug) {
-      // The text stands in for a message, which callers may use as a format: a "%" of the
-      // path is written "%%" so that it comes out as itself.
-      char path[2 * ZN_PATH_BUF], *to = path;
-      for (const char *from = f->path; *from; ++from)
-        if ((*to++ = *from) == '%') *to++ = '%';
-      *to = 0;
-      char text[sizeof path + 100];
-      std::snprintf(text, sizeof text,
-                    "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021,
-                    number, path, "", "");
-      return fn(data, text);
+  if (found >= 0) {
+    const int32_t position = f->index[3 * found + 1], length = f->index[3 * found + 2];
+    if (length < 0 || znDufsBSeek(f->data, position, SEEK_SET) != 0)
+      raiseLookupFailure(file, 1022, number);
+    // A damaged entry may claim more text than the file holds: that is a short text, found
+    // before a buffer of the claimed length is made.
+    if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
+    CacheEntry *e = cacheTake(file, number, length);
+    if (znDufsBRead(f->data, e->text, length, ZN_DUFSB_RAW, 0) != length) {
+      e->file = nullptr;
+      raiseLookupFailure(file, 1023, number);
     }
-    raiseLookupFailure(file, 1021, number);
-  }
-  const int32_t position = f->index[3 * found + 1], length = f->index[3 * found + 2];
-  if (length < 0 || znDufsBSeek(f->data, position, SEEK_SET) != 0)
-    raiseLookupFailure(file, 1022, number);
-  // A damaged entry may claim more text than the file holds: that is a short text, found
-  // before a buffer of the claimed length is made.
-  if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
-  CacheEntry *e = cacheTake(file, number, length);
-  if (znDufsBRead(f->data, e->text, length, ZN_DUFSB_RAW, 0) != length) {
+    e->text[length] = 0;
+    const char *kinds = expectedKinds(file, number);
+    if (!kinds || znMsgTextFits(e->text, kinds)) return fn(data, e->text);
+    // A text that would read arguments the caller does not pass is as good as absent.
     e->file = nullptr;
-    raiseLookupFailure(file, 1023, number);
   }
-  e->text[length] = 0;
-  return fn(data, e->text);
+  if (!isLibName(file->name) && g_debug) {
+    // The text stands in for a message, which callers may use as a format: a "%" of the
+    // path is written "%%" so that it comes out as itself.
+    char path[2 * ZN_PATH_BUF], *to = path;
+    for (const char *from = f->path; *from; ++from)
+      if ((*to++ = *from) == '%') *to++ = '%';
+    *to = 0;
+    char text[sizeof path + 100];
+    std::snprintf(text, sizeof text,
+                  "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021,
+                  number, path, "", "");
+    return fn(data, text);
+  }
+  raiseLookupFailure(file, 1021, number);
+}
+
+void znMsgFileExpect(znMsgFileT *file, const znMsgArgsT *table, int32_t count) {
+  checkOpen(file, "znMsgFileExpect");
+  dropExpect(file);
+  cacheForget(file);  // texts read before were not checked against the new table
+  if (!table || count <= 0) return;
+  auto *copy = static_cast<znMsgArgsT *>(
+      znMemAlloc(static_cast<DWORD>(count) * sizeof(znMsgArgsT), kTypeName));
+  for (int32_t i = 0; i < count; ++i) {
+    copy[i].number = table[i].number;
+    copy[i].kinds = znStrDup(table[i].kinds ? table[i].kinds : "");
+  }
+  std::sort(copy, copy + count,
+            [](const znMsgArgsT &a, const znMsgArgsT &b) { return a.number < b.number; });
+  file->expect = copy;
+  file->expectCount = count;
+  file->expectOwned = true;
+}
+
+int znMsgTextFits(const char *text, const char *kinds) {
+  if (!text || !kinds) return 0;
+  FitScan scan;
+  scan.kinds = kinds;
+  scan.given = static_cast<int32_t>(std::strlen(kinds));
+  // A text without conversions needs no parse (and an empty one yields no segment).
+  if (!std::strchr(text, '%')) return 1;
+  return znFmtParse(text, fitSegment, &scan) != 0 && scan.fits ? 1 : 0;
+}
+
+const znMsgArgsT *znMsgLibArgs(int32_t *count) {
+  if (count) *count = kLibArgsCount;
+  return kLibArgs;
 }
 
 int znMsgGenerateVa(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data,
