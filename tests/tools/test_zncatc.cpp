@@ -158,6 +158,24 @@ TEST(Zncatc, FaultsNameFileAndLine) {
   EXPECT_NE(missing.err.find("absent.msg: cannot open"), std::string::npos) << missing.err;
 }
 
+// The parser reads a source held in memory as it reads a file, lines counted alike.
+TEST(Zncatc, SourceInMemory) {
+  const std::string text = "#define A 5 /* \"[E] five\" */\r\n\n#define B 5 /* \"[E] again\" */";
+  char err[256] = "";
+  znMsgCmpT *cmp = znMsgCmpCreate();
+  EXPECT_EQ(znMsgCmpReadText(cmp, text.data(), text.size(), "mem.msg", err, sizeof err), -1);
+  EXPECT_EQ(std::string(err).rfind("mem.msg:3: message 5 defined twice (first at mem.msg:1)", 0),
+            0u)
+      << err;
+  znMsgCmpFree(cmp);
+  cmp = znMsgCmpCreate();
+  EXPECT_EQ(znMsgCmpReadText(cmp, text.data(), 28, nullptr, err, sizeof err), 0) << err;
+  const std::string zmb = tolven::test::TestDir() + "/mem.zmb";
+  ASSERT_EQ(znMsgCmpWrite(cmp, zmb.c_str(), err, sizeof err), 0) << err;
+  znMsgCmpFree(cmp);
+  EXPECT_NE(Zncatc({"--dump", zmb}).out.find("#define A 5 /* \"[E] five\" */"), std::string::npos);
+}
+
 // A catalogue written without names says so, and its dump still compiles to it.
 TEST(Zncatc, DumpOfACatalogueWithoutNames) {
   znMsgCmpT *cmp = znMsgCmpCreate();

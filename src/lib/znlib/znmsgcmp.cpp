@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -223,8 +225,18 @@ int znMsgCmpAdd(znMsgCmpT *cmp, int32_t number, const char *text, char *err, siz
 
 int znMsgCmpReadSource(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
   if (!cmp || !path) return fail(err, errcap, "no catalogue or no source");
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return fail(err, errcap, "%s: cannot open the source", path);
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return fail(err, errcap, "%s: cannot read the source", path);
+  return znMsgCmpReadText(cmp, source.data(), source.size(), path, err, errcap);
+}
+
+int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const char *path,
+                     char *err, size_t errcap) {
+  if (!cmp || (!source && length)) return fail(err, errcap, "no catalogue or no source");
+  if (!path) path = "(text)";
+  std::istringstream in(std::string(source ? source : "", length));
   std::string line;
   char why[400];
   for (long lineNo = 1; std::getline(in, line); ++lineNo) {
