@@ -2,9 +2,17 @@
 // version checks, the cache, formatting, and the fixed texts of a damaged library catalogue.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <climits>
+#include <iterator>
+#include <sstream>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -15,6 +23,8 @@
 #include "znlib/znFmt.h"
 #include "znlib/znMsg.h"
 #include "znlib/znPath.h"
+
+extern char **environ;
 
 namespace {
 
@@ -426,7 +436,9 @@ TEST_F(ZnMsg, ExpectedArgumentsOfAProgramsCatalogue) {
   EXPECT_EQ(svc::CatchRaise([&] { znMsgFileExpect(h, table, 3); }).number, 1020);
 }
 
-// Each damage to the library's own catalogue and the fixed text it gives.
+// Each damage to the library's own catalogue and the fixed text it gives (a damaged
+// catalogue along ADIR is used, not passed over; a missing one is looked for beside the
+// library, see ZnMsgLibraryCatalogue).
 TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
   const std::string good = svc::LibraryAdir();
   znMsgFileClose(znMsgLibFile());
@@ -440,7 +452,6 @@ TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
     std::function<void()> damage;
     const char *text;
   } cases[] = {
-      {[&] { std::remove(zmb.c_str()); }, "ZNLIB Error 1003: Can't open message file znlib.zmb!\n"},
       {[&] { WriteRaw(zmb, 0x11111111, 1, 1); },
        "ZNLIB Error 1005: Can't open message file znlib.zmb!\n"},
       {[&] { WriteRaw(zmb, 0x00010203, 3, 1); },
@@ -466,6 +477,93 @@ TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
   const svc::Raised missing = svc::CatchRaise([] { Text(znMsgLibFile(), 4242); });
   EXPECT_EQ(missing.message,
             "ZNLIB Error 1021: Can't find message #4242 in message file znlib.zmb!\n");
+}
+
+struct ProbeRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The C probe, run in CWD without ADIR, its libraries taken from LIBDIR when given.
+ProbeRun RunProbe(const std::string &cwd, const std::string &libDir) {
+  static int serial = 0;
+  const std::string base = tolven::test::TestDir() + "/probe" + std::to_string(++serial);
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e)
+    if (std::strncmp(*e, "ADIR=", 5) != 0 && std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0)
+      env.push_back(*e);
+  if (!libDir.empty()) env.push_back("LD_LIBRARY_PATH=" + libDir);
+  std::vector<char *> envp;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  char probe[] = ZNLIB_PROBE;
+  char *argv[] = {probe, nullptr};
+  ProbeRun r;
+  pid_t pid;
+  if (posix_spawn(&pid, ZNLIB_PROBE, &actions, nullptr, argv, envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = Slurp(base + ".out");
+  r.err = Slurp(base + ".err");
+  return r;
+}
+
+// Without ADIR, and away from any catalogue, a library error has its own text: the library
+// takes its catalogue from its data folder, found from where the library itself lies, as
+// built and in a relocated copy; a copy without the catalogue says where it looked.
+TEST(ZnMsgLibraryCatalogue, FoundBesideTheLibrary) {
+  const std::string elsewhere = tolven::test::FreshDir("elsewhere");
+  const std::string real =
+      "znlib-E-1003:  Message file absent.zmb was not found in the current directory or along "
+      "ADIR.\n";
+#ifdef ZNLIB_BUILD_CATALOGUE
+  const ProbeRun built = RunProbe(elsewhere, "");
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, real) << built.err;
+#endif
+  // A relocated tree, with a catalogue of its own to tell it from the build's.
+  const std::string root = tolven::test::FreshDir("relocated");
+  const std::string lib = root + "/lib", data = root + "/share/tolven";
+  std::filesystem::create_directories(lib);
+  std::filesystem::create_directories(data);
+  std::stringstream libs(ZNLIB_LIBS);
+  for (std::string l; std::getline(libs, l, '|');)
+    std::filesystem::copy_file(l, lib + "/" + std::filesystem::path(l).filename().string());
+  const ProbeRun bare = RunProbe(elsewhere, lib);
+  EXPECT_EQ(bare.status, 3);
+  char hostData[PATH_MAX];
+  ASSERT_NE(realpath(data.c_str(), hostData), nullptr);
+  EXPECT_NE(bare.err.find("ZNLIB Error 1003: Can't open message file znlib.zmb!\nIt is not in "
+                          "the current directory, along ADIR (not set) or in "),
+            std::string::npos)
+      << bare.err;
+  EXPECT_NE(bare.err.find(hostData), std::string::npos) << bare.err;
+
+  std::string source = Slurp(ZNLIB_MSG_SOURCE);
+  const std::string old = "was not found in the current directory or along ADIR.";
+  ASSERT_NE(source.find(old), std::string::npos);
+  source.replace(source.find(old), old.size(), "is not in the relocated tree.");
+  ASSERT_TRUE(tolven::test::WriteFile(root + "/znlib.msg", source));
+  svc::Compile(root + "/znlib.msg", data, "znlib");
+  const ProbeRun moved = RunProbe(elsewhere, lib);
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(moved.out, "znlib-E-1003:  Message file absent.zmb is not in the relocated tree.\n")
+      << moved.err;
 }
 
 TEST(ZnMsgParseVersion, Forms) {

@@ -9,7 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include <dlfcn.h>
+#include <limits.h>
+
+#include "win32/winbase.h"
 #include "znlib/znAdir.h"
 #include "znlib/znDufsB.h"
 #include "znlib/znErr.h"
@@ -21,6 +27,11 @@
 #include "znlib/znRegexp.h"
 #include "znlib/znSprintf.h"
 #include "znlib/znStr.h"
+
+// The library's data folder relative to its own folder, as installed; the build sets it.
+#ifndef ZNLIB_DATA_RELDIR
+#define ZNLIB_DATA_RELDIR "../share/tolven"
+#endif
 
 namespace {
 
@@ -250,12 +261,71 @@ void freeOpenFile(OpenFile *f) {
   znMemFree(f);
 }
 
+// Host folders beside this library that may hold its own catalogue: the installed data
+// folder (as laid out at configuration, relative to the library folder) and
+// ../share/tolven (the build tree), from the library's folder as loaded and, when that is a
+// link, from the folder of the file it names.  Without duplicates; returns the count.
+int libraryDataFolders(std::string folders[], int max) {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void *>(&znMsgLibFile), &info) || !info.dli_fname) return 0;
+  std::string libs[2] = {info.dli_fname, ""};
+  if (char *real = realpath(info.dli_fname, nullptr)) {
+    libs[1] = real;
+    std::free(real);
+  }
+  int n = 0;
+  for (std::string &lib : libs) {
+    const size_t slash = lib.find_last_of('/');
+    if (lib.empty() || slash == std::string::npos) continue;
+    for (const char *rel : {ZNLIB_DATA_RELDIR, "../share/tolven"}) {
+      const std::string joined = lib.substr(0, slash + 1) + rel;
+      char *folder = realpath(joined.c_str(), nullptr);
+      const std::string f =
+          folder ? folder : std::filesystem::path(joined).lexically_normal().string();
+      std::free(folder);
+      bool known = false;
+      for (int i = 0; i < n; ++i) known |= folders[i] == f;
+      if (!known && n < max) folders[n++] = f;
+    }
+  }
+  return n;
+}
+
+// The library's own catalogue in its data folders (into PATH, in the platform's form), or
+// the fixed text for not finding it, which says where it was looked for.
+void findLibraryCatalogue(const char *fileName, char *path) {
+  std::string folders[4];
+  const int count = libraryDataFolders(folders, 4);
+  for (int i = 0; i < count; ++i) {
+    char platform[ZN_PATH_BUF];
+    const std::string host = folders[i] + "/" + fileName;
+    const DWORD got = tolvenPathFromHost(host.c_str(), platform, sizeof platform);
+    if (got > 0 && got < sizeof platform &&
+        znPathCheckFull(platform, ZN_KIND_FILE, path) == ZN_PATH_OK)
+      return;
+  }
+  std::string tried;
+  for (int i = 0; i < count; ++i) tried += (i ? ", " : "") + folders[i];
+  const char *adir = std::getenv("ADIR");
+  static char text[4096];
+  std::snprintf(text, sizeof text,
+                "ZNLIB Error %d: Can't open message file %s.%s!\n"
+                "It is not in the current directory, along ADIR (%s%s%s)%s%s.  Set ADIR to "
+                "the folder that holds it.\n",
+                1003, ZN_MSG_LIBNAME, ZN_MSG_EXT, adir ? "\"" : "not set", adir ? adir : "",
+                adir ? "\"" : "", count ? " or in " : "", tried.c_str());
+  raiseFixed(ZN_ERR_DATA, text);
+}
+
 OpenFile *load(const char *name) {
   char fileName[ZN_PATH_BUF];
   if (znPathJoin(fileName, nullptr, nullptr, name, ZN_MSG_EXT) != ZN_PATH_OK)
     raiseOpenFailure(name, 1002, name, ZN_MSG_EXT);
   char path[ZN_PATH_BUF];
-  if (znAdirFindFile(fileName, path) != ZN_PATH_OK) raiseOpenFailure(name, 1003, fileName);
+  if (znAdirFindFile(fileName, path) != ZN_PATH_OK) {
+    if (!isLibName(name)) raiseOpenFailure(name, 1003, fileName);
+    findLibraryCatalogue(fileName, path);
+  }
   znDufsBT *data = znDufsBFopen(path, "r");
   if (!data) raiseOpenFailure(name, 1004, path);
 

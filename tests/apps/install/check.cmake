@@ -26,7 +26,7 @@ endfunction()
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
-foreach(f lib/libtolven73.so lib/libtolven32.so lib/libznlib.so lib/libznlib32.so share/znlib.zmb
+foreach(f lib/libtolven73.so lib/libtolven32.so lib/libznlib.so lib/libznlib32.so share/tolven/znlib.zmb
           share/tolven/help/amolic.hlp bin/tolven-reg bin/zncatc bin/korvel bin/penmoor
           include/tolven/CustomFrameWnd.h include/znlib/znlib.h
           lib/cmake/tolven/tolvenConfig.cmake lib/cmake/znlib/znlibConfig.cmake
