@@ -30,12 +30,14 @@ std::string Slurp(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Outcome Zncatc(std::vector<std::string> args) {
+// Runs zncatc; its standard output goes to STDOUT when given (a device, for instance).
+Outcome Zncatc(std::vector<std::string> args, const std::string &stdoutPath = "") {
   static int serial = 0;
   const std::string base = tolven::test::TestDir() + "/run" + std::to_string(++serial);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(),
+  posix_spawn_file_actions_addopen(&actions, 1,
+                                   (stdoutPath.empty() ? base + ".out" : stdoutPath).c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -77,9 +79,43 @@ TEST(Zncatc, HelpAndUsage) {
   const Outcome help = Zncatc({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--dump"), std::string::npos);
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
   const Outcome none = Zncatc({});
   EXPECT_EQ(none.status, 2);
   EXPECT_NE(none.err.find("usage"), std::string::npos);
+  const Outcome version = Zncatc({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zncatc (tolven) " ZNCATC_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+// A wrong command line is exit status 2 with a short word of what is wrong; a source named
+// like an option is reached after "--".
+TEST(Zncatc, CommandLineErrors) {
+  const std::string src = Source("ok.msg", kGood);
+  struct Case {
+    std::vector<std::string> args;
+    const char *err;
+  } cases[] = {
+      {{"-x", src}, "zncatc: unknown option -x\nTry 'zncatc --help'"},
+      {{src, "-o"}, "zncatc: -o needs a file name"},
+      {{"-o", "a.zmb", "-o", "b.zmb", src}, "zncatc: -o given twice"},
+      {{src, src}, "zncatc: more than one source: "},
+      {{"-o", "a.zmb"}, "zncatc: no source given"},
+      {{"--dump"}, "zncatc: --dump takes one file"},
+      {{"--dump", "a.zmb", "b.zmb"}, "zncatc: --dump takes one file"},
+      {{"--version", "x"}, "zncatc: unknown option --version"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = Zncatc(c.args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  const std::string dashed = Source("-dashed.msg", kGood);
+  const std::string zmb = tolven::test::TestDir() + "/dashed.zmb";
+  EXPECT_EQ(Zncatc({"-o", zmb, "--", dashed}).status, 0);
+  EXPECT_EQ(Zncatc({"--dump", zmb}).status, 0);
 }
 
 TEST(Zncatc, CompilesAndDumpsBack) {
@@ -220,6 +256,14 @@ TEST(Zncatc, DumpRefusesDamagedFiles) {
   EXPECT_NE(huge.err.find("huge.zmb: text of message 7 cannot be read"), std::string::npos)
       << huge.err;
   EXPECT_LT(huge.peakKb, 256 * 1024);
+}
+
+// Output that cannot be written is a failure, not a success.
+TEST(Zncatc, FullOutputFails) {
+  const Outcome r = Zncatc({"--dump", ZNLIB_ZMB}, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zncatc: cannot write the output"), std::string::npos) << r.err;
+  EXPECT_EQ(Zncatc({"--help"}, "/dev/full").status, 1);
 }
 
 TEST(Zncatc, TheLibraryCatalogue) {
