@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +76,38 @@ void WriteRaw(const std::string &path, int32_t magic, int32_t count, int32_t wri
     put(length ? length : static_cast<int32_t>(text.size()) + 1);
   }
   if (length) bytes.append(300, 'x');  // more file behind the index than a cache buffer holds
+  ASSERT_TRUE(tolven::test::WriteFile(path, bytes));
+}
+
+// A catalogue in the layout that FLAGS describes (byte order, stored widths of the 32-bit
+// and 16-bit integers): identity "prog", version 2.3.4 and the messages.  COUNT, when not
+// negative, replaces the true count of the index.
+void WriteLayout(const std::string &path, unsigned char flags,
+                 const std::map<int32_t, std::string> &messages, int32_t count = -1) {
+  const bool swap = flags & 1;
+  const size_t w4 = flags & 2 ? 8 : 4, w1 = flags & 0x10 ? 4 : 2;
+  auto value = [&](int64_t v, size_t width) {
+    std::string b(width, '\0');
+    for (size_t i = 0; i < width; ++i) b[i] = static_cast<char>((v >> (8 * std::min<size_t>(i, 7))) & 0xff);
+    if (v < 0)
+      for (size_t i = 4; i < width; ++i) b[i] = '\xff';
+    if (swap) std::reverse(b.begin(), b.end());
+    return b;
+  };
+  const std::string identity = std::string("prog") + '\0';
+  const int64_t identityAt = static_cast<int64_t>(15 * w4);
+  int64_t at = identityAt + static_cast<int64_t>(w1 + identity.size());
+  std::string texts, entries;
+  for (const auto &[number, text] : messages) {
+    entries += value(number, w4) + value(at, w4) + value(static_cast<int64_t>(text.size() + 1), w4);
+    texts += text + '\0';
+    at += static_cast<int64_t>(text.size() + 1);
+  }
+  const int64_t header[15] = {0x00010203, 2, 3, 4, at, 0, identityAt};
+  std::string bytes = {'\x01', static_cast<char>(flags)};
+  for (int64_t h : header) bytes += value(h, w4);
+  bytes += value(static_cast<int64_t>(identity.size()), w1) + identity + texts;
+  bytes += value(count < 0 ? static_cast<int64_t>(messages.size()) : count, w4) + entries;
   ASSERT_TRUE(tolven::test::WriteFile(path, bytes));
 }
 
@@ -171,6 +204,29 @@ TEST_F(ZnMsg, NoVersionSwitchTurnsTheFailureIntoAWarning) {
   znMsgFileClose(h);
 }
 
+// Every layout of the binary data files reads alike: this platform's own, other byte order,
+// other widths; a damaged index is refused in each.
+TEST_F(ZnMsg, CataloguesOfEveryLayout) {
+  const std::map<int32_t, std::string> messages = {{3, "[E] three"}, {70000, "[W] far %s"}};
+  const std::string dir = svc::LibraryAdir();
+  for (unsigned char flags : {0x84, 0x85, 0x86, 0x94, 0x97, 0x8c}) {
+    WriteLayout(dir + "/layout.zmb", flags, messages);
+    znMsgFileT *h = nullptr;
+    const svc::Raised r = svc::CatchRaise(
+        [&] { h = znMsgFileOpen("layout", "prog", nullptr, "2.3.4", "2.3.4"); });
+    ASSERT_FALSE(r.raised) << int(flags) << ": " << r.message;
+    EXPECT_EQ(Text(h, 3), "[E] three") << int(flags);
+    EXPECT_STREQ(znMsgFormat(h, 70000, "x"), "[W] far x") << int(flags);
+    EXPECT_EQ(svc::CatchRaise([&] { Text(h, 4); }).number, 1021) << int(flags);
+    EXPECT_EQ(svc::CatchRaise([&] { znMsgFileOpen("layout", "other", 0, 0, 0); }).number, 1007);
+    EXPECT_EQ(svc::CatchRaise([&] { znMsgFileOpen("layout", 0, 0, "2.3.5", 0); }).number, 1007);
+    znMsgFileClose(h);
+    WriteLayout(dir + "/layout.zmb", flags, messages, 3);
+    EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("layout", 0, 0, 0, 0); }).number, 1006)
+        << int(flags);
+  }
+}
+
 TEST_F(ZnMsg, IndexCountLimits) {
   const std::string dir = svc::LibraryAdir();
   WriteRaw(dir + "/empty.zmb", 0x00010203, 0, 0);
@@ -202,6 +258,16 @@ TEST_F(ZnMsg, TextLengthBeyondTheFile) {
     znMsgFileClose(h);
   }
   EXPECT_EQ(Text(znMsgLibFile(), 1001).rfind("[E]", 0), 0u);
+}
+
+// An entry whose length stops short of the text's zero byte gives that much text, ended.
+TEST_F(ZnMsg, TextWithoutItsZeroByte) {
+  const std::string dir = svc::LibraryAdir();
+  WriteRaw(dir + "/cut.zmb", 0x00010203, 1, 1, 6);
+  znMsgFileT *h = znMsgFileOpen("cut", 0, 0, 0, 0);
+  EXPECT_EQ(Text(h, 1), "[E] sa");
+  EXPECT_EQ(Text(h, 1), "[E] sa");  // from the cache
+  znMsgFileClose(h);
 }
 
 TEST_F(ZnMsg, CacheEvictsTheLeastRecentlyRead) {

@@ -13,6 +13,10 @@
 #include <string>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <limits.h>
 
 #include "win32/winbase.h"
@@ -41,16 +45,39 @@ constexpr int kCacheSize = 80;
 constexpr int kChains = 128;
 constexpr int kExitOrder = 85;
 
-// What is loaded from one file.
+// What is loaded from one file.  A file in this platform's layout (little-endian, 32-bit
+// integers in 4 bytes and 16-bit ones in 2) is mapped and read in place: opening costs the
+// same at every size and a lookup touches only the bytes it needs.  A file written with
+// other widths or byte order goes through the binary data file layer, which converts and
+// checks every value, into a copy of its index.
 struct OpenFile {
-  znDufsBT *data;
+  znDufsBT *data;             // the other layouts: the open binary data file
+  const unsigned char *map;   // this layout: the whole file, mapped read-only
+  size_t mapSize;
+  const unsigned char *base;  // map + the prefix: where positions count from
   char *path;
   int64_t size;  // bytes of data after the prefix
-  int32_t maxLength;
   int32_t count;
-  int32_t *index;  // count times (number, position, length), sorted by number
+  const unsigned char *entries;  // mapped: count times (number, position, length)
+  int32_t *index;                // the other layouts: the same, converted
   int32_t header[kHeaderLen];
+  // The first guess of a lookup: entries per number between the first and the last entry,
+  // or 0 when the index is not in ascending order (or has fewer than two entries).
+  int32_t first;
+  double slope;
 };
+
+int32_t load32(const unsigned char *p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Field K (0 number, 1 position, 2 length) of index entry I.
+inline int32_t entry(const OpenFile *f, int32_t i, int k) {
+  return f->entries ? load32(f->entries + 12 * static_cast<size_t>(i) + 4 * k)
+                    : f->index[3 * i + k];
+}
 
 }  // namespace
 
@@ -68,17 +95,17 @@ struct znMsgFile {
 
 namespace {
 
-// Recency is kept as a use stamp per entry rather than as a linked list: a hit then costs
-// one store, and the least recently used entry (needed only on a miss, which reads the file
-// anyway) is the used entry with the smallest stamp.
+// A cache entry: on the free list while unused, else in its hash chain and on the recency
+// list (newest first), so that a hit and an eviction each cost a few pointer moves.
 struct CacheEntry {
   znMsgFileT *file;  // null: matches nothing
   int32_t number;
-  char *text;
-  int32_t capacity;
+  int32_t capacity;  // of the buffer
+  char *buffer;      // a copy of the text, for texts not kept in a mapping
+  const char *text;  // the text: in the buffer, or in the mapped file
   CacheEntry *chainNext, *chainPrev;
-  CacheEntry *freeNext;  // while unused: the next unused entry
-  uint64_t stamp;        // 0 while unused, else the time of the last use
+  CacheEntry *newer, *older;  // the recency list
+  CacheEntry *freeNext;       // while unused: the next unused entry
 };
 
 znMsgFileT *g_open = nullptr;     // open catalogues, newest first
@@ -89,8 +116,9 @@ bool g_closeAllRegistered = false;
 
 CacheEntry *g_cache = nullptr;  // the 80 entries
 CacheEntry *g_chains[kChains];
-CacheEntry *g_free = nullptr;  // unused entries, linked through freeNext
-uint64_t g_clock = 0;          // stamps of uses, increasing
+CacheEntry *g_free = nullptr;    // unused entries, linked through freeNext
+CacheEntry *g_newest = nullptr;  // the recency list: most recently used first
+CacheEntry *g_oldest = nullptr;
 
 char *g_msgBuf = nullptr;  // the last formatted message
 int32_t g_msgCap = 0;
@@ -181,12 +209,41 @@ void chainPushFront(CacheEntry *e) {
   head = e;
 }
 
+void recencyUnlink(CacheEntry *e) {
+  (e->newer ? e->newer->older : g_newest) = e->older;
+  (e->older ? e->older->newer : g_oldest) = e->newer;
+  e->newer = e->older = nullptr;
+}
+
+void recencyPushFront(CacheEntry *e) {
+  e->newer = nullptr;
+  e->older = g_newest;
+  (g_newest ? g_newest->newer : g_oldest) = e;
+  g_newest = e;
+}
+
+// A hit: the entry becomes the most recently used.
+inline void cacheTouch(CacheEntry *e) {
+  if (e == g_newest) return;
+  recencyUnlink(e);
+  recencyPushFront(e);
+}
+
+// The entry leaves its chain and the recency list for the free list.
+void cacheRelease(CacheEntry *e) {
+  chainUnlink(e);
+  recencyUnlink(e);
+  e->file = nullptr;
+  e->freeNext = g_free;
+  g_free = e;
+}
+
 void freeCacheList(void *) {
   if (!g_cache) return;
-  for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].text);
+  for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].buffer);
   znMemFree(g_cache);
   g_cache = nullptr;
-  g_free = nullptr;
+  g_free = g_newest = g_oldest = nullptr;
   std::memset(g_chains, 0, sizeof g_chains);
 }
 
@@ -195,7 +252,7 @@ void cacheInit() {
   g_cache = static_cast<CacheEntry *>(
       znMemCalloc(kCacheSize, sizeof(CacheEntry), "msgcache-initialize"));
   for (int i = kCacheSize - 1; i >= 0; --i) {
-    g_cache[i].text = znStrAlloc(80);
+    g_cache[i].buffer = znStrAlloc(80);
     g_cache[i].capacity = 80;
     g_cache[i].freeNext = g_free;
     g_free = &g_cache[i];
@@ -204,35 +261,36 @@ void cacheInit() {
   znOnExitSetOrder(freeCacheList, kExitOrder);
 }
 
-CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
+inline CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
   if (!file) return nullptr;
   for (CacheEntry *e = g_chains[number & (kChains - 1)]; e; e = e->chainNext)
-    if (e->file == file && e->number == number) return e;
+    if (e->number == number && e->file == file) return e;
   return nullptr;
 }
 
-// An entry for (file, number) with room for LENGTH bytes and a terminator, at the front.
+// An entry for (file, number), at the front; with room for LENGTH bytes and a terminator in
+// its buffer when LENGTH is not negative.
 CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
   CacheEntry *e = g_free;
   if (e) {
     g_free = e->freeNext;
     e->freeNext = nullptr;
   } else {
-    e = &g_cache[0];
-    for (int i = 1; i < kCacheSize; ++i)
-      if (g_cache[i].stamp < e->stamp) e = &g_cache[i];
+    e = g_oldest;
     chainUnlink(e);
+    recencyUnlink(e);
   }
   // One byte more than the text, so that a damaged text without its zero stays terminated.
   if (e->capacity < length + 1) {
-    znStrFree(e->text);
-    e->text = znStrAlloc(static_cast<DWORD>(length + 1));
+    znStrFree(e->buffer);
+    e->buffer = znStrAlloc(static_cast<DWORD>(length + 1));
     e->capacity = length + 1;
   }
+  e->text = e->buffer;
   e->file = file;
   e->number = number;
-  e->stamp = ++g_clock;
   chainPushFront(e);
+  recencyPushFront(e);
   return e;
 }
 
@@ -242,23 +300,100 @@ void cacheForget(znMsgFileT *file) {
   if (!g_cache) return;
   for (int i = 0; i < kCacheSize; ++i) {
     CacheEntry *e = &g_cache[i];
-    if (e->file != file) continue;
-    chainUnlink(e);
-    e->file = nullptr;
-    e->stamp = 0;
-    e->freeNext = g_free;
-    g_free = e;
+    if (e->file == file) cacheRelease(e);
   }
 }
 
 // --- loading ---------------------------------------------------------------------------
 
+// The index entry of NUMBER, or -1.  Catalogues number their messages mostly in dense
+// runs, so a first guess in proportion to the number usually lands on it; a binary search
+// narrows whatever the guess left.
+int32_t findEntry(const OpenFile *f, int32_t number) {
+  int32_t lo = 0, hi = f->count - 1;
+  if (f->slope > 0) {
+    if (number < f->first) return -1;
+    const double at = (static_cast<double>(number) - f->first) * f->slope;
+    if (at > hi + 0.5) return -1;
+    const int32_t guess = std::min(hi, static_cast<int32_t>(at + 0.5));
+    const int32_t n = entry(f, guess, 0);
+    if (n == number) return guess;
+    if (n < number)
+      lo = guess + 1;
+    else
+      hi = guess - 1;
+  }
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t n = entry(f, mid, 0);
+    if (n == number) return mid;
+    if (n < number)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return -1;
+}
+
+void prepareGuess(OpenFile *f) {
+  if (f->count < 2) return;
+  const int32_t first = entry(f, 0, 0), last = entry(f, f->count - 1, 0);
+  if (first >= last) return;
+  f->first = first;
+  f->slope = static_cast<double>(f->count - 1) / (static_cast<double>(last) - first);
+}
+
 void freeOpenFile(OpenFile *f) {
   if (!f) return;
   if (f->data) znDufsBClose(f->data);
+  if (f->map) munmap(const_cast<unsigned char *>(f->map), f->mapSize);
   znStrFree(f->path);
   znMemFree(f->index);
   znMemFree(f);
+}
+
+// The file at PATH (platform form) mapped, when it is in this platform's layout: prefix
+// version 1, flag bit 7 set, little-endian, kinds 1 and 4 in 2 and 4 bytes, kinds 5 and 6 in
+// their only widths.  Anything else (including a file that cannot be opened here) is left
+// to the binary data file layer, which reads, converts or refuses it.
+bool mapNative(OpenFile *f, const char *path) {
+  char host[4096];
+  const DWORD got = tolvenPathToHost(path, host, sizeof host);
+  if (got == 0 || got >= sizeof host) return false;
+  const int fd = open(host, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  void *map = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= ZN_DUFSB_PREFIX)
+    map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return false;
+  const auto *bytes = static_cast<const unsigned char *>(map);
+  if (bytes[0] != 1 || (bytes[1] & 0x80) == 0 || (bytes[1] & 0x73) != 0) {
+    munmap(map, static_cast<size_t>(st.st_size));
+    return false;
+  }
+  f->map = bytes;
+  f->mapSize = static_cast<size_t>(st.st_size);
+  f->base = bytes + ZN_DUFSB_PREFIX;
+  f->size = st.st_size - ZN_DUFSB_PREFIX;
+  return true;
+}
+
+// The header and the index from the mapping, with the checks (and failure numbers) of
+// reading them from the file: 0, or 1005 / 1006.
+int readMapped(OpenFile *f) {
+  if (f->size < 4 * kHeaderLen) return 1005;
+  for (int i = 0; i < kHeaderLen; ++i) f->header[i] = load32(f->base + 4 * i);
+  if (f->header[0] != ZN_MSG_MAGIC) return 1005;
+  const int64_t at = f->header[4];
+  if (at < 0 || at > f->size - 4) return 1005;
+  const int32_t count = load32(f->base + at);
+  if (count < 0 || count > ZN_MSG_MAXCOUNT) return 1005;
+  if (static_cast<int64_t>(count) * 12 > f->size - at - 4) return 1006;
+  f->count = count;
+  f->entries = f->base + at + 4;
+  return 0;
 }
 
 // Host folders beside this library that may hold its own catalogue: the installed data
@@ -326,10 +461,21 @@ OpenFile *load(const char *name) {
     if (!isLibName(name)) raiseOpenFailure(name, 1003, fileName);
     findLibraryCatalogue(fileName, path);
   }
-  znDufsBT *data = znDufsBFopen(path, "r");
-  if (!data) raiseOpenFailure(name, 1004, path);
-
   auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
+  if (mapNative(f, path)) {
+    f->path = znStrDup(path);
+    if (const int failure = readMapped(f)) {
+      freeOpenFile(f);
+      raiseOpenFailure(name, failure, path);
+    }
+    prepareGuess(f);
+    return f;
+  }
+  znDufsBT *data = znDufsBFopen(path, "r");
+  if (!data) {
+    znMemFree(f);
+    raiseOpenFailure(name, 1004, path);
+  }
   f->data = data;
   f->path = znStrDup(path);
   int64_t fileSize = 0;
@@ -363,14 +509,24 @@ OpenFile *load(const char *name) {
     freeOpenFile(f);
     raiseOpenFailure(name, failure, path);
   }
-  for (int32_t i = 0; i < f->count; ++i)
-    if (f->index[3 * i + 2] > f->maxLength) f->maxLength = f->index[3 * i + 2];
+  prepareGuess(f);
   return f;
 }
 
 // Reads the string at POSITION and compares it with EXPECTED.
 bool stringIs(OpenFile *f, int32_t position, const char *expected) {
   if (position <= 0) return false;
+  if (f->map) {
+    if (position > f->size - 2) return false;
+    int16_t length;
+    std::memcpy(&length, f->base + position, sizeof length);
+    if (length <= 0 || length > f->size - position - 2) return false;
+    const char *text = reinterpret_cast<const char *>(f->base + position + 2);
+    const size_t n = std::strlen(expected);
+    // Equal up to the first zero byte of the stored string, as read into a buffer.
+    return n <= static_cast<size_t>(length) && std::memcmp(text, expected, n) == 0 &&
+           (n == static_cast<size_t>(length) || text[n] == 0);
+  }
   int16_t length = 0;
   if (znDufsBSeek(f->data, position, SEEK_SET) != 0 ||
       znDufsBRead(f->data, &length, 1, ZN_DUFSB_SHORT, 1) != 1 || length <= 0)
@@ -635,42 +791,41 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
   // of the handle.
   if (CacheEntry *e = cacheFind(file, number)) {
-    e->stamp = ++g_clock;
+    cacheTouch(e);
     return fn(data, e->text);
   }
   checkOpen(file, "znMsgText");
   cacheInit();
   OpenFile *f = file->file;
-  int32_t lo = 0, hi = f->count - 1, found = -1;
-  while (lo <= hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t n = f->index[3 * mid];
-    if (n == number) {
-      found = mid;
-      break;
-    }
-    if (n < number)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
-  }
+  const int32_t found = findEntry(f, number);
   if (found >= 0) {
-    const int32_t position = f->index[3 * found + 1], length = f->index[3 * found + 2];
-    if (length < 0 || znDufsBSeek(f->data, position, SEEK_SET) != 0)
+    const int32_t position = entry(f, found, 1), length = entry(f, found, 2);
+    // A position before the start of the file cannot be reached (as a seek there fails).
+    if (length < 0 || (f->map ? position < -ZN_DUFSB_PREFIX
+                              : znDufsBSeek(f->data, position, SEEK_SET) != 0))
       raiseLookupFailure(file, 1022, number);
     // A damaged entry may claim more text than the file holds: that is a short text, found
     // before a buffer of the claimed length is made.
     if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
-    CacheEntry *e = cacheTake(file, number, length);
-    if (znDufsBRead(f->data, e->text, length, ZN_DUFSB_RAW, 0) != length) {
-      e->file = nullptr;
-      raiseLookupFailure(file, 1023, number);
+    // A mapped text that ends in its zero is used where it lies; any other is copied and
+    // terminated.
+    const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
+    CacheEntry *e = cacheTake(file, number, inPlace ? -1 : length);
+    if (inPlace) {
+      e->text = reinterpret_cast<const char *>(f->base + position);
+    } else {
+      if (f->map) {
+        std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
+      } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
+        cacheRelease(e);
+        raiseLookupFailure(file, 1023, number);
+      }
+      e->buffer[length] = 0;
     }
-    e->text[length] = 0;
     const char *kinds = expectedKinds(file, number);
     if (!kinds || znMsgTextFits(e->text, kinds)) return fn(data, e->text);
     // A text that would read arguments the caller does not pass is as good as absent.
-    e->file = nullptr;
+    cacheRelease(e);
   }
   if (!isLibName(file->name) && g_debug) {
     // The text stands in for a message, which callers may use as a format: a "%" of the
