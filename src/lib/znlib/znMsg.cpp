@@ -461,8 +461,10 @@ OpenFile *load(const char *name) {
     if (!isLibName(name)) raiseOpenFailure(name, 1003, fileName);
     findLibraryCatalogue(fileName, path);
   }
-  auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
-  if (mapNative(f, path)) {
+  OpenFile mapped{};
+  if (mapNative(&mapped, path)) {
+    auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
+    *f = mapped;
     f->path = znStrDup(path);
     if (const int failure = readMapped(f)) {
       freeOpenFile(f);
@@ -471,11 +473,10 @@ OpenFile *load(const char *name) {
     prepareGuess(f);
     return f;
   }
+  // (The binary data file layer raises for a prefix it refuses: nothing is held yet.)
   znDufsBT *data = znDufsBFopen(path, "r");
-  if (!data) {
-    znMemFree(f);
-    raiseOpenFailure(name, 1004, path);
-  }
+  if (!data) raiseOpenFailure(name, 1004, path);
+  auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
   f->data = data;
   f->path = znStrDup(path);
   int64_t fileSize = 0;
