@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,40 +32,55 @@ namespace {
 
 using tolven::bench::SideBySide;
 
-constexpr int kMessages = 100;
+constexpr int kMessages = 1000;
 
 std::string MessageText(int n) { return "[E] Message " + std::to_string(n) + " about %s at line %d."; }
 
-// One catalogue in both forms: ours through the compiler's library, gencat's through gencat.
+// The folder of the benchmark catalogues, made once.
+const std::string &BenchDir() {
+  static const std::string dir = [] {
+    char templ[] = "/tmp/znsvc-bench-XXXXXX";
+    if (!mkdtemp(templ)) std::abort();
+    return std::string(templ);
+  }();
+  return dir;
+}
+
+// A catalogue of COUNT messages in both forms: ours (NAME.zmb, through the compiler's
+// library) and gencat's (NAME.cat).  Returns the path of gencat's, or "" when gencat failed.
+std::string MakeCatalogues(const std::string &name, int count) {
+  const std::string dir = BenchDir();
+  znMsgCmpT *cmp = znMsgCmpCreate();
+  char err[256];
+  std::ofstream gen(dir + "/" + name + ".gen");
+  gen << "$set 1\n";
+  for (int n = 1; n <= count; ++n) {
+    znMsgCmpAdd(cmp, n, MessageText(n).c_str(), err, sizeof err);
+    gen << n << " " << MessageText(n) << "\n";
+  }
+  gen.close();
+  if (znMsgCmpWrite(cmp, (dir + "/" + name + ".zmb").c_str(), err, sizeof err) != 0) std::abort();
+  znMsgCmpFree(cmp);
+  const std::string cat = dir + "/" + name + ".cat", src = dir + "/" + name + ".gen";
+  const char *argv[] = {"gencat", cat.c_str(), src.c_str(), nullptr};
+  pid_t pid;
+  int status = -1;
+  if (posix_spawnp(&pid, "gencat", nullptr, nullptr, const_cast<char **>(argv), environ) == 0)
+    waitpid(pid, &status, 0);
+  if (status != 0) return "";
+  setenv("ADIR", dir.c_str(), 1);
+  znAdirReset();
+  return cat;
+}
+
+// One catalogue of kMessages messages, open in both forms.
 struct Catalogues {
   znMsgFileT *ours = nullptr;
   nl_catd theirs = reinterpret_cast<nl_catd>(-1);
   Catalogues() {
-    char templ[] = "/tmp/znsvc-bench-XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    const std::string dir = templ;
-    znMsgCmpT *cmp = znMsgCmpCreate();
-    char err[256];
-    std::ofstream gen(dir + "/bench.gen");
-    gen << "$set 1\n";
-    for (int n = 1; n <= kMessages; ++n) {
-      znMsgCmpAdd(cmp, n, MessageText(n).c_str(), err, sizeof err);
-      gen << n << " " << MessageText(n) << "\n";
-    }
-    gen.close();
-    if (znMsgCmpWrite(cmp, (dir + "/bench.zmb").c_str(), err, sizeof err) != 0) std::abort();
-    znMsgCmpFree(cmp);
-    setenv("ADIR", dir.c_str(), 1);
-    znAdirReset();
+    const std::string cat = MakeCatalogues("bench", kMessages);
     ours = znMsgFileOpen("bench", nullptr, nullptr, nullptr, nullptr);
-    const std::string cat = dir + "/bench.cat", src = dir + "/bench.gen";
-    const char *argv[] = {"gencat", cat.c_str(), src.c_str(), nullptr};
-    pid_t pid;
-    if (posix_spawnp(&pid, "gencat", nullptr, nullptr, const_cast<char **>(argv), environ) == 0) {
-      int status;
-      waitpid(pid, &status, 0);
-    }
-    theirs = catopen(cat.c_str(), 0);
+    if (!cat.empty()) theirs = catopen(cat.c_str(), 0);
   }
 };
 
@@ -99,6 +115,31 @@ void BM_MsgTextCached(benchmark::State &state) {
 }
 BENCHMARK(BM_MsgTextCached);
 
+// Texts the cache does not hold: a walk over all kMessages numbers, far more than the
+// cache keeps, so that every lookup goes to the catalogue.
+void BM_MsgTextUncached(benchmark::State &state) {
+  Catalogues &c = Cats();
+  if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
+    state.SkipWithError("gencat catalogue not available");
+    return;
+  }
+  size_t sink = 0;
+  int next = 0;
+  auto number = [](int i) { return 1 + (i * 389) % kMessages; };
+  SideBySide(
+      state, 64, "catgets",
+      [&] {
+        for (int i = 0; i < 64; ++i) znMsgText(c.ours, number(next + i), Sum, &sink);
+      },
+      [&] {
+        for (int i = 0; i < 64; ++i)
+          sink += static_cast<unsigned char>(catgets(c.theirs, 1, number(next + i), "")[4]);
+        next = (next + 64) % kMessages;
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_MsgTextUncached);
+
 void BM_MsgFormat(benchmark::State &state) {
   Catalogues &c = Cats();
   if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
@@ -121,6 +162,83 @@ void BM_MsgFormat(benchmark::State &state) {
   benchmark::DoNotOptimize(sink);
 }
 BENCHMARK(BM_MsgFormat);
+
+// A message of a megabyte, formatted: against snprintf of the same text into a buffer of
+// the size it needs.
+void BM_MsgFormatLong(benchmark::State &state) {
+  Catalogues &c = Cats();
+  const std::string arg(1 << 20, 'x');
+  std::vector<char> buf((1 << 20) + 256);
+  size_t sink = 0;
+  SideBySide(
+      state, 1, "snprintf",
+      [&] { sink += znMsgFormat(c.ours, 1, arg.c_str(), 1)[5]; },
+      [&] {
+        std::snprintf(buf.data(), buf.size(), MessageText(1).c_str(), arg.c_str(), 1);
+        sink += buf[5];
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_MsgFormatLong)->Unit(benchmark::kMillisecond);
+
+// Opening and closing a catalogue of state.range(0) messages.  catopen only notes the name
+// (the file is read at the first catgets), so the second peer adds one catgets, and the
+// "open+text" pair gives both sides one text.
+void BM_MsgOpen(benchmark::State &state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string name = "open" + std::to_string(count);
+  static std::map<int, std::string> cats;
+  std::string &cat = cats[count];
+  if (cat.empty()) cat = MakeCatalogues(name, count);
+  if (cat.empty()) {
+    state.SkipWithError("gencat catalogue not available");
+    return;
+  }
+  size_t sink = 0;
+  const char *const peers[] = {"catopen", "catopen+catgets"};
+  SideBySide(
+      state, 1, peers,
+      [&] { znMsgFileClose(znMsgFileOpen(name.c_str(), nullptr, nullptr, nullptr, nullptr)); },
+      [&] {
+        nl_catd d = catopen(cat.c_str(), 0);
+        sink += d != reinterpret_cast<nl_catd>(-1);
+        catclose(d);
+      },
+      [&] {
+        nl_catd d = catopen(cat.c_str(), 0);
+        sink += static_cast<unsigned char>(catgets(d, 1, 1, "")[4]);
+        catclose(d);
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_MsgOpen)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond);
+
+// Opening, reading one text and closing, on both sides.
+void BM_MsgOpenAndText(benchmark::State &state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string name = "open" + std::to_string(count);
+  std::string cat = BenchDir() + "/" + name + ".cat";
+  if (access(cat.c_str(), R_OK) != 0) cat = MakeCatalogues(name, count);
+  if (cat.empty()) {
+    state.SkipWithError("gencat catalogue not available");
+    return;
+  }
+  size_t sink = 0;
+  SideBySide(
+      state, 1, "catopen+catgets",
+      [&] {
+        znMsgFileT *h = znMsgFileOpen(name.c_str(), nullptr, nullptr, nullptr, nullptr);
+        znMsgText(h, count / 2, Sum, &sink);
+        znMsgFileClose(h);
+      },
+      [&] {
+        nl_catd d = catopen(cat.c_str(), 0);
+        sink += static_cast<unsigned char>(catgets(d, 1, count / 2, "")[4]);
+        catclose(d);
+      });
+  benchmark::DoNotOptimize(sink);
+}
+BENCHMARK(BM_MsgOpenAndText)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond);
 
 void Strtod(benchmark::State &state, const std::vector<const char *> &texts) {
   double sink = 0;

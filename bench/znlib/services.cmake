@@ -1,5 +1,6 @@
-# The znlib services against their natural peers: cached message lookups and formatting
-# against catgets on a gencat catalogue of the same messages, znCvtStrtod against strtod,
+# The znlib services against their natural peers: cached and uncached message lookups,
+# formatting and opening catalogues of 10^2 to 10^5 messages against catopen/catgets on
+# gencat catalogues of the same messages, znCvtStrtod against strtod,
 # znPathFull against realpath.
 tolven_add_bench(bench_znServices SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench_services.cpp
                  LIBS znlib)

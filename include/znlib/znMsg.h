@@ -60,6 +60,33 @@ TOLVEN_API const char *znMsgDefineText(const char *line);
 TOLVEN_API const char *znStrUnquote(const char *src, char *dst, int cap, int endch,
                                     int endch2);
 
+/* The arguments a caller passes with message NUMBER: KINDS has one letter per argument, in
+ * the order passed: d int (also taken by short and char conversions), l long, L 64-bit
+ * integer, g double, s string, p pointer. */
+typedef struct znMsgArgs {
+  int32_t number;
+  const char *kinds;
+} znMsgArgsT;
+
+/* Declares what the caller passes for the numbers of TABLE (COUNT entries, copied; a later
+ * call replaces the table, a null table or a count of 0 removes it).  From then on a text
+ * of one of these numbers whose conversions would take more arguments than the caller
+ * passes, or an argument as another kind, is treated as missing from the catalogue:
+ * message 1021 is raised (the debug text of ZN_MSGFILEDBG is given instead when that
+ * switch is set), so that a damaged or planted catalogue cannot make the printf engine
+ * read arguments that are not there.  Numbers not in the table are not checked.  The
+ * library's own catalogue gets the library's table (znMsgLibArgs) when it is opened.
+ * Raises 1020 for a handle that is not open. */
+TOLVEN_API void znMsgFileExpect(znMsgFileT *file, const znMsgArgsT *table, int32_t count);
+/* 1 when every conversion of TEXT (value, and width or precision taken by "*") takes an
+ * argument that KINDS gives, of a kind the conversion reads safely; 0 otherwise, also for a
+ * malformed format or a conversion that writes through a pointer (%n).  A text may take
+ * fewer arguments than KINDS gives. */
+TOLVEN_API int znMsgTextFits(const char *text, const char *kinds);
+/* The arguments the library passes with each number of its own catalogue (sorted by
+ * number); *COUNT (when not null) receives the number of entries. */
+TOLVEN_API const znMsgArgsT *znMsgLibArgs(int32_t *count);
+
 /* Inspection: the handle's open count (0 when the handle is not open) and whether the
  * cache holds message NUMBER of the handle. */
 TOLVEN_API int32_t znMsgFileRefs(znMsgFileT *file);

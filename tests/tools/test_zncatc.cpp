@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "test_env.h"
+#include "znlib/znmsgcmp.h"
 
 extern char **environ;
 
@@ -29,12 +30,14 @@ std::string Slurp(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-Outcome Zncatc(std::vector<std::string> args) {
+// Runs zncatc; its standard output goes to STDOUT when given (a device, for instance).
+Outcome Zncatc(std::vector<std::string> args, const std::string &stdoutPath = "") {
   static int serial = 0;
   const std::string base = tolven::test::TestDir() + "/run" + std::to_string(++serial);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(),
+  posix_spawn_file_actions_addopen(&actions, 1,
+                                   (stdoutPath.empty() ? base + ".out" : stdoutPath).c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,9 +79,43 @@ TEST(Zncatc, HelpAndUsage) {
   const Outcome help = Zncatc({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--dump"), std::string::npos);
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
   const Outcome none = Zncatc({});
   EXPECT_EQ(none.status, 2);
   EXPECT_NE(none.err.find("usage"), std::string::npos);
+  const Outcome version = Zncatc({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "zncatc (tolven) " ZNCATC_VERSION "\n");
+  EXPECT_EQ(version.err, "");
+}
+
+// A wrong command line is exit status 2 with a short word of what is wrong; a source named
+// like an option is reached after "--".
+TEST(Zncatc, CommandLineErrors) {
+  const std::string src = Source("ok.msg", kGood);
+  struct Case {
+    std::vector<std::string> args;
+    const char *err;
+  } cases[] = {
+      {{"-x", src}, "zncatc: unknown option -x\nTry 'zncatc --help'"},
+      {{src, "-o"}, "zncatc: -o needs a file name"},
+      {{"-o", "a.zmb", "-o", "b.zmb", src}, "zncatc: -o given twice"},
+      {{src, src}, "zncatc: more than one source: "},
+      {{"-o", "a.zmb"}, "zncatc: no source given"},
+      {{"--dump"}, "zncatc: --dump takes one file"},
+      {{"--dump", "a.zmb", "b.zmb"}, "zncatc: --dump takes one file"},
+      {{"--version", "x"}, "zncatc: unknown option --version"},
+  };
+  for (const Case &c : cases) {
+    const Outcome r = Zncatc(c.args);
+    EXPECT_EQ(r.status, 2) << c.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+  const std::string dashed = Source("-dashed.msg", kGood);
+  const std::string zmb = tolven::test::TestDir() + "/dashed.zmb";
+  EXPECT_EQ(Zncatc({"-o", zmb, "--", dashed}).status, 0);
+  EXPECT_EQ(Zncatc({"--dump", zmb}).status, 0);
 }
 
 TEST(Zncatc, CompilesAndDumpsBack) {
@@ -91,9 +128,13 @@ TEST(Zncatc, CompilesAndDumpsBack) {
   EXPECT_NE(dumped.out.find("-1 /* \"prog\" */"), std::string::npos) << dumped.out;
   EXPECT_NE(dumped.out.find("-2 /* \"2.1\" */"), std::string::npos) << dumped.out;
   EXPECT_NE(dumped.out.find("0 /* \"2.1.7\" */"), std::string::npos) << dumped.out;
-  // Sorted by number, escapes written back.
-  const size_t three = dumped.out.find(" 3 /* \"[W] %2$s before %1$d\\t\\\"quoted\\\"\" */");
-  const size_t twelve = dumped.out.find(" 12 /* \"[I] Hello, %s!\" */");
+  // Sorted by number, with the source's names, escapes written back.
+  EXPECT_NE(dumped.out.find("#define ID -1 /* "), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("#define VN -2 /* "), std::string::npos) << dumped.out;
+  EXPECT_NE(dumped.out.find("#define V 0 /* "), std::string::npos) << dumped.out;
+  const size_t three =
+      dumped.out.find("#define SWAP 3 /* \"[W] %2$s before %1$d\\t\\\"quoted\\\"\" */");
+  const size_t twelve = dumped.out.find("#define HELLO 12 /* \"[I] Hello, %s!\" */");
   ASSERT_NE(three, std::string::npos) << dumped.out;
   ASSERT_NE(twelve, std::string::npos) << dumped.out;
   EXPECT_LT(three, twelve);
@@ -104,9 +145,21 @@ TEST(Zncatc, CompilesAndDumpsBack) {
 }
 
 TEST(Zncatc, FaultsNameFileAndLine) {
+  const std::string longest(32766, 'n');
   struct Case {
-    const char *text, *expect;
+    std::string text, expect;
   } cases[] = {
+      {"#define A -1 /* \"a\" */\n\n#define B -1 /* \"b\" */\n",
+       "bad.msg:3: identity defined twice (first at "},
+      {"#define A -2 /* \"1.0\" */\n#define B -2 /* \"1.0\" */\n",
+       "bad.msg:2: version name defined twice (first at "},
+      {"#define A 0 /* \"1.0.0\" */\n#define B 0 /* \"1.0.1\" */\n",
+       "bad.msg:2: version defined twice (first at "},
+      {"#define A -1 /* \"" + longest + "n\" */\n",
+       "bad.msg:1: identity is longer than the 32766 bytes a catalogue holds"},
+      {"#define A 1 /* \"[E] x\" */\n#define A -2 /* \"" + longest + "n\" */\n",
+       "bad.msg:2: version name is longer than the 32766 bytes"},
+      {"#define V 0 /* \"100000.0.0\" */\n", "bad.msg:1: a version part has more than 5 digits"},
       {"#define A 5 /* \"[E] one\" */\n#define B 5 /* \"[E] two\" */\n",
        "bad.msg:2: message 5 defined twice (first at "},
       {"\n#define A 5 /* \"no severity\" */\n", "bad.msg:2: message 5: text does not begin"},
@@ -124,12 +177,60 @@ TEST(Zncatc, FaultsNameFileAndLine) {
   for (const Case &c : cases) {
     const std::string src = Source("bad.msg", c.text);
     const Outcome r = Zncatc({src, "-o", tolven::test::TestDir() + "/bad.zmb"});
-    EXPECT_EQ(r.status, 1) << c.text;
-    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 1) << c.text.substr(0, 80);
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err.substr(0, 200);
   }
+  // The longest strings the format holds are taken.
+  const std::string src = Source("longest.msg", "#define A -1 /* \"" + longest +
+                                                    "\" */\n#define B -2 /* \"" + longest +
+                                                    "\" */\n#define V 0 /* \"99999.0.0\" */\n");
+  const Outcome ok = Zncatc({src});
+  ASSERT_EQ(ok.status, 0) << ok.err;
+  const Outcome dumped = Zncatc({"--dump", tolven::test::TestDir() + "/longest.zmb"});
+  EXPECT_NE(dumped.out.find("#define A -1 /* \"" + longest + "\" */"), std::string::npos);
+  EXPECT_NE(dumped.out.find("#define V 0 /* \"99999.0.0\" */"), std::string::npos);
   const Outcome missing = Zncatc({tolven::test::TestDir() + "/absent.msg"});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("absent.msg: cannot open"), std::string::npos) << missing.err;
+}
+
+// The parser reads a source held in memory as it reads a file, lines counted alike.
+TEST(Zncatc, SourceInMemory) {
+  const std::string text = "#define A 5 /* \"[E] five\" */\r\n\n#define B 5 /* \"[E] again\" */";
+  char err[256] = "";
+  znMsgCmpT *cmp = znMsgCmpCreate();
+  EXPECT_EQ(znMsgCmpReadText(cmp, text.data(), text.size(), "mem.msg", err, sizeof err), -1);
+  EXPECT_EQ(std::string(err).rfind("mem.msg:3: message 5 defined twice (first at mem.msg:1)", 0),
+            0u)
+      << err;
+  znMsgCmpFree(cmp);
+  cmp = znMsgCmpCreate();
+  EXPECT_EQ(znMsgCmpReadText(cmp, text.data(), 28, nullptr, err, sizeof err), 0) << err;
+  const std::string zmb = tolven::test::TestDir() + "/mem.zmb";
+  ASSERT_EQ(znMsgCmpWrite(cmp, zmb.c_str(), err, sizeof err), 0) << err;
+  znMsgCmpFree(cmp);
+  EXPECT_NE(Zncatc({"--dump", zmb}).out.find("#define A 5 /* \"[E] five\" */"), std::string::npos);
+}
+
+// A catalogue written without names says so, and its dump still compiles to it.
+TEST(Zncatc, DumpOfACatalogueWithoutNames) {
+  znMsgCmpT *cmp = znMsgCmpCreate();
+  char err[256] = "";
+  ASSERT_EQ(znMsgCmpAdd(cmp, 7, "[E] seven", err, sizeof err), 0) << err;
+  ASSERT_EQ(znMsgCmpSetVersion(cmp, 1, 2, 3), 0);
+  const std::string zmb = tolven::test::TestDir() + "/nameless.zmb";
+  ASSERT_EQ(znMsgCmpWrite(cmp, zmb.c_str(), err, sizeof err), 0) << err;
+  znMsgCmpFree(cmp);
+  const Outcome dumped = Zncatc({"--dump", zmb});
+  ASSERT_EQ(dumped.status, 0) << dumped.err;
+  EXPECT_EQ(dumped.out.rfind("/* This catalogue does not store the names", 0), 0u) << dumped.out;
+  EXPECT_NE(dumped.out.find("#define ZNMSG_7 7 /* \"[E] seven\" */"), std::string::npos)
+      << dumped.out;
+  const std::string again = Source("nameless.msg", dumped.out);
+  ASSERT_EQ(Zncatc({again, "-o", tolven::test::TestDir() + "/named.zmb"}).status, 0);
+  const Outcome back = Zncatc({"--dump", tolven::test::TestDir() + "/named.zmb"});
+  EXPECT_NE(back.out.find("#define ZNMSG_7 7 /* \"[E] seven\" */"), std::string::npos);
+  EXPECT_NE(back.out.find("#define ZNMSG_VERSION 0 /* \"1.2.3\" */"), std::string::npos);
 }
 
 TEST(Zncatc, DumpRefusesDamagedFiles) {
@@ -155,6 +256,14 @@ TEST(Zncatc, DumpRefusesDamagedFiles) {
   EXPECT_NE(huge.err.find("huge.zmb: text of message 7 cannot be read"), std::string::npos)
       << huge.err;
   EXPECT_LT(huge.peakKb, 256 * 1024);
+}
+
+// Output that cannot be written is a failure, not a success.
+TEST(Zncatc, FullOutputFails) {
+  const Outcome r = Zncatc({"--dump", ZNLIB_ZMB}, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("zncatc: cannot write the output"), std::string::npos) << r.err;
+  EXPECT_EQ(Zncatc({"--help"}, "/dev/full").status, 1);
 }
 
 TEST(Zncatc, TheLibraryCatalogue) {

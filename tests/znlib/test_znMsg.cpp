@@ -2,9 +2,18 @@
 // version checks, the cache, formatting, and the fixed texts of a damaged library catalogue.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <climits>
+#include <iterator>
+#include <sstream>
 #include <functional>
 #include <fstream>
 #include <map>
@@ -15,6 +24,8 @@
 #include "znlib/znFmt.h"
 #include "znlib/znMsg.h"
 #include "znlib/znPath.h"
+
+extern char **environ;
 
 namespace {
 
@@ -68,6 +79,38 @@ void WriteRaw(const std::string &path, int32_t magic, int32_t count, int32_t wri
   ASSERT_TRUE(tolven::test::WriteFile(path, bytes));
 }
 
+// A catalogue in the layout that FLAGS describes (byte order, stored widths of the 32-bit
+// and 16-bit integers): identity "prog", version 2.3.4 and the messages.  COUNT, when not
+// negative, replaces the true count of the index.
+void WriteLayout(const std::string &path, unsigned char flags,
+                 const std::map<int32_t, std::string> &messages, int32_t count = -1) {
+  const bool swap = flags & 1;
+  const size_t w4 = flags & 2 ? 8 : 4, w1 = flags & 0x10 ? 4 : 2;
+  auto value = [&](int64_t v, size_t width) {
+    std::string b(width, '\0');
+    for (size_t i = 0; i < width; ++i) b[i] = static_cast<char>((v >> (8 * std::min<size_t>(i, 7))) & 0xff);
+    if (v < 0)
+      for (size_t i = 4; i < width; ++i) b[i] = '\xff';
+    if (swap) std::reverse(b.begin(), b.end());
+    return b;
+  };
+  const std::string identity = std::string("prog") + '\0';
+  const int64_t identityAt = static_cast<int64_t>(15 * w4);
+  int64_t at = identityAt + static_cast<int64_t>(w1 + identity.size());
+  std::string texts, entries;
+  for (const auto &[number, text] : messages) {
+    entries += value(number, w4) + value(at, w4) + value(static_cast<int64_t>(text.size() + 1), w4);
+    texts += text + '\0';
+    at += static_cast<int64_t>(text.size() + 1);
+  }
+  const int64_t header[15] = {0x00010203, 2, 3, 4, at, 0, identityAt};
+  std::string bytes = {'\x01', static_cast<char>(flags)};
+  for (int64_t h : header) bytes += value(h, w4);
+  bytes += value(static_cast<int64_t>(identity.size()), w1) + identity + texts;
+  bytes += value(count < 0 ? static_cast<int64_t>(messages.size()) : count, w4) + entries;
+  ASSERT_TRUE(tolven::test::WriteFile(path, bytes));
+}
+
 class ZnMsg : public ::testing::Test {
  protected:
   void SetUp() override { svc::LibraryAdir(); }
@@ -106,26 +149,37 @@ TEST_F(ZnMsg, OpenFailures) {
   EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("shortindex", 0, 0, 0, 0); }).number, 1006);
 }
 
-TEST_F(ZnMsg, VersionChecksArePartByPart) {
+TEST_F(ZnMsg, VersionChecksCompareMajorThenMinorThenPatch) {
   MakeCatalogue("versioned", "5.1.0", {{1, "[E] one"}});
+  MakeCatalogue("middle", "3.4.5", {{1, "[E] one"}});
   struct Case {
-    const char *identity, *vname, *min, *max;
+    const char *name, *identity, *vname, *min, *max;
     bool fits;
   } cases[] = {
-      {nullptr, nullptr, "5.0.0", nullptr, true},
-      {nullptr, nullptr, "5.0.5", nullptr, false},  // 5.1.0 has patch 0 < 5
-      {nullptr, nullptr, "\"5.1.0\"", "5.1.0", true},
-      {nullptr, nullptr, nullptr, "5.0.9", false},
-      {nullptr, nullptr, "5", nullptr, true},  // not a.b.c: major from the file, the rest 0
-      {"prog", "1.0", "4.0.0", "6.2.2", true},
-      {"other", nullptr, nullptr, nullptr, false},
-      {nullptr, "2.0", nullptr, nullptr, false},
+      {"versioned", nullptr, nullptr, "5.0.0", nullptr, true},
+      {"versioned", nullptr, nullptr, "5.0.5", nullptr, true},  // a later minor outranks patch
+      {"versioned", nullptr, nullptr, "\"5.1.0\"", "5.1.0", true},
+      {"versioned", nullptr, nullptr, "5.1.1", nullptr, false},
+      {"versioned", nullptr, nullptr, nullptr, "5.0.9", false},
+      {"versioned", nullptr, nullptr, "5", nullptr, true},  // not a.b.c: major from the file
+      {"versioned", "prog", "1.0", "4.0.0", "6.2.2", true},
+      {"versioned", "other", nullptr, nullptr, nullptr, false},
+      {"versioned", nullptr, "2.0", nullptr, nullptr, false},
+      {"middle", nullptr, nullptr, "3.3.9", nullptr, true},
+      {"middle", nullptr, nullptr, nullptr, "3.5.0", true},
+      {"middle", nullptr, nullptr, "2.9.9", "4.0.0", true},
+      {"middle", nullptr, nullptr, "3.4.5", "3.4.5", true},
+      {"middle", nullptr, nullptr, "3.4.6", nullptr, false},
+      {"middle", nullptr, nullptr, nullptr, "3.4.4", false},
+      {"middle", nullptr, nullptr, "4.0.0", nullptr, false},
+      {"middle", nullptr, nullptr, nullptr, "2.9.9", false},
   };
   for (const Case &c : cases) {
     znMsgFileT *h = nullptr;
     const svc::Raised r =
-        svc::CatchRaise([&] { h = znMsgFileOpen("versioned", c.identity, c.vname, c.min, c.max); });
-    EXPECT_EQ(r.raised, !c.fits) << (c.min ? c.min : "-") << " " << (c.max ? c.max : "-");
+        svc::CatchRaise([&] { h = znMsgFileOpen(c.name, c.identity, c.vname, c.min, c.max); });
+    EXPECT_EQ(r.raised, !c.fits) << c.name << " " << (c.min ? c.min : "-") << " "
+                                 << (c.max ? c.max : "-");
     if (r.raised) {
       EXPECT_EQ(r.number, 1007);
     }
@@ -133,7 +187,7 @@ TEST_F(ZnMsg, VersionChecksArePartByPart) {
   }
   // A second open with stricter expectations is checked again and adds no reference.
   znMsgFileT *h = znMsgFileOpen("versioned", nullptr, nullptr, "5.0.0", nullptr);
-  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("versioned", 0, 0, "5.0.5", 0); }).number, 1007);
+  EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("versioned", 0, 0, "5.1.1", 0); }).number, 1007);
   EXPECT_EQ(znMsgFileRefs(h), 1);
   znMsgFileClose(h);
 }
@@ -148,6 +202,29 @@ TEST_F(ZnMsg, NoVersionSwitchTurnsTheFailureIntoAWarning) {
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(Text(h, 1), "[E] one");
   znMsgFileClose(h);
+}
+
+// Every layout of the binary data files reads alike: this platform's own, other byte order,
+// other widths; a damaged index is refused in each.
+TEST_F(ZnMsg, CataloguesOfEveryLayout) {
+  const std::map<int32_t, std::string> messages = {{3, "[E] three"}, {70000, "[W] far %s"}};
+  const std::string dir = svc::LibraryAdir();
+  for (unsigned char flags : {0x84, 0x85, 0x86, 0x94, 0x97, 0x8c}) {
+    WriteLayout(dir + "/layout.zmb", flags, messages);
+    znMsgFileT *h = nullptr;
+    const svc::Raised r = svc::CatchRaise(
+        [&] { h = znMsgFileOpen("layout", "prog", nullptr, "2.3.4", "2.3.4"); });
+    ASSERT_FALSE(r.raised) << int(flags) << ": " << r.message;
+    EXPECT_EQ(Text(h, 3), "[E] three") << int(flags);
+    EXPECT_STREQ(znMsgFormat(h, 70000, "x"), "[W] far x") << int(flags);
+    EXPECT_EQ(svc::CatchRaise([&] { Text(h, 4); }).number, 1021) << int(flags);
+    EXPECT_EQ(svc::CatchRaise([&] { znMsgFileOpen("layout", "other", 0, 0, 0); }).number, 1007);
+    EXPECT_EQ(svc::CatchRaise([&] { znMsgFileOpen("layout", 0, 0, "2.3.5", 0); }).number, 1007);
+    znMsgFileClose(h);
+    WriteLayout(dir + "/layout.zmb", flags, messages, 3);
+    EXPECT_EQ(svc::CatchRaise([] { znMsgFileOpen("layout", 0, 0, 0, 0); }).number, 1006)
+        << int(flags);
+  }
 }
 
 TEST_F(ZnMsg, IndexCountLimits) {
@@ -183,6 +260,16 @@ TEST_F(ZnMsg, TextLengthBeyondTheFile) {
   EXPECT_EQ(Text(znMsgLibFile(), 1001).rfind("[E]", 0), 0u);
 }
 
+// An entry whose length stops short of the text's zero byte gives that much text, ended.
+TEST_F(ZnMsg, TextWithoutItsZeroByte) {
+  const std::string dir = svc::LibraryAdir();
+  WriteRaw(dir + "/cut.zmb", 0x00010203, 1, 1, 6);
+  znMsgFileT *h = znMsgFileOpen("cut", 0, 0, 0, 0);
+  EXPECT_EQ(Text(h, 1), "[E] sa");
+  EXPECT_EQ(Text(h, 1), "[E] sa");  // from the cache
+  znMsgFileClose(h);
+}
+
 TEST_F(ZnMsg, CacheEvictsTheLeastRecentlyRead) {
   std::map<int, std::string> messages;
   for (int n = 1; n <= 90; ++n) messages[n * 1000 + 7] = "[I] text " + std::to_string(n);
@@ -216,6 +303,21 @@ TEST_F(ZnMsg, FormattingGrowsTheBuffer) {
   std::string generated;
   EXPECT_EQ(znMsgGenerate(h, 10, Keep, &generated, 3, "y"), 7);
   EXPECT_EQ(generated, "[W] y then 3");
+  znMsgFileClose(h);
+}
+
+// A text of megabytes comes out whole, and one just below, at and above each step of the
+// buffer comes out whole too.
+TEST_F(ZnMsg, LongMessagesComeOutWhole) {
+  MakeCatalogue("long", "1.0.0", {{1, "[E] %s|%d"}});
+  znMsgFileT *h = znMsgFileOpen("long", 0, 0, 0, 0);
+  for (size_t size : {250u, 251u, 252u, 507u, 508u, 509u, 4u << 20, 1000u}) {
+    std::string arg(size, 'x');
+    for (size_t i = 0; i < size; i += 97) arg[i] = static_cast<char>('a' + i % 26);
+    const std::string formatted = znMsgFormat(h, 1, arg.c_str(), 42);
+    EXPECT_EQ(formatted.size(), size + 7) << size;
+    EXPECT_TRUE(formatted == "[E] " + arg + "|42") << size;
+  }
   znMsgFileClose(h);
 }
 
@@ -284,27 +386,125 @@ std::string ArgumentKinds(const char *text) {
   return kinds;
 }
 
-// Every number the library raises or names, each taking the arguments its raiser passes.
+// Every number the library raises or names, each taking exactly the arguments its raiser
+// passes.
 TEST_F(ZnMsg, LibraryCatalogueHasEveryNumberWithItsArguments) {
   znMsgFileT *lib = znMsgLibFile();
-  const std::pair<int, const char *> messages[] = {
-      {1001, "s"},   {1002, "ss"},  {1003, "s"},   {1004, "s"},  {1005, "s"},  {1006, "s"},
-      {1007, "s"},   {1008, "dss"}, {1020, ""},    {1021, "ds"}, {1022, "ds"}, {1023, "ds"},
-      {1101, ""},    {1104, ""},    {1107, ""},    {1120, "sss"}, {1200, ""},  {1300, "ds"},
-      {1301, "ds"},  {1302, "s"},   {1306, "ss"},  {1310, ""},   {1311, ""},   {1320, "sdd"},
-      {1400, "s"},   {1401, "sdd"}, {1402, "s"},   {1403, "sgg"}, {1404, "ss"}, {1405, "s"},
-      {1407, "s"},   {1408, "ss"},  {1414, "s"},   {1415, "s"},  {1416, "s"},  {1417, "s"},
-      {1418, "s"},   {1419, "s"},   {1420, "sss"}, {1600, "s"},
-  };
-  for (const auto &[number, kinds] : messages) {
-    const std::string text = Text(lib, number);
-    EXPECT_EQ(text.rfind("[", 0), 0u) << number;
-    EXPECT_EQ(ArgumentKinds(text.c_str()), kinds) << number << ": " << text;
+  int32_t count = 0;
+  const znMsgArgsT *table = znMsgLibArgs(&count);
+  ASSERT_GE(count, 40);
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string text = Text(lib, table[i].number);
+    EXPECT_EQ(text.rfind("[", 0), 0u) << table[i].number;
+    EXPECT_EQ(ArgumentKinds(text.c_str()), table[i].kinds) << table[i].number << ": " << text;
+    if (i) {
+      EXPECT_LT(table[i - 1].number, table[i].number);
+    }
   }
   EXPECT_EQ(lib, znMsgLibFile());
 }
 
-// Each damage to the library's own catalogue and the fixed text it gives.
+TEST(ZnMsgTextFits, ConversionsAgainstTheArgumentsGiven) {
+  struct Case {
+    const char *text, *kinds;
+    int fits;
+  } cases[] = {
+      {"[E] plain", "", 1},
+      {"[E] 100%% sure", "", 1},
+      {"[E] %s", "s", 1},
+      {"[E] %s", "sdd", 1},  // fewer conversions than arguments
+      {"[E] %s %s", "s", 0},
+      {"[E] %s", "", 0},
+      {"[E] %d", "s", 0},
+      {"[E] %s", "d", 0},
+      {"[E] %c and %hd", "dd", 1},
+      {"[E] %ld", "d", 0},
+      {"[E] %Ld", "L", 1},
+      {"[E] %g %e", "gg", 1},
+      {"[E] %g", "d", 0},
+      {"[E] %p", "s", 0},
+      {"[E] %n", "d", 0},
+      {"[E] %2$s then %1$d", "ds", 1},
+      {"[E] %2$s then %1$s", "ds", 0},
+      {"[E] %3$s", "dss", 0},  // positions 1 and 2 unused: not a valid format
+      {"[E] %1$s %1$s", "s", 1},
+      {"[E] %*d", "dd", 1},
+      {"[E] %*d", "d", 0},
+      {"[E] %*s", "sd", 0},  // the width is read first, as an int
+      {"[E] %.*s", "ds", 1},
+      {"[E] %1$*2$d", "dd", 1},
+      {"[E] %1$*2$d", "ds", 0},
+      {"[E] %2$.*1$s", "ds", 1},
+      {"[E] %1$s %d", "sd", 0},
+      {"[E] %", "s", 0},
+      {"[E] %q", "s", 0},
+  };
+  for (const Case &c : cases) EXPECT_EQ(znMsgTextFits(c.text, c.kinds), c.fits) << c.text;
+  EXPECT_EQ(znMsgTextFits(nullptr, "s"), 0);
+  EXPECT_EQ(znMsgTextFits("[E] x", nullptr), 0);
+}
+
+// A library catalogue planted along the search path, whose texts read more or other
+// arguments than the library passes, gives the fixed text instead of reaching the printf
+// engine; its fitting texts are used.
+TEST_F(ZnMsg, PlantedLibraryCatalogueCannotMisreadArguments) {
+  const std::string good = svc::LibraryAdir();
+  znMsgFileClose(znMsgLibFile());
+  const std::string dir = tolven::test::FreshDir("planted");
+  ASSERT_TRUE(tolven::test::WriteFile(
+      dir + "/znlib.msg",
+      "#define I -1 /* \"znlib\" */\n#define N -2 /* \"5.0\" */\n#define V 0 /* \"5.0.0\" */\n"
+      "#define A 1003 /* \"[E] %s%s%s%s%s%s%s%s%s%s%s%s%s%s%s%s\" */\n"
+      "#define B 1004 /* \"[E] %d then %s\" */\n"
+      "#define C 1002 /* \"[E] %2$s, %1$s\" */\n"));
+  svc::Compile(dir + "/znlib.msg", dir, "znlib");
+  setenv("ADIR", dir.c_str(), 1);
+  znAdirReset();
+  for (int32_t number : {1003, 1004}) {
+    const svc::Raised r = svc::CatchRaise([&] {
+      znErrRaiseMsg(ZN_ERR_DATA, nullptr, znMsgLibFile(), number, "C:\\x\\absent.zmb");
+    });
+    EXPECT_EQ(r.message, "ZNLIB Error 1021: Can't find message #" + std::to_string(number) +
+                             " in message file znlib.zmb!\n");
+    EXPECT_EQ(r.severity, ZN_SEV_FATAL);
+  }
+  EXPECT_STREQ(znMsgFormat(znMsgLibFile(), 1002, "name", "zmb"), "[E] zmb, name");
+  znMsgFileClose(znMsgLibFile());
+  setenv("ADIR", good.c_str(), 1);
+  znAdirReset();
+}
+
+// A program declares what it passes with its own messages; a text that does not fit is a
+// missing message, which the debug switch shows as such.
+TEST_F(ZnMsg, ExpectedArgumentsOfAProgramsCatalogue) {
+  MakeCatalogue("expecting", "1.0.0", {{1, "[E] %s at %d"}, {2, "[E] %s at %s"}, {3, "[E] %g"}});
+  znMsgFileT *h = znMsgFileOpen("expecting", 0, 0, 0, 0);
+  EXPECT_EQ(Text(h, 2), "[E] %s at %s");  // not yet declared: not checked
+  const znMsgArgsT table[] = {{3, "d"}, {1, "sd"}, {2, "sd"}};
+  znMsgFileExpect(h, table, 3);
+  EXPECT_FALSE(znMsgCacheHolds(h, 2));
+  EXPECT_STREQ(znMsgFormat(h, 1, "file.c", 7), "[E] file.c at 7");
+  for (int32_t number : {2, 3}) {
+    const svc::Raised r = svc::CatchRaise([&] { znMsgFormat(h, number, "file.c", 7); });
+    EXPECT_EQ(r.number, 1021) << number;
+    EXPECT_FALSE(znMsgCacheHolds(h, number));
+  }
+  setenv("ZN_MSGFILEDBG", "1", 1);
+  znMsgFileT *again = znMsgFileOpen("expecting", 0, 0, 0, 0);
+  unsetenv("ZN_MSGFILEDBG");
+  EXPECT_EQ(std::string(znMsgFormat(again, 2, "file.c", 7))
+                .rfind("ZNLIB Error 1021: Can't find message #2 ", 0),
+            0u);
+  znMsgFileClose(again);
+  znMsgFileExpect(h, nullptr, 0);
+  EXPECT_EQ(Text(h, 2), "[E] %s at %s");
+  znMsgFileClose(h);
+  EXPECT_EQ(svc::CatchRaise([&] { znMsgFileExpect(h, table, 3); }).number, 1020);
+}
+
+// Each damage to the library's own catalogue and the fixed text it gives (a damaged
+// catalogue along ADIR is used, not passed over; a missing one is looked for beside the
+// library, see ZnMsgLibraryCatalogue).
 TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
   const std::string good = svc::LibraryAdir();
   znMsgFileClose(znMsgLibFile());
@@ -318,7 +518,6 @@ TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
     std::function<void()> damage;
     const char *text;
   } cases[] = {
-      {[&] { std::remove(zmb.c_str()); }, "ZNLIB Error 1003: Can't open message file znlib.zmb!\n"},
       {[&] { WriteRaw(zmb, 0x11111111, 1, 1); },
        "ZNLIB Error 1005: Can't open message file znlib.zmb!\n"},
       {[&] { WriteRaw(zmb, 0x00010203, 3, 1); },
@@ -344,6 +543,93 @@ TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
   const svc::Raised missing = svc::CatchRaise([] { Text(znMsgLibFile(), 4242); });
   EXPECT_EQ(missing.message,
             "ZNLIB Error 1021: Can't find message #4242 in message file znlib.zmb!\n");
+}
+
+struct ProbeRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The C probe, run in CWD without ADIR, its libraries taken from LIBDIR when given.
+ProbeRun RunProbe(const std::string &cwd, const std::string &libDir) {
+  static int serial = 0;
+  const std::string base = tolven::test::TestDir() + "/probe" + std::to_string(++serial);
+  std::vector<std::string> env;
+  for (char **e = environ; *e; ++e)
+    if (std::strncmp(*e, "ADIR=", 5) != 0 && std::strncmp(*e, "LD_LIBRARY_PATH=", 16) != 0)
+      env.push_back(*e);
+  if (!libDir.empty()) env.push_back("LD_LIBRARY_PATH=" + libDir);
+  std::vector<char *> envp;
+  for (std::string &e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, (base + ".out").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, (base + ".err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  char probe[] = ZNLIB_PROBE;
+  char *argv[] = {probe, nullptr};
+  ProbeRun r;
+  pid_t pid;
+  if (posix_spawn(&pid, ZNLIB_PROBE, &actions, nullptr, argv, envp.data()) == 0) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  r.out = Slurp(base + ".out");
+  r.err = Slurp(base + ".err");
+  return r;
+}
+
+// Without ADIR, and away from any catalogue, a library error has its own text: the library
+// takes its catalogue from its data folder, found from where the library itself lies, as
+// built and in a relocated copy; a copy without the catalogue says where it looked.
+TEST(ZnMsgLibraryCatalogue, FoundBesideTheLibrary) {
+  const std::string elsewhere = tolven::test::FreshDir("elsewhere");
+  const std::string real =
+      "znlib-E-1003:  Message file absent.zmb was not found in the current directory or along "
+      "ADIR.\n";
+#ifdef ZNLIB_BUILD_CATALOGUE
+  const ProbeRun built = RunProbe(elsewhere, "");
+  EXPECT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, real) << built.err;
+#endif
+  // A relocated tree, with a catalogue of its own to tell it from the build's.
+  const std::string root = tolven::test::FreshDir("relocated");
+  const std::string lib = root + "/lib", data = root + "/share/tolven";
+  std::filesystem::create_directories(lib);
+  std::filesystem::create_directories(data);
+  std::stringstream libs(ZNLIB_LIBS);
+  for (std::string l; std::getline(libs, l, '|');)
+    std::filesystem::copy_file(l, lib + "/" + std::filesystem::path(l).filename().string());
+  const ProbeRun bare = RunProbe(elsewhere, lib);
+  EXPECT_EQ(bare.status, 3);
+  char hostData[PATH_MAX];
+  ASSERT_NE(realpath(data.c_str(), hostData), nullptr);
+  EXPECT_NE(bare.err.find("ZNLIB Error 1003: Can't open message file znlib.zmb!\nIt is not in "
+                          "the current directory, along ADIR (not set) or in "),
+            std::string::npos)
+      << bare.err;
+  EXPECT_NE(bare.err.find(hostData), std::string::npos) << bare.err;
+
+  std::string source = Slurp(ZNLIB_MSG_SOURCE);
+  const std::string old = "was not found in the current directory or along ADIR.";
+  ASSERT_NE(source.find(old), std::string::npos);
+  source.replace(source.find(old), old.size(), "is not in the relocated tree.");
+  ASSERT_TRUE(tolven::test::WriteFile(root + "/znlib.msg", source));
+  svc::Compile(root + "/znlib.msg", data, "znlib");
+  const ProbeRun moved = RunProbe(elsewhere, lib);
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_EQ(moved.out, "znlib-E-1003:  Message file absent.zmb is not in the relocated tree.\n")
+      << moved.err;
 }
 
 TEST(ZnMsgParseVersion, Forms) {

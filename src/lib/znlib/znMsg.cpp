@@ -5,20 +5,37 @@
 // problems, since it cannot look up its own error messages.
 #include "znlib/znMsg.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <limits.h>
+
+#include "win32/winbase.h"
 #include "znlib/znAdir.h"
 #include "znlib/znDufsB.h"
 #include "znlib/znErr.h"
 #include "znlib/znErrOut.h"
 #include "znlib/znExit.h"
+#include "znlib/znFmt.h"
 #include "znlib/znMem.h"
 #include "znlib/znPath.h"
 #include "znlib/znRegexp.h"
 #include "znlib/znSprintf.h"
 #include "znlib/znStr.h"
+
+// The library's data folder relative to its own folder, as installed; the build sets it.
+#ifndef ZNLIB_DATA_RELDIR
+#define ZNLIB_DATA_RELDIR "../share/tolven"
+#endif
 
 namespace {
 
@@ -28,16 +45,39 @@ constexpr int kCacheSize = 80;
 constexpr int kChains = 128;
 constexpr int kExitOrder = 85;
 
-// What is loaded from one file.
+// What is loaded from one file.  A file in this platform's layout (little-endian, 32-bit
+// integers in 4 bytes and 16-bit ones in 2) is mapped and read in place: opening costs the
+// same at every size and a lookup touches only the bytes it needs.  A file written with
+// other widths or byte order goes through the binary data file layer, which converts and
+// checks every value, into a copy of its index.
 struct OpenFile {
-  znDufsBT *data;
+  znDufsBT *data;             // the other layouts: the open binary data file
+  const unsigned char *map;   // this layout: the whole file, mapped read-only
+  size_t mapSize;
+  const unsigned char *base;  // map + the prefix: where positions count from
   char *path;
   int64_t size;  // bytes of data after the prefix
-  int32_t maxLength;
   int32_t count;
-  int32_t *index;  // count times (number, position, length), sorted by number
+  const unsigned char *entries;  // mapped: count times (number, position, length)
+  int32_t *index;                // the other layouts: the same, converted
   int32_t header[kHeaderLen];
+  // The first guess of a lookup: entries per number between the first and the last entry,
+  // or 0 when the index is not in ascending order (or has fewer than two entries).
+  int32_t first;
+  double slope;
 };
+
+int32_t load32(const unsigned char *p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// Field K (0 number, 1 position, 2 length) of index entry I.
+inline int32_t entry(const OpenFile *f, int32_t i, int k) {
+  return f->entries ? load32(f->entries + 12 * static_cast<size_t>(i) + 4 * k)
+                    : f->index[3 * i + k];
+}
 
 }  // namespace
 
@@ -47,21 +87,25 @@ struct znMsgFile {
   char *name;
   char *identity, *versionName, *minVersion, *maxVersion;
   int32_t refs;
+  // What the caller passes with each number, sorted by number; null: texts unchecked.
+  const znMsgArgsT *expect;
+  int32_t expectCount;
+  bool expectOwned;  // a copy to free (the library's own table is not)
 };
 
 namespace {
 
-// Recency is kept as a use stamp per entry rather than as a linked list: a hit then costs
-// one store, and the least recently used entry (needed only on a miss, which reads the file
-// anyway) is the used entry with the smallest stamp.
+// A cache entry: on the free list while unused, else in its hash chain and on the recency
+// list (newest first), so that a hit and an eviction each cost a few pointer moves.
 struct CacheEntry {
   znMsgFileT *file;  // null: matches nothing
   int32_t number;
-  char *text;
-  int32_t capacity;
+  int32_t capacity;  // of the buffer
+  char *buffer;      // a copy of the text, for texts not kept in a mapping
+  const char *text;  // the text: in the buffer, or in the mapped file
   CacheEntry *chainNext, *chainPrev;
-  CacheEntry *freeNext;  // while unused: the next unused entry
-  uint64_t stamp;        // 0 while unused, else the time of the last use
+  CacheEntry *newer, *older;  // the recency list
+  CacheEntry *freeNext;       // while unused: the next unused entry
 };
 
 znMsgFileT *g_open = nullptr;     // open catalogues, newest first
@@ -72,11 +116,25 @@ bool g_closeAllRegistered = false;
 
 CacheEntry *g_cache = nullptr;  // the 80 entries
 CacheEntry *g_chains[kChains];
-CacheEntry *g_free = nullptr;  // unused entries, linked through freeNext
-uint64_t g_clock = 0;          // stamps of uses, increasing
+CacheEntry *g_free = nullptr;    // unused entries, linked through freeNext
+CacheEntry *g_newest = nullptr;  // the recency list: most recently used first
+CacheEntry *g_oldest = nullptr;
 
 char *g_msgBuf = nullptr;  // the last formatted message
 int32_t g_msgCap = 0;
+
+// What the library passes with each number of its own catalogue.  A text that takes
+// anything else is not used (see znMsgFileExpect).
+constexpr znMsgArgsT kLibArgs[] = {
+    {1001, "s"},   {1002, "ss"},  {1003, "s"},   {1004, "s"},   {1005, "s"},   {1006, "s"},
+    {1007, "s"},   {1008, "dss"}, {1020, ""},    {1021, "ds"},  {1022, "ds"},  {1023, "ds"},
+    {1101, ""},    {1104, ""},    {1107, ""},    {1120, "sss"}, {1200, ""},    {1300, "ds"},
+    {1301, "ds"},  {1302, "s"},   {1306, "ss"},  {1310, ""},    {1311, ""},    {1320, "sdd"},
+    {1400, "s"},   {1401, "sdd"}, {1402, "s"},   {1403, "sgg"}, {1404, "ss"},  {1405, "s"},
+    {1407, "s"},   {1408, "ss"},  {1414, "s"},   {1415, "s"},   {1416, "s"},   {1417, "s"},
+    {1418, "s"},   {1419, "s"},   {1420, "sss"}, {1600, "s"},
+};
+constexpr int32_t kLibArgsCount = sizeof kLibArgs / sizeof kLibArgs[0];
 
 bool isLibName(const char *name) { return name && std::strcmp(name, ZN_MSG_LIBNAME) == 0; }
 
@@ -151,12 +209,41 @@ void chainPushFront(CacheEntry *e) {
   head = e;
 }
 
+void recencyUnlink(CacheEntry *e) {
+  (e->newer ? e->newer->older : g_newest) = e->older;
+  (e->older ? e->older->newer : g_oldest) = e->newer;
+  e->newer = e->older = nullptr;
+}
+
+void recencyPushFront(CacheEntry *e) {
+  e->newer = nullptr;
+  e->older = g_newest;
+  (g_newest ? g_newest->newer : g_oldest) = e;
+  g_newest = e;
+}
+
+// A hit: the entry becomes the most recently used.
+inline void cacheTouch(CacheEntry *e) {
+  if (e == g_newest) return;
+  recencyUnlink(e);
+  recencyPushFront(e);
+}
+
+// The entry leaves its chain and the recency list for the free list.
+void cacheRelease(CacheEntry *e) {
+  chainUnlink(e);
+  recencyUnlink(e);
+  e->file = nullptr;
+  e->freeNext = g_free;
+  g_free = e;
+}
+
 void freeCacheList(void *) {
   if (!g_cache) return;
-  for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].text);
+  for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].buffer);
   znMemFree(g_cache);
   g_cache = nullptr;
-  g_free = nullptr;
+  g_free = g_newest = g_oldest = nullptr;
   std::memset(g_chains, 0, sizeof g_chains);
 }
 
@@ -165,7 +252,7 @@ void cacheInit() {
   g_cache = static_cast<CacheEntry *>(
       znMemCalloc(kCacheSize, sizeof(CacheEntry), "msgcache-initialize"));
   for (int i = kCacheSize - 1; i >= 0; --i) {
-    g_cache[i].text = znStrAlloc(80);
+    g_cache[i].buffer = znStrAlloc(80);
     g_cache[i].capacity = 80;
     g_cache[i].freeNext = g_free;
     g_free = &g_cache[i];
@@ -174,35 +261,36 @@ void cacheInit() {
   znOnExitSetOrder(freeCacheList, kExitOrder);
 }
 
-CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
+inline CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
   if (!file) return nullptr;
   for (CacheEntry *e = g_chains[number & (kChains - 1)]; e; e = e->chainNext)
-    if (e->file == file && e->number == number) return e;
+    if (e->number == number && e->file == file) return e;
   return nullptr;
 }
 
-// An entry for (file, number) with room for LENGTH bytes and a terminator, at the front.
+// An entry for (file, number), at the front; with room for LENGTH bytes and a terminator in
+// its buffer when LENGTH is not negative.
 CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
   CacheEntry *e = g_free;
   if (e) {
     g_free = e->freeNext;
     e->freeNext = nullptr;
   } else {
-    e = &g_cache[0];
-    for (int i = 1; i < kCacheSize; ++i)
-      if (g_cache[i].stamp < e->stamp) e = &g_cache[i];
+    e = g_oldest;
     chainUnlink(e);
+    recencyUnlink(e);
   }
   // One byte more than the text, so that a damaged text without its zero stays terminated.
   if (e->capacity < length + 1) {
-    znStrFree(e->text);
-    e->text = znStrAlloc(static_cast<DWORD>(length + 1));
+    znStrFree(e->buffer);
+    e->buffer = znStrAlloc(static_cast<DWORD>(length + 1));
     e->capacity = length + 1;
   }
+  e->text = e->buffer;
   e->file = file;
   e->number = number;
-  e->stamp = ++g_clock;
   chainPushFront(e);
+  recencyPushFront(e);
   return e;
 }
 
@@ -212,23 +300,156 @@ void cacheForget(znMsgFileT *file) {
   if (!g_cache) return;
   for (int i = 0; i < kCacheSize; ++i) {
     CacheEntry *e = &g_cache[i];
-    if (e->file != file) continue;
-    chainUnlink(e);
-    e->file = nullptr;
-    e->stamp = 0;
-    e->freeNext = g_free;
-    g_free = e;
+    if (e->file == file) cacheRelease(e);
   }
 }
 
 // --- loading ---------------------------------------------------------------------------
 
+// The index entry of NUMBER, or -1.  Catalogues number their messages mostly in dense
+// runs, so a first guess in proportion to the number usually lands on it; a binary search
+// narrows whatever the guess left.
+int32_t findEntry(const OpenFile *f, int32_t number) {
+  int32_t lo = 0, hi = f->count - 1;
+  if (f->slope > 0) {
+    if (number < f->first) return -1;
+    const double at = (static_cast<double>(number) - f->first) * f->slope;
+    if (at > hi + 0.5) return -1;
+    const int32_t guess = std::min(hi, static_cast<int32_t>(at + 0.5));
+    const int32_t n = entry(f, guess, 0);
+    if (n == number) return guess;
+    if (n < number)
+      lo = guess + 1;
+    else
+      hi = guess - 1;
+  }
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    const int32_t n = entry(f, mid, 0);
+    if (n == number) return mid;
+    if (n < number)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return -1;
+}
+
+void prepareGuess(OpenFile *f) {
+  if (f->count < 2) return;
+  const int32_t first = entry(f, 0, 0), last = entry(f, f->count - 1, 0);
+  if (first >= last) return;
+  f->first = first;
+  f->slope = static_cast<double>(f->count - 1) / (static_cast<double>(last) - first);
+}
+
 void freeOpenFile(OpenFile *f) {
   if (!f) return;
   if (f->data) znDufsBClose(f->data);
+  if (f->map) munmap(const_cast<unsigned char *>(f->map), f->mapSize);
   znStrFree(f->path);
   znMemFree(f->index);
   znMemFree(f);
+}
+
+// The file at PATH (platform form) mapped, when it is in this platform's layout: prefix
+// version 1, flag bit 7 set, little-endian, kinds 1 and 4 in 2 and 4 bytes, kinds 5 and 6 in
+// their only widths.  Anything else (including a file that cannot be opened here) is left
+// to the binary data file layer, which reads, converts or refuses it.
+bool mapNative(OpenFile *f, const char *path) {
+  char host[4096];
+  const DWORD got = tolvenPathToHost(path, host, sizeof host);
+  if (got == 0 || got >= sizeof host) return false;
+  const int fd = open(host, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  void *map = MAP_FAILED;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= ZN_DUFSB_PREFIX)
+    map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) return false;
+  const auto *bytes = static_cast<const unsigned char *>(map);
+  if (bytes[0] != 1 || (bytes[1] & 0x80) == 0 || (bytes[1] & 0x73) != 0) {
+    munmap(map, static_cast<size_t>(st.st_size));
+    return false;
+  }
+  f->map = bytes;
+  f->mapSize = static_cast<size_t>(st.st_size);
+  f->base = bytes + ZN_DUFSB_PREFIX;
+  f->size = st.st_size - ZN_DUFSB_PREFIX;
+  return true;
+}
+
+// The header and the index from the mapping, with the checks (and failure numbers) of
+// reading them from the file: 0, or 1005 / 1006.
+int readMapped(OpenFile *f) {
+  if (f->size < 4 * kHeaderLen) return 1005;
+  for (int i = 0; i < kHeaderLen; ++i) f->header[i] = load32(f->base + 4 * i);
+  if (f->header[0] != ZN_MSG_MAGIC) return 1005;
+  const int64_t at = f->header[4];
+  if (at < 0 || at > f->size - 4) return 1005;
+  const int32_t count = load32(f->base + at);
+  if (count < 0 || count > ZN_MSG_MAXCOUNT) return 1005;
+  if (static_cast<int64_t>(count) * 12 > f->size - at - 4) return 1006;
+  f->count = count;
+  f->entries = f->base + at + 4;
+  return 0;
+}
+
+// Host folders beside this library that may hold its own catalogue: the installed data
+// folder (as laid out at configuration, relative to the library folder) and
+// ../share/tolven (the build tree), from the library's folder as loaded and, when that is a
+// link, from the folder of the file it names.  Without duplicates; returns the count.
+int libraryDataFolders(std::string folders[], int max) {
+  Dl_info info;
+  if (!dladdr(reinterpret_cast<void *>(&znMsgLibFile), &info) || !info.dli_fname) return 0;
+  std::string libs[2] = {info.dli_fname, ""};
+  if (char *real = realpath(info.dli_fname, nullptr)) {
+    libs[1] = real;
+    std::free(real);
+  }
+  int n = 0;
+  for (std::string &lib : libs) {
+    const size_t slash = lib.find_last_of('/');
+    if (lib.empty() || slash == std::string::npos) continue;
+    for (const char *rel : {ZNLIB_DATA_RELDIR, "../share/tolven"}) {
+      const std::string joined = lib.substr(0, slash + 1) + rel;
+      char *folder = realpath(joined.c_str(), nullptr);
+      const std::string f =
+          folder ? folder : std::filesystem::path(joined).lexically_normal().string();
+      std::free(folder);
+      bool known = false;
+      for (int i = 0; i < n; ++i) known |= folders[i] == f;
+      if (!known && n < max) folders[n++] = f;
+    }
+  }
+  return n;
+}
+
+// The library's own catalogue in its data folders (into PATH, in the platform's form), or
+// the fixed text for not finding it, which says where it was looked for.
+void findLibraryCatalogue(const char *fileName, char *path) {
+  std::string folders[4];
+  const int count = libraryDataFolders(folders, 4);
+  for (int i = 0; i < count; ++i) {
+    char platform[ZN_PATH_BUF];
+    const std::string host = folders[i] + "/" + fileName;
+    const DWORD got = tolvenPathFromHost(host.c_str(), platform, sizeof platform);
+    if (got > 0 && got < sizeof platform &&
+        znPathCheckFull(platform, ZN_KIND_FILE, path) == ZN_PATH_OK)
+      return;
+  }
+  std::string tried;
+  for (int i = 0; i < count; ++i) tried += (i ? ", " : "") + folders[i];
+  const char *adir = std::getenv("ADIR");
+  static char text[4096];
+  std::snprintf(text, sizeof text,
+                "ZNLIB Error %d: Can't open message file %s.%s!\n"
+                "It is not in the current directory, along ADIR (%s%s%s)%s%s.  Set ADIR to "
+                "the folder that holds it.\n",
+                1003, ZN_MSG_LIBNAME, ZN_MSG_EXT, adir ? "\"" : "not set", adir ? adir : "",
+                adir ? "\"" : "", count ? " or in " : "", tried.c_str());
+  raiseFixed(ZN_ERR_DATA, text);
 }
 
 OpenFile *load(const char *name) {
@@ -236,10 +457,25 @@ OpenFile *load(const char *name) {
   if (znPathJoin(fileName, nullptr, nullptr, name, ZN_MSG_EXT) != ZN_PATH_OK)
     raiseOpenFailure(name, 1002, name, ZN_MSG_EXT);
   char path[ZN_PATH_BUF];
-  if (znAdirFindFile(fileName, path) != ZN_PATH_OK) raiseOpenFailure(name, 1003, fileName);
+  if (znAdirFindFile(fileName, path) != ZN_PATH_OK) {
+    if (!isLibName(name)) raiseOpenFailure(name, 1003, fileName);
+    findLibraryCatalogue(fileName, path);
+  }
+  OpenFile mapped{};
+  if (mapNative(&mapped, path)) {
+    auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
+    *f = mapped;
+    f->path = znStrDup(path);
+    if (const int failure = readMapped(f)) {
+      freeOpenFile(f);
+      raiseOpenFailure(name, failure, path);
+    }
+    prepareGuess(f);
+    return f;
+  }
+  // (The binary data file layer raises for a prefix it refuses: nothing is held yet.)
   znDufsBT *data = znDufsBFopen(path, "r");
   if (!data) raiseOpenFailure(name, 1004, path);
-
   auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
   f->data = data;
   f->path = znStrDup(path);
@@ -274,14 +510,24 @@ OpenFile *load(const char *name) {
     freeOpenFile(f);
     raiseOpenFailure(name, failure, path);
   }
-  for (int32_t i = 0; i < f->count; ++i)
-    if (f->index[3 * i + 2] > f->maxLength) f->maxLength = f->index[3 * i + 2];
+  prepareGuess(f);
   return f;
 }
 
 // Reads the string at POSITION and compares it with EXPECTED.
 bool stringIs(OpenFile *f, int32_t position, const char *expected) {
   if (position <= 0) return false;
+  if (f->map) {
+    if (position > f->size - 2) return false;
+    int16_t length;
+    std::memcpy(&length, f->base + position, sizeof length);
+    if (length <= 0 || length > f->size - position - 2) return false;
+    const char *text = reinterpret_cast<const char *>(f->base + position + 2);
+    const size_t n = std::strlen(expected);
+    // Equal up to the first zero byte of the stored string, as read into a buffer.
+    return n <= static_cast<size_t>(length) && std::memcmp(text, expected, n) == 0 &&
+           (n == static_cast<size_t>(length) || text[n] == 0);
+  }
   int16_t length = 0;
   if (znDufsBSeek(f->data, position, SEEK_SET) != 0 ||
       znDufsBRead(f->data, &length, 1, ZN_DUFSB_SHORT, 1) != 1 || length <= 0)
@@ -290,6 +536,13 @@ bool stringIs(OpenFile *f, int32_t position, const char *expected) {
   if (znDufsBRead(f->data, text, length, ZN_DUFSB_RAW, 0) != length) return false;
   text[length] = 0;
   return std::strcmp(text, expected) == 0;
+}
+
+// Below 0, 0 or above 0 as version A comes before, equals or follows version B.
+int compareVersions(const int32_t *a, const int *b) {
+  for (int i = 0; i < 3; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return 0;
 }
 
 bool versionFits(OpenFile *f, const char *identity, const char *versionName, const char *min,
@@ -305,10 +558,9 @@ bool versionFits(OpenFile *f, const char *identity, const char *versionName, con
   znMsgParseVersion(max, &hi[0], &hi[1], &hi[2]);
   for (int i = 0; i < 3; ++i)
     if (hi[i] < 0) hi[i] = f->header[1 + i];
-  // Part by part, not as one number: 5.1.0 does not satisfy a minimum of 5.0.5.
-  for (int i = 0; i < 3; ++i)
-    if (f->header[1 + i] < lo[i] || f->header[1 + i] > hi[i]) return false;
-  return true;
+  // In order, major first: a later part counts only when the earlier ones are equal, so
+  // 3.4.5 satisfies a minimum of 3.3.9 and 5.1.0 one of 5.0.5.
+  return compareVersions(&f->header[1], lo) >= 0 && compareVersions(&f->header[1], hi) <= 0;
 }
 
 void versionCheck(znMsgFileT *h, const char *identity, const char *versionName, const char *min,
@@ -329,6 +581,82 @@ void versionCheck(znMsgFileT *h, const char *identity, const char *versionName, 
   znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znMsgFileOpen"), lib, 1007, h->file->path);
 }
 
+void dropExpect(znMsgFileT *h) {
+  if (h->expectOwned) {
+    for (int32_t i = 0; i < h->expectCount; ++i)
+      znStrFree(const_cast<char *>(h->expect[i].kinds));
+    znMemFree(const_cast<znMsgArgsT *>(h->expect));
+  }
+  h->expect = nullptr;
+  h->expectCount = 0;
+  h->expectOwned = false;
+}
+
+// The kinds the caller passes with NUMBER, or null when that number is not checked.
+const char *expectedKinds(const znMsgFileT *h, int32_t number) {
+  int32_t lo = 0, hi = h->expectCount - 1;
+  while (lo <= hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (h->expect[mid].number == number) return h->expect[mid].kinds;
+    if (h->expect[mid].number < number)
+      lo = mid + 1;
+    else
+      hi = mid - 1;
+  }
+  return nullptr;
+}
+
+// The conversions of a text against the arguments given: every argument a conversion reads
+// must be one the caller passes, of a kind that conversion reads safely.
+struct FitScan {
+  const char *kinds;
+  int32_t given;
+  int32_t next = 1;  // the next argument of a text without positions
+  bool fits = true;
+};
+
+bool kindReads(char given, int32_t type) {
+  switch (type) {
+    case ZN_FMT_ARG_INT:
+    case ZN_FMT_ARG_SHORT:
+    case ZN_FMT_ARG_CHAR: return given == 'd';
+    case ZN_FMT_ARG_LONG: return given == 'l';
+    case ZN_FMT_ARG_INT64: return given == 'L';
+    case ZN_FMT_ARG_DOUBLE: return given == 'g';
+    case ZN_FMT_ARG_STRING: return given == 's';
+    case ZN_FMT_ARG_POINTER: return given == 'p';
+    default: return false;  // %n and anything unknown
+  }
+}
+
+// Position AT (0: the next one in order) read as TYPE.
+bool takeArgument(FitScan &scan, int32_t at, int32_t type) {
+  if (at <= 0) at = scan.next++;
+  return at <= scan.given && kindReads(scan.kinds[at - 1], type);
+}
+
+int fitSegment(const znFmtSegT *seg, void *data) {
+  auto &scan = *static_cast<FitScan *>(data);
+  const int32_t kind = znFmtSegKind(seg);
+  if (kind == ZN_FMT_LITERAL) return 1;
+  if (kind != ZN_FMT_CONVERSION) {
+    scan.fits = false;
+    return 0;
+  }
+  const int32_t stars = znFmtSegArgType(seg) & (ZN_FMT_STAR_WIDTH | ZN_FMT_STAR_PRECISION);
+  const int32_t type = znFmtSegArgType(seg) & ~stars;
+  const int32_t position = znFmtSegPosition(seg) > 0 ? znFmtSegPosition(seg) : 0;
+  // Without positions a star's argument comes before the value; with them, at its own.
+  if ((stars & ZN_FMT_STAR_WIDTH) &&
+      !takeArgument(scan, position ? znFmtSegWidth(seg) : 0, ZN_FMT_ARG_INT))
+    scan.fits = false;
+  if (scan.fits && (stars & ZN_FMT_STAR_PRECISION) &&
+      !takeArgument(scan, position ? znFmtSegPrecision(seg) : 0, ZN_FMT_ARG_INT))
+    scan.fits = false;
+  if (scan.fits && !takeArgument(scan, position, type)) scan.fits = false;
+  return scan.fits ? 1 : 0;
+}
+
 void closeHandle(znMsgFileT *h) {
   (h->prev ? h->prev->next : g_open) = h->next;
   if (h->next) h->next->prev = h->prev;
@@ -340,6 +668,7 @@ void closeHandle(znMsgFileT *h) {
   znStrFree(h->versionName);
   znStrFree(h->minVersion);
   znStrFree(h->maxVersion);
+  dropExpect(h);
   znMemFree(h);
 }
 
@@ -361,9 +690,12 @@ int copyText(void *data, const char *text) {
   return 1;
 }
 
-int intoMessageBuffer(void *, const char *text) {
+// Copies the text into the message buffer, cut to its capacity; returns 1 when it was cut,
+// with the length the text needs in *NEEDED.
+int intoMessageBuffer(void *needed, const char *text) {
   const size_t n = std::strlen(text);
   znStrCopyN(g_msgBuf, text, static_cast<DWORD>(g_msgCap));
+  *static_cast<size_t *>(needed) = n + 1;
   return n >= static_cast<size_t>(g_msgCap) ? 1 : 0;
 }
 
@@ -413,6 +745,10 @@ znMsgFileT *znMsgFileOpen(const char *name, const char *identity, const char *ve
   h->minVersion = znStrDup(minVersion);
   h->maxVersion = znStrDup(maxVersion);
   h->refs = 1;
+  if (isLibName(name)) {
+    h->expect = kLibArgs;
+    h->expectCount = kLibArgsCount;
+  }
   h->next = g_open;
   if (g_open) g_open->prev = h;
   g_open = h;
@@ -456,54 +792,89 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
   // of the handle.
   if (CacheEntry *e = cacheFind(file, number)) {
-    e->stamp = ++g_clock;
+    cacheTouch(e);
     return fn(data, e->text);
   }
   checkOpen(file, "znMsgText");
   cacheInit();
   OpenFile *f = file->file;
-  int32_t lo = 0, hi = f->count - 1, found = -1;
-  while (lo <= hi) {
-    const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t n = f->index[3 * mid];
-    if (n == number) {
-      found = mid;
-      break;
+  const int32_t found = findEntry(f, number);
+  if (found >= 0) {
+    const int32_t position = entry(f, found, 1), length = entry(f, found, 2);
+    // A position before the start of the file cannot be reached (as a seek there fails).
+    if (length < 0 || (f->map ? position < -ZN_DUFSB_PREFIX
+                              : znDufsBSeek(f->data, position, SEEK_SET) != 0))
+      raiseLookupFailure(file, 1022, number);
+    // A damaged entry may claim more text than the file holds: that is a short text, found
+    // before a buffer of the claimed length is made.
+    if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
+    // A mapped text that ends in its zero is used where it lies; any other is copied and
+    // terminated.
+    const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
+    CacheEntry *e = cacheTake(file, number, inPlace ? -1 : length);
+    if (inPlace) {
+      e->text = reinterpret_cast<const char *>(f->base + position);
+    } else {
+      if (f->map) {
+        std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
+      } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
+        cacheRelease(e);
+        raiseLookupFailure(file, 1023, number);
+      }
+      e->buffer[length] = 0;
     }
-    if (n < number)
-      lo = mid + 1;
-    else
-      hi = mid - 1;
+    const char *kinds = expectedKinds(file, number);
+    if (!kinds || znMsgTextFits(e->text, kinds)) return fn(data, e->text);
+    // A text that would read arguments the caller does not pass is as good as absent.
+    cacheRelease(e);
   }
-  if (found < 0) {
-    if (!isLibName(file->name) && g_debug) {
-      // The text stands in for a message, which callers may use as a format: a "%" of the
-      // path is written "%%" so that it comes out as itself.
-      char path[2 * ZN_PATH_BUF], *to = path;
-      for (const char *from = f->path; *from; ++from)
-        if ((*to++ = *from) == '%') *to++ = '%';
-      *to = 0;
-      char text[sizeof path + 100];
-      std::snprintf(text, sizeof text,
-                    "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021,
-                    number, path, "", "");
-      return fn(data, text);
-    }
-    raiseLookupFailure(file, 1021, number);
+  if (!isLibName(file->name) && g_debug) {
+    // The text stands in for a message, which callers may use as a format: a "%" of the
+    // path is written "%%" so that it comes out as itself.
+    char path[2 * ZN_PATH_BUF], *to = path;
+    for (const char *from = f->path; *from; ++from)
+      if ((*to++ = *from) == '%') *to++ = '%';
+    *to = 0;
+    char text[sizeof path + 100];
+    std::snprintf(text, sizeof text,
+                  "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021,
+                  number, path, "", "");
+    return fn(data, text);
   }
-  const int32_t position = f->index[3 * found + 1], length = f->index[3 * found + 2];
-  if (length < 0 || znDufsBSeek(f->data, position, SEEK_SET) != 0)
-    raiseLookupFailure(file, 1022, number);
-  // A damaged entry may claim more text than the file holds: that is a short text, found
-  // before a buffer of the claimed length is made.
-  if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
-  CacheEntry *e = cacheTake(file, number, length);
-  if (znDufsBRead(f->data, e->text, length, ZN_DUFSB_RAW, 0) != length) {
-    e->file = nullptr;
-    raiseLookupFailure(file, 1023, number);
+  raiseLookupFailure(file, 1021, number);
+}
+
+void znMsgFileExpect(znMsgFileT *file, const znMsgArgsT *table, int32_t count) {
+  checkOpen(file, "znMsgFileExpect");
+  dropExpect(file);
+  cacheForget(file);  // texts read before were not checked against the new table
+  if (!table || count <= 0) return;
+  auto *copy = static_cast<znMsgArgsT *>(
+      znMemAlloc(static_cast<DWORD>(count) * sizeof(znMsgArgsT), kTypeName));
+  for (int32_t i = 0; i < count; ++i) {
+    copy[i].number = table[i].number;
+    copy[i].kinds = znStrDup(table[i].kinds ? table[i].kinds : "");
   }
-  e->text[length] = 0;
-  return fn(data, e->text);
+  std::sort(copy, copy + count,
+            [](const znMsgArgsT &a, const znMsgArgsT &b) { return a.number < b.number; });
+  file->expect = copy;
+  file->expectCount = count;
+  file->expectOwned = true;
+}
+
+int znMsgTextFits(const char *text, const char *kinds) {
+  if (!text || !kinds) return 0;
+  FitScan scan;
+  scan.kinds = kinds;
+  scan.given = static_cast<int32_t>(std::strlen(kinds));
+  // A text without conversions needs no parse (and an empty one yields no segment).
+  if (!std::strchr(text, '%')) return 1;
+  return znFmtParse(text, fitSegment, &scan) != 0 && scan.fits ? 1 : 0;
+}
+
+const znMsgArgsT *znMsgLibArgs(int32_t *count) {
+  if (count) *count = kLibArgsCount;
+  return kLibArgs;
 }
 
 int znMsgGenerateVa(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data,
@@ -545,10 +916,15 @@ const char *znMsgFormatVa(znMsgFileT *file, int32_t number, va_list args) {
   for (;;) {
     va_list ap;
     va_copy(ap, args);
-    const int cut = znMsgGenerateVa(file, number, intoMessageBuffer, nullptr, ap);
+    size_t needed = 0;
+    const int cut = znMsgGenerateVa(file, number, intoMessageBuffer, &needed, ap);
     va_end(ap);
     if (cut != 1) break;
-    g_msgCap += 256;
+    // Straight to the size the text needs, in whole steps of 256 bytes: the size that
+    // growing step by step would reach, with one more generation instead of one per step.
+    if (needed > static_cast<size_t>(INT32_MAX) - 256)
+      for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
+    g_msgCap = static_cast<int32_t>((needed + 255) / 256 * 256);
     g_msgBuf = static_cast<char *>(
         znMemRealloc(g_msgBuf, static_cast<DWORD>(g_msgCap), "znStaticBuffer"));
   }

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,10 +28,15 @@ struct znMsgCmp {
   bool hasIdentity = false, hasVersionName = false;
   int32_t version[3] = {0, 0, 0};
   std::map<int32_t, std::string> messages;
-  std::map<int32_t, std::string> where;  // "file:line" of each message, for duplicates
+  // "file:line" of each definition, for repeats; the special numbers (identity -1, version
+  // name -2, version 0) are kept here too.
+  std::map<int32_t, std::string> where;
+  std::map<int32_t, std::string> names;  // the source's name of each definition
 };
 
 namespace {
+
+constexpr int kNamesEntry = 8;  // header entry: position of the names, 0 for none
 
 int fail(char *err, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 int fail(char *err, size_t cap, const char *fmt, ...) {
@@ -137,6 +144,33 @@ long definedNumber(const char *line) {
   return std::strtol(p, nullptr, 10);
 }
 
+// The name of a definition line (the token after "define").
+std::string definedName(const char *line) {
+  const char *p = std::strstr(line, "define") + 6;
+  while (*p == ' ' || *p == '\t') ++p;
+  const char *end = p;
+  while (*end && *end != ' ' && *end != '\t') ++end;
+  return std::string(p, end);
+}
+
+bool validName(const char *name) {
+  if (!std::isalpha(static_cast<unsigned char>(*name)) && *name != '_') return false;
+  for (const char *p = name; *p; ++p)
+    if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
+  return std::strlen(name) <= ZN_MSGCMP_MAXSTRING;
+}
+
+// The library reads each version part from at most this many digits (and so would cut a
+// longer one without a word): refused here instead.
+bool versionDigitsFit(const char *version) {
+  int run = 0;
+  for (const char *p = version; *p; ++p) {
+    run = std::isdigit(static_cast<unsigned char>(*p)) ? run + 1 : 0;
+    if (run > ZN_MSGCMP_MAXDIGITS) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 znMsgCmpT *znMsgCmpCreate(void) { return new znMsgCmp; }
@@ -144,24 +178,32 @@ znMsgCmpT *znMsgCmpCreate(void) { return new znMsgCmp; }
 void znMsgCmpFree(znMsgCmpT *cmp) { delete cmp; }
 
 int znMsgCmpSetIdentity(znMsgCmpT *cmp, const char *identity) {
-  if (!cmp || !identity || std::strlen(identity) > 32000) return -1;
+  if (!cmp || !identity || std::strlen(identity) > ZN_MSGCMP_MAXSTRING) return -1;
   cmp->identity = identity;
   cmp->hasIdentity = true;
   return 0;
 }
 
 int znMsgCmpSetVersionName(znMsgCmpT *cmp, const char *versionName) {
-  if (!cmp || !versionName || std::strlen(versionName) > 32000) return -1;
+  if (!cmp || !versionName || std::strlen(versionName) > ZN_MSGCMP_MAXSTRING) return -1;
   cmp->versionName = versionName;
   cmp->hasVersionName = true;
   return 0;
 }
 
 int znMsgCmpSetVersion(znMsgCmpT *cmp, int32_t major, int32_t minor, int32_t patch) {
-  if (!cmp || major < 0 || minor < 0 || patch < 0) return -1;
+  if (!cmp || major < 0 || minor < 0 || patch < 0 || major > ZN_MSGCMP_MAXPART ||
+      minor > ZN_MSGCMP_MAXPART || patch > ZN_MSGCMP_MAXPART)
+    return -1;
   cmp->version[0] = major;
   cmp->version[1] = minor;
   cmp->version[2] = patch;
+  return 0;
+}
+
+int znMsgCmpSetName(znMsgCmpT *cmp, int32_t number, const char *name) {
+  if (!cmp || !name || !validName(name)) return -1;
+  cmp->names[number] = name;
   return 0;
 }
 
@@ -183,8 +225,18 @@ int znMsgCmpAdd(znMsgCmpT *cmp, int32_t number, const char *text, char *err, siz
 
 int znMsgCmpReadSource(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
   if (!cmp || !path) return fail(err, errcap, "no catalogue or no source");
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return fail(err, errcap, "%s: cannot open the source", path);
+  const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return fail(err, errcap, "%s: cannot read the source", path);
+  return znMsgCmpReadText(cmp, source.data(), source.size(), path, err, errcap);
+}
+
+int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const char *path,
+                     char *err, size_t errcap) {
+  if (!cmp || (!source && length)) return fail(err, errcap, "no catalogue or no source");
+  if (!path) path = "(text)";
+  std::istringstream in(std::string(source ? source : "", length));
   std::string line;
   char why[400];
   for (long lineNo = 1; std::getline(in, line); ++lineNo) {
@@ -204,24 +256,38 @@ int znMsgCmpReadSource(znMsgCmpT *cmp, const char *path, char *err, size_t errca
       return fail(err, errcap, "%s:%ld: comment is not closed on its line", path, lineNo);
     const long number = definedNumber(l);
     const std::string at = std::string(path) + ":" + std::to_string(lineNo);
-    if (number == -1) {
-      znMsgCmpSetIdentity(cmp, text.data());
-    } else if (number == -2) {
-      znMsgCmpSetVersionName(cmp, text.data());
-    } else if (number == 0) {
-      int v[3];
-      znMsgParseVersion(l, &v[0], &v[1], &v[2]);
-      if (v[0] < 0 || v[1] < 0 || v[2] < 0)
-        return fail(err, errcap, "%s:%ld: version is not of the form major.minor.patch", path,
-                    lineNo);
-      znMsgCmpSetVersion(cmp, v[0], v[1], v[2]);
+    if (number <= 0) {
+      const char *what = number == -1 ? "identity" : number == -2 ? "version name" : "version";
+      const auto first = cmp->where.find(static_cast<int32_t>(number));
+      if (first != cmp->where.end())
+        return fail(err, errcap, "%s:%ld: %s defined twice (first at %s)", path, lineNo, what,
+                    first->second.c_str());
+      if (number == 0) {
+        if (!versionDigitsFit(text.data()))
+          return fail(err, errcap, "%s:%ld: a version part has more than %d digits", path,
+                      lineNo, ZN_MSGCMP_MAXDIGITS);
+        int v[3];
+        znMsgParseVersion(l, &v[0], &v[1], &v[2]);
+        if (v[0] < 0 || v[1] < 0 || v[2] < 0)
+          return fail(err, errcap, "%s:%ld: version is not of the form major.minor.patch", path,
+                      lineNo);
+        znMsgCmpSetVersion(cmp, v[0], v[1], v[2]);
+      } else if (std::strlen(text.data()) > ZN_MSGCMP_MAXSTRING) {
+        return fail(err, errcap, "%s:%ld: %s is longer than the %d bytes a catalogue holds",
+                    path, lineNo, what, ZN_MSGCMP_MAXSTRING);
+      } else if (number == -1) {
+        znMsgCmpSetIdentity(cmp, text.data());
+      } else {
+        znMsgCmpSetVersionName(cmp, text.data());
+      }
     } else if (number > 0x7fffffffL) {
       return fail(err, errcap, "%s:%ld: message number out of range", path, lineNo);
     } else {
       if (znMsgCmpAdd(cmp, static_cast<int32_t>(number), text.data(), why, sizeof why) != 0)
         return fail(err, errcap, "%s:%ld: %s", path, lineNo, why);
-      cmp->where[static_cast<int32_t>(number)] = at;
     }
+    cmp->where[static_cast<int32_t>(number)] = at;
+    cmp->names[static_cast<int32_t>(number)] = definedName(l);
   }
   return 0;
 }
@@ -243,6 +309,14 @@ int znMsgCmpWrite(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
     index.push_back(static_cast<int32_t>(text.size() + 1));
     data.insert(data.end(), text.begin(), text.end());
     data.push_back(0);
+  }
+  if (!cmp->names.empty()) {
+    putLE(data, 4 * kNamesEntry, static_cast<int32_t>(data.size()));
+    appendLE(data, static_cast<int32_t>(cmp->names.size()));
+    for (const auto &[number, name] : cmp->names) {
+      appendLE(data, number);
+      appendString(data, name);
+    }
   }
   putLE(data, 4 * 4, static_cast<int32_t>(data.size()));
   appendLE(data, static_cast<int32_t>(cmp->messages.size()));
@@ -285,26 +359,55 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
         if (count && znDufsBRead(f, index.data(), count * 3, ZN_DUFSB_LONG, 1) != count * 3) {
           rc = fail(err, errcap, "%s: index shorter than its count", path);
         } else {
-          auto readString = [&](int32_t position, std::string &out) {
+          // A counted string where the file stands.
+          auto readHere = [&](std::string &out) {
             int16_t n = 0;
-            if (position <= 0 || znDufsBSeek(f, position, SEEK_SET) != 0 ||
-                znDufsBRead(f, &n, 1, ZN_DUFSB_SHORT, 1) != 1 || n <= 0)
-              return false;
+            if (znDufsBRead(f, &n, 1, ZN_DUFSB_SHORT, 1) != 1 || n <= 0) return false;
             std::vector<char> s(static_cast<size_t>(n) + 1);
             if (znDufsBRead(f, s.data(), n, ZN_DUFSB_RAW, 0) != n) return false;
             s[n] = 0;
             out = s.data();
             return true;
           };
+          auto readString = [&](int32_t position, std::string &out) {
+            return position > 0 && znDufsBSeek(f, position, SEEK_SET) == 0 && readHere(out);
+          };
+          // The source's names, when the writer kept them; made from the numbers otherwise.
+          std::map<int32_t, std::string> names;
+          int32_t named = 0;
+          if (header[kNamesEntry] <= 0) {
+            put(data, "/* This catalogue does not store the names of its definitions; each is "
+                      "named after its number. */");
+          } else if (znDufsBSeek(f, header[kNamesEntry], SEEK_SET) != 0 ||
+                     znDufsBRead(f, &named, 1, ZN_DUFSB_LONG, 1) != 1 || named < 0 ||
+                     named > count + 3) {
+            rc = fail(err, errcap, "%s: bad position or count of the names", path);
+          } else {
+            std::string name;
+            for (int32_t i = 0; i < named && rc == 0; ++i) {
+              int32_t number = 0;
+              if (znDufsBRead(f, &number, 1, ZN_DUFSB_LONG, 1) != 1 || !readHere(name) ||
+                  !validName(name.c_str()))
+                rc = fail(err, errcap, "%s: name %d of the names cannot be read", path, i + 1);
+              else
+                names[number] = name;
+            }
+          }
+          auto nameOf = [&](int32_t number, const std::string &made) {
+            const auto it = names.find(number);
+            return it != names.end() ? it->second : made;
+          };
           std::string s;
-          if (readString(header[6], s))
-            put(data, ("#define ZNMSG_IDENTITY -1 /* " + quote(s.c_str()) + " */").c_str());
-          if (readString(header[7], s))
-            put(data, ("#define ZNMSG_VERSION_NAME -2 /* " + quote(s.c_str()) + " */").c_str());
-          char line[128];
-          std::snprintf(line, sizeof line, "#define ZNMSG_VERSION 0 /* \"%d.%d.%d\" */",
-                        header[1], header[2], header[3]);
-          put(data, line);
+          if (rc == 0 && readString(header[6], s))
+            put(data, ("#define " + nameOf(-1, "ZNMSG_IDENTITY") + " -1 /* " + quote(s.c_str()) +
+                       " */").c_str());
+          if (rc == 0 && readString(header[7], s))
+            put(data, ("#define " + nameOf(-2, "ZNMSG_VERSION_NAME") + " -2 /* " +
+                       quote(s.c_str()) + " */").c_str());
+          char line[64];
+          std::snprintf(line, sizeof line, " 0 /* \"%d.%d.%d\" */", header[1], header[2],
+                        header[3]);
+          if (rc == 0) put(data, ("#define " + nameOf(0, "ZNMSG_VERSION") + line).c_str());
           for (int32_t i = 0; i < count && rc == 0; ++i) {
             const int32_t number = index[3 * i], position = index[3 * i + 1],
                           length = index[3 * i + 2];
@@ -318,8 +421,8 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
               break;
             }
             text[length] = 0;
-            std::string l = "#define ZNMSG_" + std::to_string(number) + " " +
-                            std::to_string(number) + " /* " + quote(text.data()) + " */";
+            std::string l = "#define " + nameOf(number, "ZNMSG_" + std::to_string(number)) +
+                            " " + std::to_string(number) + " /* " + quote(text.data()) + " */";
             put(data, l.c_str());
           }
         }

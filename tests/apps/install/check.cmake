@@ -26,10 +26,11 @@ endfunction()
 
 run("cmake --install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix})
 
-foreach(f lib/libtolven73.so lib/libtolven32.so lib/libznlib.so lib/libznlib32.so share/znlib.zmb
+foreach(f lib/libtolven73.so lib/libtolven32.so lib/libznlib.so lib/libznlib32.so share/tolven/znlib.zmb
           share/tolven/help/amolic.hlp bin/tolven-reg bin/zncatc bin/korvel bin/penmoor
           include/tolven/CustomFrameWnd.h include/znlib/znlib.h
           lib/cmake/tolven/tolvenConfig.cmake lib/cmake/znlib/znlibConfig.cmake
+          lib/cmake/znlib/ZnCatalogue.cmake
           lib/pkgconfig/tolven.pc lib/pkgconfig/znlib.pc)
   if(NOT EXISTS ${prefix}/${f})
     message(FATAL_ERROR "install test: the installed tree lacks ${f}")
@@ -56,6 +57,16 @@ string(FIND "${out}" "Ambrel Office 7.3, ${installed}" lib_at)
 if(tool_at EQUAL -1 OR lib_at EQUAL -1)
   message(FATAL_ERROR "install test: ambrel-demo --version does not name its own version and the "
                       "installed library ${installed}:\n${out}")
+endif()
+
+# A tool's catalogue compiled at build time by the package's zn_add_catalogue.
+run("configuring a catalogue" ${CMAKE_COMMAND} -S ${CMAKE_CURRENT_LIST_DIR}/catalogue
+    -B ${WORK}/catalogue -G Ninja -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    -DCMAKE_C_COMPILER=${CC} -DCMAKE_CXX_COMPILER=${CXX})
+run("building a catalogue" ${CMAKE_COMMAND} --build ${WORK}/catalogue)
+run("zncatc --dump" ${prefix}/bin/zncatc --dump ${WORK}/catalogue/consumer.zmb)
+if(NOT out MATCHES "#define CONSUMER_HELLO 1 /\\* \"\\[I\\] Hello from %s.\" \\*/")
+  message(FATAL_ERROR "install test: the catalogue built by zn_add_catalogue dumps as\n${out}")
 endif()
 
 # A C program of znlib, compiled and linked only by what pkg-config says.
