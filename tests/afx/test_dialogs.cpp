@@ -122,6 +122,48 @@ TEST_F(Dialogs, ControlsSitWhereDialogUnitsAndTheFontPutThem) {
   }
 }
 
+// A template for a dialog, control or font no screen shows makes no window at all (its pixels
+// would be gigabytes): creation fails as the platform reports it.  A large real one still opens.
+TEST_F(Dialogs, TemplatesLargerThanAnyScreenAreRefused) {
+  struct {
+    const char *what;
+    int cx, cy, points, controlCx, controlCy;
+  } cases[] = {
+      {"dialog", 32767, 32767, 8, 10, 10},
+      {"font", 40, 20, 12296, 10, 10},
+      {"control", 100, 60, 8, 32767, 32767},
+  };
+  for (const auto &c : cases) {
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, c.cx, c.cy, "Huge", "MS Sans Serif", c.points);
+    t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE, 0, 0, c.controlCx, c.controlCy);
+    CDialog modeless;
+    SetLastError(0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(modeless.CreateIndirect(t.Bytes().data())) << c.what;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("larger than any screen"), std::string::npos) << c.what;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA) << c.what;
+    EXPECT_EQ(modeless.m_hWnd, nullptr) << c.what;
+
+    CDialog modal;
+    modal.InitModalIndirect(t.Bytes().data());
+    SetLastError(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(modal.DoModal(), -1) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA) << c.what;
+  }
+
+  TemplateBuilder large(WS_POPUP, 0, 0, 300, 150, "Large", "MS Sans Serif", 48);
+  large.Control("STATIC", "Big text", 200, WS_CHILD | WS_VISIBLE, 0, 0, 300, 20);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(large.Bytes().data()));
+  CRect client, du(0, 0, 300, 150);
+  dlg.GetClientRect(&client);
+  dlg.MapDialogRect(&du);
+  EXPECT_EQ(client, du);
+  dlg.DestroyWindow();
+}
+
 TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {
   CSample dlg;
   ASSERT_TRUE(Open(dlg));

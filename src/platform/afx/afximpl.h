@@ -24,6 +24,15 @@ class QMdiSubWindow;
 
 namespace tolven::afx {
 
+// What any screen shows, with room to spare: the largest panels made are 15360 by 8640
+// pixels, and 16384 is the widest surface common graphics hardware draws.  No window grows
+// beyond kMaxWindowExtent either way (its pixels are kept in memory: 32767 by 32767 would be
+// gigabytes), and a dialog template that asks for a larger dialog or control, or for a font
+// whose letters would be taller than that (an em of 16384 pixels at 96 dots an inch), is
+// refused.
+constexpr int kMaxWindowExtent = 16384;  // pixels
+constexpr int kMaxFontPoints = 12288;    // points
+
 enum class Kind { Plain, Frame, MdiClient, MdiChild, Dialog, Button, Edit, ListBox, ComboBox, Static };
 
 struct Window {

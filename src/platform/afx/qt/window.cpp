@@ -321,6 +321,8 @@ Window *CreateWindowRecord(const CREATESTRUCT &cs) {
     return nullptr;
   }
   Tag(w->widget, w);
+  // However a window is sized, it keeps to what a screen shows (its pixels are kept in memory).
+  w->widget->setMaximumSize(kMaxWindowExtent, kMaxWindowExtent);
   if (!child && w->kind != Kind::MdiChild) w->widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
   if (w->kind == Kind::MdiChild) w->widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
   if (w->style & WS_DISABLED) w->widget->setEnabled(false);
