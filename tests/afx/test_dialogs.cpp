@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 
@@ -161,6 +162,41 @@ TEST_F(Dialogs, TemplatesLargerThanAnyScreenAreRefused) {
   dlg.GetClientRect(&client);
   dlg.MapDialogRect(&du);
   EXPECT_EQ(client, du);
+  dlg.DestroyWindow();
+}
+
+// Text that is not UTF-8 is the platform's code page: Latin-1 and the Windows-1252 letters
+// in 0x80-0x9F show as their characters in a list, a static and a title; UTF-8 stays UTF-8.
+TEST_F(Dialogs, TextInAnyEncodingShowsItsCharacters) {
+  const struct {
+    const char *given, *shown;  // bytes from the program; UTF-8 of what Qt shows
+  } cases[] = {
+      {"r\xe9seau", "r\xc3\xa9seau"},                                    // Latin-1
+      {"\x93net\x94 \x80 5\x85 \x8a\x9f", "\u201cnet\u201d \u20ac 5\u2026 \u0160\u0178"},  // Windows-1252
+      {"r\xc3\xa9seau \xe2\x82\xac", "r\xc3\xa9seau \xe2\x82\xac"},                // UTF-8
+      {"\xc0\xaf \xed\xa0\x80", "\u00c0\u00af \u00ed\u00a0\u20ac"},             // overlong, surrogate: not UTF-8
+  };
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Encodings");
+  t.Control("STATIC", "", 200, WS_CHILD | WS_VISIBLE, 0, 0, 100, 10)
+      .Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE, 0, 12, 100, 40);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
+  for (const auto &c : cases) {
+    const QString shown = QString::fromUtf8(c.shown);
+    list->ResetContent();
+    list->AddString(c.given);
+    EXPECT_EQ(State(list).items, std::vector<std::string>{c.shown}) << c.given;
+    dlg.SetDlgItemText(200, c.given);
+    dlg.SetWindowText(c.given);
+    bool label = false, title = false;
+    for (QWidget *widget : QApplication::allWidgets()) {
+      if (auto *l = qobject_cast<QLabel *>(widget); l && l->text() == shown) label = true;
+      if (widget->isWindow() && widget->windowTitle() == shown) title = true;
+    }
+    EXPECT_TRUE(label) << c.given;
+    EXPECT_TRUE(title) << c.given;
+  }
   dlg.DestroyWindow();
 }
 

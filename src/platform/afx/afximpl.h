@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QString>
 #include <QRect>
 #include <QWidget>
 
@@ -75,6 +76,9 @@ inline HWND H(Window *w) { return w ? w->handle : nullptr; }
 void Register(Window *w);  // gives the record its handle
 
 // ---- the presenter ----
+// Text from the program for Qt: well-formed UTF-8 as it stands, anything else as
+// Windows-1252, the platform's own code page (len -1: up to the terminating zero).
+QString ToQt(const char *text, int len = -1);
 void EnsureApplication();     // creates the QApplication when no one has
 bool Interactive();           // a person can answer (a real display, not offscreen/minimal)
 QWidget *ParentWidgetFor(HWND parent);

@@ -207,7 +207,7 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
     return RefuseTemplate(t, "its " + std::to_string(t.pointSize) + "-point font is larger than any screen (at most " +
                                  std::to_string(kMaxFontPoints) + " points)");
   EnsureApplication();
-  QFont font(QString::fromUtf8(t.face.c_str()));
+  QFont font(ToQt(t.face.c_str()));
   font.setPointSize(t.pointSize > 0 ? t.pointSize : 8);
   // Measured before any window exists, so that a refused template leaves nothing behind.
   int baseX = 0, baseY = 0;
