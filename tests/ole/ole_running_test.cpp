@@ -187,12 +187,17 @@ TEST_F(Running, OnlyTheRegisteredProgramIsCalled) {
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(std::string::npos, said.find(tolven::ole::BusNameOfClass(kClsid))) << said;
   EXPECT_NE(std::string::npos, said.find(impostor.path)) << said;
+  // With no program registered at all, nobody is the right one.
+  char clsidText[40];
+  StringFromGUID2(kClsid, clsidText, sizeof clsidText);
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsidText + "\\LocalServer32").c_str()));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(E_ACCESSDENIED, GetActiveObject(kClsid, nullptr, &active));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("no program is registered"));
   impostor.Stop();
 
   const std::string link = tolven::test::FreshDir("linked") + "/test server";
   ASSERT_EQ(0, symlink(OLE_TEST_SERVER, link.c_str()));
-  char clsidText[40];
-  StringFromGUID2(kClsid, clsidText, sizeof clsidText);
   RegisterCommand(clsidText, ("\"" + link + "\" /Extra").c_str());
   IDispatch *app = Create(kClsid, &hr);
   ASSERT_NE(nullptr, app) << std::hex << hr;

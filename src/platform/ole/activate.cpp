@@ -41,9 +41,12 @@ std::string HostFile(const std::string &platformPath) {
   return host;
 }
 
-std::string RealPath(const std::string &host) {
+// Empty when the path leads nowhere, with the reason in *error.
+std::string RealPath(const std::string &host, int *error = nullptr) {
   char real[PATH_MAX];
-  return ::realpath(host.c_str(), real) ? std::string(real) : std::string();
+  if (::realpath(host.c_str(), real)) return real;
+  if (error) *error = errno;
+  return {};
 }
 
 // The host file of a command's program, found as a command line's program is: a name with a
@@ -109,10 +112,11 @@ HRESULT CheckPeer(const QDBusConnection &bus, REFCLSID clsid, const QString &own
     return Refuse(E_ACCESSDENIED, "the program that owns the bus name " + name + " cannot be told");
   const pid_t pid = pid_t(reply.arguments().first().toUInt());
   if (pid == ::getpid()) return S_OK;
-  std::string found = RealPath("/proc/" + std::to_string(pid) + "/exe");
+  int error = 0;
+  std::string found = RealPath("/proc/" + std::to_string(pid) + "/exe", &error);
   // An owner on its way out has no program any more, and the bus has not seen it leave yet:
   // wait until it has, so that whoever comes next finds the name free.
-  if (found.empty() && errno == ENOENT) {
+  if (found.empty() && error == ENOENT) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs());
     while (NameOwner(bus, BusName(clsid)) == owner && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -121,9 +125,13 @@ HRESULT CheckPeer(const QDBusConnection &bus, REFCLSID clsid, const QString &own
   if (found.empty()) found = "process " + std::to_string(pid) + " (its program cannot be read)";
   std::string command, registered;
   const HRESULT hr = RegisteredServer(clsid, &command, &registered);
-  if (FAILED(hr))
+  if (hr == REGDB_E_CLASSNOTREG)
     return Refuse(E_ACCESSDENIED, "the bus name " + name + " is owned by " + found +
                                       ", but no program is registered for the class");
+  if (FAILED(hr))
+    return Refuse(E_ACCESSDENIED, "the bus name " + name + " is owned by " + found +
+                                      ", but the program registered for the class (" + command +
+                                      ") is not found");
   if (found != registered)
     return Refuse(E_ACCESSDENIED, "the bus name " + name + " is owned by " + found +
                                       ", not by the registered program " + registered);
