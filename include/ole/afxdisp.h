@@ -45,6 +45,9 @@ class TOLVEN_EXPORT COleException : public CException {
   static SCODE PASCAL Process(const CException *pAnyException);
 
   SCODE m_sc;
+  // What the layer knows beyond the code (which server was refused, and why); empty when
+  // the code says it all.  GetErrorMessage adds it to the code's text.
+  CString m_strDescription;
 };
 
 class TOLVEN_EXPORT COleDispatchException : public CException {
@@ -79,7 +82,9 @@ class TOLVEN_EXPORT COleDispatchDriver {
   const COleDispatchDriver &operator=(const COleDispatchDriver &dispatchSrc);
 
   // Binds to a server of the class, started when none runs; FALSE (and pError->m_sc) when
-  // the class is not registered or no server answers.
+  // the class is not registered or no server answers, and E_ACCESSDENIED (with the bus name
+  // and the program found in pError->m_strDescription) when the program that owns the
+  // class's bus name is not the one registered for the class.
   BOOL CreateDispatch(REFCLSID clsid, COleException *pError = nullptr);
   BOOL CreateDispatch(LPCSTR lpszProgID, COleException *pError = nullptr);
 

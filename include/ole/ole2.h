@@ -41,13 +41,17 @@ TOLVEN_API LPVOID CoTaskMemAlloc(SIZE_T cb);
 TOLVEN_API void CoTaskMemFree(LPVOID pv);
 
 /* The running server of a class: S_OK and a reference, or MK_E_UNAVAILABLE when none runs
- * (also when the session bus cannot be reached). */
+ * (also when the session bus cannot be reached).  E_ACCESSDENIED when the program that owns
+ * the class's bus name is not the class's registered LocalServer32 program (nor the calling
+ * process); such an owner is never called, here or by CoCreateInstance. */
 TOLVEN_API HRESULT GetActiveObject(REFCLSID rclsid, LPVOID pvReserved, IUnknown **ppunk);
 
 /* A reference to the application object of a server of the class: the running one, or one
  * started from LocalServer32 and waited for (TOLVEN_OLE_TIMEOUT_MS).  REGDB_E_CLASSNOTREG
  * without a LocalServer32 command, CO_E_SERVER_EXEC_FAILURE when the program cannot be run or
- * does not appear on the bus in time, CLASS_E_NOAGGREGATION with an outer object. */
+ * does not appear on the bus in time, E_ACCESSDENIED as for GetActiveObject,
+ * CLASS_E_NOAGGREGATION with an outer object.  The program started is exactly the one the
+ * owner of the name is checked against. */
 TOLVEN_API HRESULT CoCreateInstance(REFCLSID rclsid, LPUNKNOWN pUnkOuter, DWORD dwClsContext,
                                     REFIID riid, LPVOID *ppv);
 

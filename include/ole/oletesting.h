@@ -10,7 +10,8 @@ namespace tolven::ole::testing {
 
 /* Starts `dbus-daemon --session` on a socket of its own and points DBUS_SESSION_BUS_ADDRESS
  * at it; the destructor stops the daemon (servers on it lose the bus and end) and puts the
- * variable back as it was.  ok() tells whether the daemon came up. */
+ * variable back as it was.  The daemon also ends when the thread that made it ends first (a
+ * crashed or interrupted program leaves no bus behind).  ok() tells whether it came up. */
 class PrivateBus {
  public:
   PrivateBus();

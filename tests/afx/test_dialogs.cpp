@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
 
@@ -120,6 +121,83 @@ TEST_F(Dialogs, ControlsSitWhereDialogUnitsAndTheFontPutThem) {
     EXPECT_EQ(du, CRect(0, 0, baseX, baseY));
     dlg.DestroyWindow();
   }
+}
+
+// A template for a dialog, control or font no screen shows makes no window at all (its pixels
+// would be gigabytes): creation fails as the platform reports it.  A large real one still opens.
+TEST_F(Dialogs, TemplatesLargerThanAnyScreenAreRefused) {
+  struct {
+    const char *what;
+    int cx, cy, points, controlCx, controlCy;
+  } cases[] = {
+      {"dialog", 32767, 32767, 8, 10, 10},
+      {"font", 40, 20, 12296, 10, 10},
+      {"control", 100, 60, 8, 32767, 32767},
+  };
+  for (const auto &c : cases) {
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, c.cx, c.cy, "Huge", "MS Sans Serif", c.points);
+    t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE, 0, 0, c.controlCx, c.controlCy);
+    CDialog modeless;
+    SetLastError(0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(modeless.CreateIndirect(t.Bytes().data())) << c.what;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("larger than any screen"), std::string::npos) << c.what;
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA) << c.what;
+    EXPECT_EQ(modeless.m_hWnd, nullptr) << c.what;
+
+    CDialog modal;
+    modal.InitModalIndirect(t.Bytes().data());
+    SetLastError(0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(modal.DoModal(), -1) << c.what;
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA) << c.what;
+  }
+
+  TemplateBuilder large(WS_POPUP, 0, 0, 300, 150, "Large", "MS Sans Serif", 48);
+  large.Control("STATIC", "Big text", 200, WS_CHILD | WS_VISIBLE, 0, 0, 300, 20);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(large.Bytes().data()));
+  CRect client, du(0, 0, 300, 150);
+  dlg.GetClientRect(&client);
+  dlg.MapDialogRect(&du);
+  EXPECT_EQ(client, du);
+  dlg.DestroyWindow();
+}
+
+// Text that is not UTF-8 is the platform's code page: Latin-1 and the Windows-1252 letters
+// in 0x80-0x9F show as their characters in a list, a static and a title; UTF-8 stays UTF-8.
+TEST_F(Dialogs, TextInAnyEncodingShowsItsCharacters) {
+  const struct {
+    const char *given, *shown;  // bytes from the program; UTF-8 of what Qt shows
+  } cases[] = {
+      {"r\xe9seau", "r\xc3\xa9seau"},                                    // Latin-1
+      {"\x93net\x94 \x80 5\x85 \x8a\x9f", "\u201cnet\u201d \u20ac 5\u2026 \u0160\u0178"},  // Windows-1252
+      {"r\xc3\xa9seau \xe2\x82\xac", "r\xc3\xa9seau \xe2\x82\xac"},                // UTF-8
+      {"\xc0\xaf \xed\xa0\x80", "\u00c0\u00af \u00ed\u00a0\u20ac"},             // overlong, surrogate: not UTF-8
+  };
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Encodings");
+  t.Control("STATIC", "", 200, WS_CHILD | WS_VISIBLE, 0, 0, 100, 10)
+      .Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE, 0, 12, 100, 40);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
+  for (const auto &c : cases) {
+    const QString shown = QString::fromUtf8(c.shown);
+    list->ResetContent();
+    list->AddString(c.given);
+    EXPECT_EQ(State(list).items, std::vector<std::string>{c.shown}) << c.given;
+    dlg.SetDlgItemText(200, c.given);
+    dlg.SetWindowText(c.given);
+    bool label = false, title = false;
+    for (QWidget *widget : QApplication::allWidgets()) {
+      if (auto *l = qobject_cast<QLabel *>(widget); l && l->text() == shown) label = true;
+      if (widget->isWindow() && widget->windowTitle() == shown) title = true;
+    }
+    EXPECT_TRUE(label) << c.given;
+    EXPECT_TRUE(title) << c.given;
+  }
+  dlg.DestroyWindow();
 }
 
 TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {

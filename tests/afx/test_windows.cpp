@@ -132,6 +132,39 @@ TEST(Placement, AWindowNeverShownTakesTheStoredRectangleExactly) {
   }
 }
 
+// However it is asked for (creation, moving, a damaged stored placement), a window keeps to
+// what a screen shows: 16384 pixels either way, its border aside.
+TEST(Placement, NoWindowGrowsBeyondAnyScreen) {
+  const std::function<void(CFrameWnd *)> ways[] = {
+      [](CFrameWnd *) {},
+      [](CFrameWnd *f) { f->SetWindowPos(nullptr, 0, 0, 60000, 50000, SWP_NOZORDER); },
+      [](CFrameWnd *f) { f->MoveWindow(0, 0, 32767, 32767); },
+      [](CFrameWnd *f) {
+        WINDOWPLACEMENT wp;
+        ASSERT_TRUE(f->GetWindowPlacement(&wp));
+        wp.showCmd = SW_SHOWNORMAL;
+        wp.rcNormalPosition = RECT{0, 0, 100000, 90000};
+        ASSERT_TRUE(f->SetWindowPlacement(&wp));
+      },
+  };
+  int way = 0;
+  for (const auto &grow : ways) {
+    auto *f = new CFrameWnd;
+    ASSERT_TRUE(f->Create(nullptr, "Huge", WS_OVERLAPPEDWINDOW, way ? CRect(0, 0, 300, 200) : CRect(0, 0, 70000, 70000)));
+    grow(f);
+    CRect r, client;
+    f->GetWindowRect(&r);
+    f->GetClientRect(&client);
+    EXPECT_GT(client.Width(), 0) << way;
+    EXPECT_LE(client.Width(), 16384) << way;
+    EXPECT_LE(client.Height(), 16384) << way;
+    EXPECT_LE(r.Width(), 16384 + 64) << way;  // its border aside
+    EXPECT_LE(r.Height(), 16384 + 64) << way;
+    f->DestroyWindow();
+    ++way;
+  }
+}
+
 // A tool that restores its placement at its first WM_SHOWWINDOW.
 class CRestoringFrame : public CFrameWnd {
  public:

@@ -3,6 +3,7 @@
 #include "oletest.h"
 
 #include <ole/afxdisp.h>
+#include <ole/oleserver.h>
 
 #include <climits>
 #include <cstdlib>
@@ -196,4 +197,33 @@ TEST(AfxOleInit, InitialisesTheThreadOnce) {
   EXPECT_TRUE(AfxOleInit());
   EXPECT_TRUE(AfxOleInit());
   EXPECT_EQ(MK_E_UNAVAILABLE, GetActiveObject(kClsid, nullptr, &unknown));
+}
+
+// A program that owns the class's bus name without being the registered one is not bound to,
+// and the exception says which name and which program.
+TEST_F(BusTest, ImpostorIsRefusedWithTheNameAndProgramFound) {
+  Impostor impostor;
+  ASSERT_TRUE(impostor.Serving());
+  testing::internal::CaptureStderr();
+  COleDispatchDriver driver;
+  COleException error;
+  EXPECT_FALSE(driver.CreateDispatch(kProgId, &error));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(nullptr, driver.m_lpDispatch);
+  EXPECT_EQ(E_ACCESSDENIED, error.m_sc);
+  char text[512];
+  ASSERT_TRUE(error.GetErrorMessage(text, sizeof text));
+  const std::string message = text;
+  EXPECT_EQ(0u, message.find("Access is denied: ")) << message;
+  EXPECT_NE(std::string::npos, message.find(tolven::ole::BusNameOfClass(kClsid))) << message;
+  EXPECT_NE(std::string::npos, message.find(impostor.path)) << message;
+  EXPECT_NE(std::string::npos, message.find(OLE_TEST_SERVER)) << message;  // the registered one
+
+  // Once the name is free, the registered program is started and bound to.
+  impostor.Stop();
+  ASSERT_TRUE(driver.CreateDispatch(kProgId, &error)) << std::hex << error.m_sc;
+  LONG pid = 0;
+  driver.GetProperty(kPid, VT_I4, &pid);
+  EXPECT_NE(impostor.pid, pid);
+  EXPECT_GT(pid, 0);
 }

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 using namespace oletest;
 
@@ -168,6 +169,40 @@ TEST_F(Running, ServersThatCannotStartFailCleanly) {
     EXPECT_EQ(nullptr, Create(clsid, &hr));
     EXPECT_EQ(c.expected, hr) << c.clsid;
   }
+}
+
+// Whoever owns the class's bus name is called only when it runs the registered program: a copy
+// elsewhere is refused before any call.  The registered program is compared by its real path,
+// so a registration through a link, with arguments after it, is served.
+TEST_F(Running, OnlyTheRegisteredProgramIsCalled) {
+  Impostor impostor;
+  ASSERT_TRUE(impostor.Serving());
+  testing::internal::CaptureStderr();
+  IUnknown *active = nullptr;
+  EXPECT_EQ(E_ACCESSDENIED, GetActiveObject(kClsid, nullptr, &active));
+  EXPECT_EQ(nullptr, active);
+  HRESULT hr = S_OK;
+  EXPECT_EQ(nullptr, Create(kClsid, &hr));
+  EXPECT_EQ(E_ACCESSDENIED, hr);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(std::string::npos, said.find(tolven::ole::BusNameOfClass(kClsid))) << said;
+  EXPECT_NE(std::string::npos, said.find(impostor.path)) << said;
+  // With no program registered at all, nobody is the right one.
+  char clsidText[40];
+  StringFromGUID2(kClsid, clsidText, sizeof clsidText);
+  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsidText + "\\LocalServer32").c_str()));
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(E_ACCESSDENIED, GetActiveObject(kClsid, nullptr, &active));
+  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("no program is registered"));
+  impostor.Stop();
+
+  const std::string link = tolven::test::FreshDir("linked") + "/test server";
+  ASSERT_EQ(0, symlink(OLE_TEST_SERVER, link.c_str()));
+  RegisterCommand(clsidText, ("\"" + link + "\" /Extra").c_str());
+  IDispatch *app = Create(kClsid, &hr);
+  ASSERT_NE(nullptr, app) << std::hex << hr;
+  EXPECT_GT(IntProperty(app, kPid), 0);
+  app->Release();
 }
 
 TEST_F(Running, TableListsRunningServersAndTheirFailures) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "testserver.h"
+#include "../support/test_env.h"
 
 #include <ole/ole2.h>
 #include <ole/oletesting.h>
@@ -11,9 +12,11 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,6 +52,51 @@ inline bool ServerRunning() {
   unknown->Release();
   return true;
 }
+
+// Whether some program owns the class's bus name, asked of the bus alone (the running-object
+// table), so that no server is called.
+inline bool ClassOnBus(REFCLSID clsid) {
+  IRunningObjectTable *table = nullptr;
+  if (FAILED(GetRunningObjectTable(0, &table))) return false;
+  IEnumMoniker *list = nullptr;
+  bool found = false;
+  if (SUCCEEDED(table->EnumRunning(&list))) {
+    for (IMoniker *m = nullptr; list->Next(1, &m, nullptr) == S_OK; m->Release()) {
+      CLSID id;
+      if (SUCCEEDED(m->GetClassID(&id)) && IsEqualCLSID(id, clsid)) found = true;
+    }
+    list->Release();
+  }
+  table->Release();
+  return found;
+}
+
+// A copy of the test server at a path of its own: it takes the class's bus name like the
+// registered program would, but it is not that program.  Stopped and reaped when it goes.
+class Impostor {
+ public:
+  Impostor() {
+    path = tolven::test::FreshDir("impostor") + "/oletestserver";
+    std::error_code error;
+    std::filesystem::copy_file(OLE_TEST_SERVER, path, error);
+    chmod(path.c_str(), 0755);
+    char *argv[] = {const_cast<char *>(path.c_str()), nullptr};
+    if (!error && posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
+  }
+  ~Impostor() { Stop(); }
+  // Started, and the owner of the class's name.
+  bool Serving() const { return pid > 0 && Eventually([] { return ClassOnBus(kClsid); }); }
+  void Stop() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+    Eventually([] { return !ClassOnBus(kClsid); });
+  }
+
+  std::string path;
+  pid_t pid = -1;
+};
 
 inline VARIANT Text(const char *s) {
   VARIANT v;

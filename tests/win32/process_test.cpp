@@ -117,6 +117,25 @@ TEST_F(Processes, ChildGetsArgumentsDirectoryAndExactCommandLine) {
   EXPECT_EQ(r.cwd, base);  // the caller's directory
 }
 
+// The file an application name names is the one that runs: a planted "x" beside "x.exe" is
+// never tried in its place, and "y.exe" does not stand for a lone "y".
+TEST_F(Processes, ApplicationNameRunsExactlyThatFile) {
+  const std::string dir = base + "/d/my tools";
+  mkdir(dir.c_str(), 0777);
+  ASSERT_EQ(symlink(ProbeHostPath().c_str(), (dir + "/x.exe").c_str()), 0);
+  for (const char *planted : {"/x", "/y"}) {
+    ASSERT_TRUE(tolven::test::WriteFile(dir + planted, "#!/bin/sh\nexit 42\n"));
+    chmod((dir + planted).c_str(), 0755);
+  }
+  ASSERT_EQ(Run("D:\\my tools\\x.exe", "x.exe checked"), 0u) << GetLastError();
+  EXPECT_EQ(Read().args, (std::vector<std::string>{"x.exe", "checked"}));
+
+  EXPECT_EQ(Run("D:\\my tools\\y.exe", "y.exe"), ~0u);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
+  // Without an application name the first word keeps its host form.
+  EXPECT_EQ(Run(nullptr, "\"D:\\my tools\\y.exe\""), 42u) << GetLastError();
+}
+
 TEST_F(Processes, ProgramIsSearchedAlongPath) {
   const std::string bin = base + "/bin";
   mkdir(bin.c_str(), 0777);

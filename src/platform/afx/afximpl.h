@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPointer>
+#include <QString>
 #include <QRect>
 #include <QWidget>
 
@@ -23,6 +24,15 @@ class QMdiArea;
 class QMdiSubWindow;
 
 namespace tolven::afx {
+
+// What any screen shows, with room to spare: the largest panels made are 15360 by 8640
+// pixels, and 16384 is the widest surface common graphics hardware draws.  No window grows
+// beyond kMaxWindowExtent either way (its pixels are kept in memory: 32767 by 32767 would be
+// gigabytes), and a dialog template that asks for a larger dialog or control, or for a font
+// whose letters would be taller than that (an em of 16384 pixels at 96 dots an inch), is
+// refused.
+constexpr int kMaxWindowExtent = 16384;  // pixels
+constexpr int kMaxFontPoints = 12288;    // points
 
 enum class Kind { Plain, Frame, MdiClient, MdiChild, Dialog, Button, Edit, ListBox, ComboBox, Static };
 
@@ -66,6 +76,9 @@ inline HWND H(Window *w) { return w ? w->handle : nullptr; }
 void Register(Window *w);  // gives the record its handle
 
 // ---- the presenter ----
+// Text from the program for Qt: well-formed UTF-8 as it stands, anything else as
+// Windows-1252, the platform's own code page (len -1: up to the terminating zero).
+QString ToQt(const char *text, int len = -1);
 void EnsureApplication();     // creates the QApplication when no one has
 bool Interactive();           // a person can answer (a real display, not offscreen/minimal)
 QWidget *ParentWidgetFor(HWND parent);

@@ -146,16 +146,26 @@ int MulDivRound(int a, int b, int c) {
   return (int)(n >= 0 ? (n + c / 2) / c : (n - c / 2) / c);
 }
 
+// A template beyond any screen makes no window: the platform's failure, said once on stderr.
+BOOL RefuseTemplate(const DialogTemplate &t, const std::string &why) {
+  std::fprintf(stderr, "tolven: the dialog \"%.80s\" is not created: %s\n", t.title.c_str(), why.c_str());
+  SetLastError(ERROR_INVALID_DATA);
+  return FALSE;
+}
+
 }  // namespace
 
 namespace tolven::afx {
 // Average character width and height of the dialog's font, as the dialog manager measures.
-void ApplyDialogFont(Window *w, const QFont &font) {
-  w->font = font;
+static void BaseUnits(const QFont &font, int &baseX, int &baseY) {
   QFontMetrics fm(font);
   int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  w->baseX = (width / 26 + 1) / 2;
-  w->baseY = fm.height();
+  baseX = (width / 26 + 1) / 2;
+  baseY = fm.height();
+}
+void ApplyDialogFont(Window *w, const QFont &font) {
+  w->font = font;
+  BaseUnits(font, w->baseX, w->baseY);
   if (w->widget) w->widget->setFont(font);
 }
 }  // namespace tolven::afx
@@ -193,7 +203,26 @@ static const void *FindTemplate(LPCSTR name, size_t *size) {
 BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pParentWnd) {
   DialogTemplate t;
   if (!pTemplate || !ParseTemplate(pTemplate, nSize, t)) return FALSE;
+  if (t.pointSize > kMaxFontPoints)
+    return RefuseTemplate(t, "its " + std::to_string(t.pointSize) + "-point font is larger than any screen (at most " +
+                                 std::to_string(kMaxFontPoints) + " points)");
   EnsureApplication();
+  QFont font(ToQt(t.face.c_str()));
+  font.setPointSize(t.pointSize > 0 ? t.pointSize : 8);
+  // Measured before any window exists, so that a refused template leaves nothing behind.
+  int baseX = 0, baseY = 0;
+  BaseUnits(font, baseX, baseY);
+  auto px = [baseX, baseY](int du, bool vertical) { return MulDivRound(du, vertical ? baseY : baseX, vertical ? 8 : 4); };
+  auto tooLarge = [&px](int cx, int cy) { return px(cx, false) > kMaxWindowExtent || px(cy, true) > kMaxWindowExtent; };
+  auto extent = [&px](int cx, int cy) {
+    return std::to_string(cx) + " by " + std::to_string(cy) + " dialog units (" + std::to_string(px(cx, false)) +
+           " by " + std::to_string(px(cy, true)) + " pixels)";
+  };
+  const std::string limit = " is larger than any screen (at most " + std::to_string(kMaxWindowExtent) + " pixels either way)";
+  if (tooLarge(t.cx, t.cy)) return RefuseTemplate(t, "its size of " + extent(t.cx, t.cy) + limit);
+  for (const ItemTemplate &it : t.items)
+    if (tooLarge(it.cx, it.cy))
+      return RefuseTemplate(t, "control " + std::to_string((int)it.id) + " of " + extent(it.cx, it.cy) + limit);
   HWND hParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
   bool child = (t.style & WS_CHILD) && hParent;
   DWORD style = child ? t.style : (t.style & ~(DWORD)WS_CHILD);
@@ -204,10 +233,7 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
   w->style = style & ~(DWORD)WS_VISIBLE;
   w->perm = this;
   m_hWnd = H(w);
-  QFont font(QString::fromUtf8(t.face.c_str()));
-  font.setPointSize(t.pointSize > 0 ? t.pointSize : 8);
   ApplyDialogFont(w, font);
-  auto px = [w](int du, bool vertical) { return MulDivRound(du, vertical ? w->baseY : w->baseX, vertical ? 8 : 4); };
   int cx = px(t.cx, false), cy = px(t.cy, true);
   int x = px(t.x, false), y = px(t.y, true);
   if (!child && hParent && !(t.style & DS_ABSALIGN)) {

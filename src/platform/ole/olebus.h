@@ -42,6 +42,10 @@ bool ClassOfBusName(const QString &name, CLSID *clsid);
 QVariant Unwrapped(const QVariant &value);
 bool WireInteger(const QVariant &value, int32_t *out);
 
+// Why the last GetActiveObject or CoCreateInstance of this thread refused a server, in
+// words naming the bus name and the program found (empty when it did not); taking it clears it.
+std::string TakeFailureText();
+
 // Registry texts under HKEY_CLASSES_ROOT (default value of a key); false when absent.
 bool ReadClassesText(const std::string &key, std::string *text);
 

@@ -91,13 +91,16 @@ std::vector<std::string> ProgramNames(const std::string &name) {
   return {name};
 }
 
-// The program's host file.  A name with a directory or drive is taken as it stands; a bare
-// name is looked for beside the main program, in the current directory, then along PATH.
-bool FindProgram(const std::string &name, bool search, std::string &host) {
+// The program's host file.  An application name is the one file it names, so that the
+// program the caller checked is the program that runs; only the first word of a command line
+// may also be its host form without ".exe".  A word with a directory or drive is taken as it
+// stands; a bare word is looked for beside the main program, in the current directory, then
+// along PATH.
+bool FindProgram(const std::string &name, bool exact, std::string &host) {
   const bool hasDirectory =
       name.find_first_of("\\/") != std::string::npos || (name.size() >= 2 && name[1] == ':');
-  if (!search || hasDirectory) {
-    for (const std::string &n : ProgramNames(name)) {
+  if (exact || hasDirectory) {
+    for (const std::string &n : exact ? std::vector<std::string>{name} : ProgramNames(name)) {
       std::string h;
       if (ToHost(n, h) && IsHostFile(h)) {
         host = h;
@@ -203,7 +206,8 @@ BOOL CreateProcessA(LPCSTR applicationName, LPSTR commandLine, LPSECURITY_ATTRIB
   std::vector<std::string> args = SplitCommandLine(line);
   if (args.empty() || (!applicationName && args[0].empty())) return FailWith(ERROR_FILE_NOT_FOUND);
   std::string program;
-  if (!FindProgram(applicationName ? applicationName : args[0], !applicationName, program))
+  if (!FindProgram(applicationName ? applicationName : args[0], applicationName != nullptr,
+                   program))
     return FALSE;
   if (::access(program.c_str(), X_OK) != 0) return FailWith(ERROR_ACCESS_DENIED);
 

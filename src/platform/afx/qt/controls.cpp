@@ -42,7 +42,7 @@ bool IsRadio(Window *w) {
 
 // The text a control shows: the system's & marks become Qt's only where Qt understands them.
 QString LabelText(const std::string &s, bool prefix) {
-  if (!prefix) return QString::fromUtf8(s.c_str());
+  if (!prefix) return ToQt(s.c_str());
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     if (s[i] == '&') {
@@ -51,7 +51,7 @@ QString LabelText(const std::string &s, bool prefix) {
     }
     out += s[i];
   }
-  return QString::fromUtf8(out.c_str());
+  return ToQt(out.c_str());
 }
 
 // The siblings that make up w's group: from the control with WS_GROUP at or before it up to
@@ -201,7 +201,7 @@ QWidget *MakeControl(Window *w, QWidget *parent) {
     case Kind::Button: {
       DWORD t = ButtonType(w);
       if (t == BS_GROUPBOX) {
-        auto *g = new QGroupBox(QString::fromUtf8(w->text.c_str()), parent);
+        auto *g = new QGroupBox(ToQt(w->text.c_str()), parent);
         widget = g;
         break;
       }
@@ -221,7 +221,7 @@ QWidget *MakeControl(Window *w, QWidget *parent) {
         p->setDefault(t == BS_DEFPUSHBUTTON);
         b = p;
       }
-      if (t != BS_OWNERDRAW) b->setText(QString::fromUtf8(w->text.c_str()));
+      if (t != BS_OWNERDRAW) b->setText(ToQt(w->text.c_str()));
       b->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
       // Buttons that are not automatic keep their state through a click; Qt would toggle it.
       auto before = std::make_shared<int>(0);
@@ -277,14 +277,14 @@ QWidget *MakeControl(Window *w, QWidget *parent) {
     case Kind::Edit: {
       if (style & ES_MULTILINE) {
         auto *e = new QPlainTextEdit(parent);
-        e->setPlainText(QString::fromUtf8(w->text.c_str()));
+        e->setPlainText(ToQt(w->text.c_str()));
         e->setReadOnly(style & ES_READONLY);
         QObject::connect(e, &QPlainTextEdit::textChanged, [w] {
           if (W(H(w))) Notify(w, EN_CHANGE);
         });
         widget = e;
       } else {
-        auto *e = new QLineEdit(QString::fromUtf8(w->text.c_str()), parent);
+        auto *e = new QLineEdit(ToQt(w->text.c_str()), parent);
         e->setReadOnly(style & ES_READONLY);
         if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
         e->setAlignment(style & ES_CENTER ? Qt::AlignHCenter : style & ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
@@ -335,7 +335,7 @@ QWidget *MakeControl(Window *w, QWidget *parent) {
         if (W(H(w))) Notify(w, CBN_SELCHANGE);
       });
       if (QLineEdit *e = c->lineEdit()) {
-        e->setText(QString::fromUtf8(w->text.c_str()));
+        e->setText(ToQt(w->text.c_str()));
         QObject::connect(e, &QLineEdit::textEdited, [w] {
           if (W(H(w))) Notify(w, CBN_EDITCHANGE);
         });
@@ -367,7 +367,7 @@ std::string ControlText(Window *w) {
 }
 
 void SetControlText(Window *w, const std::string &s) {
-  QString q = QString::fromUtf8(s.c_str());
+  QString q = ToQt(s.c_str());
   w->text = s;
   switch (w->kind) {
     case Kind::Edit:
@@ -401,7 +401,7 @@ void SetControlText(Window *w, const std::string &s) {
 
 LRESULT ControlProcAdd(Window *w, const std::string &s) {
   QListWidget *l = List(w);
-  QString q = QString::fromUtf8(s.c_str());
+  QString q = ToQt(s.c_str());
   QSignalBlocker block(l);
   int at = l->count();
   if (w->style & LBS_SORT) at = SortedPosition(l->count(), [l](int i) { return l->item(i)->text(); }, q);
@@ -462,7 +462,7 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
           return MAKELRESULT(s, t);
         }
         case EM_REPLACESEL:
-          if (e) e->insert(QString::fromUtf8(reinterpret_cast<LPCSTR>(lParam)));
+          if (e) e->insert(ToQt(reinterpret_cast<LPCSTR>(lParam)));
           return 0;
         case EM_LIMITTEXT:
           if (e) e->setMaxLength(wParam ? (int)wParam : 32767);
@@ -488,7 +488,7 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
           if (at == -1) at = n;
           if (at < 0 || at > n) return LB_ERR;
           QSignalBlocker block(l);
-          l->insertItem(at, QString::fromUtf8(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""));
+          l->insertItem(at, ToQt(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""));
           return at;
         }
         case LB_DELETESTRING: {
@@ -553,7 +553,7 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
         case LB_FINDSTRING:
         case LB_FINDSTRINGEXACT:
         case LB_SELECTSTRING: {
-          int i = FindPrefix(n, text, (int)wParam, QString::fromUtf8(reinterpret_cast<LPCSTR>(lParam)), msg == LB_FINDSTRINGEXACT);
+          int i = FindPrefix(n, text, (int)wParam, ToQt(reinterpret_cast<LPCSTR>(lParam)), msg == LB_FINDSTRINGEXACT);
           if (i < 0) return LB_ERR;
           if (msg == LB_SELECTSTRING) {
             QSignalBlocker block(l);
@@ -599,7 +599,7 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
       auto valid = [n](WPARAM i) { return (int)i >= 0 && (int)i < n; };
       switch (msg) {
         case CB_ADDSTRING: {
-          QString q = QString::fromUtf8(lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
+          QString q = ToQt(lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
           int at = (w->style & CBS_SORT) ? SortedPosition(n, text, q) : n;
           QSignalBlocker block(c);
           int cur = c->currentIndex();
@@ -612,7 +612,7 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
           if (at < 0 || at > n) return CB_ERR;
           QSignalBlocker block(c);
           int cur = c->currentIndex();
-          c->insertItem(at, QString::fromUtf8(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""));
+          c->insertItem(at, ToQt(lParam ? reinterpret_cast<LPCSTR>(lParam) : ""));
           if (cur < 0) c->setCurrentIndex(-1);
           return at;
         }
@@ -650,7 +650,7 @@ LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &han
         case CB_FINDSTRING:
         case CB_FINDSTRINGEXACT:
         case CB_SELECTSTRING: {
-          int i = FindPrefix(n, text, (int)wParam, QString::fromUtf8(reinterpret_cast<LPCSTR>(lParam)), msg == CB_FINDSTRINGEXACT);
+          int i = FindPrefix(n, text, (int)wParam, ToQt(reinterpret_cast<LPCSTR>(lParam)), msg == CB_FINDSTRINGEXACT);
           if (i < 0) return CB_ERR;
           if (msg == CB_SELECTSTRING) {
             QSignalBlocker block(c);

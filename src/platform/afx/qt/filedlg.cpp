@@ -63,13 +63,13 @@ INT_PTR CFileDialog::DoModal() {
       hooks.fileAnswers.pop_front();
     } else if (Interactive()) {
       QStringList filters;
-      for (auto &f : Filters(m_ofn.lpstrFilter)) filters << QString::fromUtf8((f.first + " (" + f.second + ")").c_str()).replace(';', ' ');
+      for (auto &f : Filters(m_ofn.lpstrFilter)) filters << ToQt((f.first + " (" + f.second + ")").c_str()).replace(';', ' ');
       QFileDialog dlg;
       dlg.setOption(QFileDialog::DontUseNativeDialog);
       dlg.setNameFilters(filters);
       dlg.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
       if (m_ofn.lpstrInitialDir) dlg.setDirectory(QString::fromStdString(HostPath(m_ofn.lpstrInitialDir)));
-      if (m_szFileName_[0]) dlg.selectFile(QString::fromUtf8(m_szFileName_));
+      if (m_szFileName_[0]) dlg.selectFile(ToQt(m_szFileName_));
       if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
       answer = dlg.selectedFiles().first().toStdString();
     } else {

@@ -343,7 +343,7 @@ BOOL GetTextExtentPoint32A(HDC hDC, LPCSTR text, int len, LPSIZE size) {
   DC *dc = D(hDC);
   if (!dc || !size) return FALSE;
   QFontMetrics fm(FontOf(dc));
-  QString s = QString::fromUtf8(text ? text : "", len < 0 ? -1 : len);
+  QString s = ToQt(text ? text : "", len < 0 ? -1 : len);
   size->cx = fm.horizontalAdvance(s);
   size->cy = fm.height();
   return TRUE;
@@ -372,7 +372,7 @@ BOOL GetTextMetricsA(HDC hDC, LPTEXTMETRICA tm) {
 BOOL TextOutA(HDC hDC, int x, int y, LPCSTR text, int len) {
   DC *dc = D(hDC);
   if (!dc) return FALSE;
-  QString s = QString::fromUtf8(text ? text : "", len);
+  QString s = ToQt(text ? text : "", len);
   Draw(dc, [&](QPainter &p) {
     p.setFont(dc->font);
     QFontMetrics fm(dc->font);

@@ -23,7 +23,7 @@ uintptr_t g_nextMenu = 0x4000000;
 const char kPopupProperty[] = "tolvenPopup";
 
 QString ItemText(const std::string &s) {
-  QString q = QString::fromUtf8(s.c_str());
+  QString q = ToQt(s.c_str());
   return q.replace('\t', QString("\t"));
 }
 
@@ -182,7 +182,7 @@ void ClosePopup(Window *frame, QMenu *menu) {
 }
 
 void ShowStatusText(Window *frame, const std::string &text) {
-  if (auto *mw = qobject_cast<QMainWindow *>(frame->widget.data())) mw->statusBar()->showMessage(QString::fromUtf8(text.c_str()));
+  if (auto *mw = qobject_cast<QMainWindow *>(frame->widget.data())) mw->statusBar()->showMessage(ToQt(text.c_str()));
 }
 
 }  // namespace tolven::afx

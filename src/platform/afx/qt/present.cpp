@@ -29,6 +29,55 @@ std::vector<HelpRecord> &HelpLog() {
   return log;
 }
 
+namespace {
+
+// Whether the bytes are well-formed UTF-8: no stray continuation bytes, no overlong forms, no
+// surrogates, nothing above U+10FFFF.
+bool IsUtf8(const unsigned char *p, size_t n) {
+  for (size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    char32_t cp, least;
+    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, least = 0x80;
+    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, least = 0x800;
+    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, least = 0x10000;
+    else return false;
+    if (n - i < len) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (p[i + k] & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Windows-1252 from 0x80 to 0x9F; the five bytes it leaves undefined stand for the C1
+// controls of the same value, as the platform maps them.  The rest is Latin-1.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+QString ToQt(const char *text, int len) {
+  if (!text) return {};
+  const size_t n = len < 0 ? std::strlen(text) : size_t(len);
+  const auto *p = reinterpret_cast<const unsigned char *>(text);
+  if (IsUtf8(p, n)) return QString::fromUtf8(text, qsizetype(n));
+  QString out;
+  out.reserve(qsizetype(n));
+  for (size_t i = 0; i < n; ++i)
+    out += QChar(p[i] >= 0x80 && p[i] < 0xA0 ? kCp1252High[p[i] - 0x80] : char16_t(p[i]));
+  return out;
+}
+
 std::string HostPath(const std::string &platformPath) {
   char buf[4096];
   DWORD n = tolvenPathToHost(platformPath.c_str(), buf, sizeof buf);
@@ -53,8 +102,8 @@ int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     answer = tolvenMessageBoxDefaultAnswer(type);
   } else {
     QMessageBox box;
-    box.setText(QString::fromUtf8(text ? text : ""));
-    box.setWindowTitle(QString::fromUtf8(caption ? caption : ""));
+    box.setText(ToQt(text ? text : ""));
+    box.setWindowTitle(ToQt(caption ? caption : ""));
     switch (type & MB_ICONMASK) {
       case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
       case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
@@ -73,7 +122,7 @@ int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
       default: buttons = {{"OK", IDOK}}; break;
     }
     std::vector<std::pair<QPushButton *, int>> made;
-    for (const B &b : buttons) made.emplace_back(box.addButton(QString::fromUtf8(b.label), QMessageBox::AcceptRole), b.id);
+    for (const B &b : buttons) made.emplace_back(box.addButton(ToQt(b.label), QMessageBox::AcceptRole), b.id);
     size_t def = ((type & MB_DEFMASK) >> 8) < made.size() ? ((type & MB_DEFMASK) >> 8) : 0;
     box.setDefaultButton(made[def].first);
     box.setWindowModality(Qt::ApplicationModal);
@@ -159,9 +208,10 @@ BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
   }
   QFile f(QString::fromStdString(file));
   f.open(QIODevice::ReadOnly);
-  g_viewer->setHtml(QString::fromUtf8(f.readAll()));
+  const QByteArray page = f.readAll();
+  g_viewer->setHtml(ToQt(page.constData(), int(page.size())));
   g_viewer->setWindowTitle(QString::fromStdString(std::filesystem::path(file).filename().string()));
-  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY) g_viewer->scrollToAnchor(QString::fromUtf8(rec.keyword.c_str()));
+  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY) g_viewer->scrollToAnchor(ToQt(rec.keyword.c_str()));
   else if (uCommand == HELP_CONTEXT || uCommand == HELP_CONTEXTPOPUP) g_viewer->scrollToAnchor(QString("context-%1").arg((qulonglong)dwData));
   g_viewer->show();
   rec.shown = true;

@@ -321,8 +321,10 @@ Window *CreateWindowRecord(const CREATESTRUCT &cs) {
     return nullptr;
   }
   Tag(w->widget, w);
-  if (!child && w->kind != Kind::MdiChild) w->widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
-  if (w->kind == Kind::MdiChild) w->widget->setWindowTitle(QString::fromUtf8(w->text.c_str()));
+  // However a window is sized, it keeps to what a screen shows (its pixels are kept in memory).
+  w->widget->setMaximumSize(kMaxWindowExtent, kMaxWindowExtent);
+  if (!child && w->kind != Kind::MdiChild) w->widget->setWindowTitle(ToQt(w->text.c_str()));
+  if (w->kind == Kind::MdiChild) w->widget->setWindowTitle(ToQt(w->text.c_str()));
   if (w->style & WS_DISABLED) w->widget->setEnabled(false);
   int x = cs.x == CW_USEDEFAULT ? 0 : cs.x, y = cs.y == CW_USEDEFAULT ? 0 : cs.y;
   if (cs.cx != CW_USEDEFAULT && cs.cx > 0 && cs.cy > 0) {
@@ -427,7 +429,7 @@ LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam) {
         SetControlText(w, s);
       } else {
         w->text = s;
-        if (w->widget && (!(w->style & WS_CHILD) || w->kind == Kind::MdiChild)) w->widget->setWindowTitle(QString::fromUtf8(s.c_str()));
+        if (w->widget && (!(w->style & WS_CHILD) || w->kind == Kind::MdiChild)) w->widget->setWindowTitle(ToQt(s.c_str()));
       }
       return TRUE;
     }

@@ -118,7 +118,7 @@ bool TypeText(CWnd *pEdit, const std::string &text) {
   target->setFocus(Qt::OtherFocusReason);
   if (auto *e = qobject_cast<QLineEdit *>(target)) e->end(false);
   if (auto *e = qobject_cast<QPlainTextEdit *>(target)) e->moveCursor(QTextCursor::End);
-  for (QChar ch : QString::fromUtf8(text.c_str())) SendKey(target, ch == '\n' ? Qt::Key_Return : 0, QString(ch));
+  for (QChar ch : ToQt(text.c_str())) SendKey(target, ch == '\n' ? Qt::Key_Return : 0, QString(ch));
   return true;
 }
 
@@ -453,7 +453,7 @@ void TemplateBuilder::Dword(uint32_t d) {
   Word((uint16_t)(d >> 16));
 }
 void TemplateBuilder::Text(const std::string &s) {
-  for (char16_t c : QString::fromUtf8(s.c_str()).toStdU16String()) Word((uint16_t)c);
+  for (char16_t c : ToQt(s.c_str()).toStdU16String()) Word((uint16_t)c);
   Word(0);
 }
 void TemplateBuilder::Align() {

@@ -2,6 +2,8 @@
 // arguments read from a VTS_ string and failures thrown as the framework's exceptions.
 #include <ole/afxdisp.h>
 
+#include "../olebus.h"
+
 #include <cstring>
 #include <vector>
 
@@ -50,7 +52,11 @@ BOOL COleDispatchDriver::CreateDispatch(REFCLSID clsid, COleException *pError) {
       return TRUE;
     }
   }
-  if (pError) pError->m_sc = sc;
+  const std::string why = tolven::ole::detail::TakeFailureText();
+  if (pError) {
+    pError->m_sc = sc;
+    pError->m_strDescription = why.c_str();
+  }
   return FALSE;
 }
 
@@ -58,7 +64,10 @@ BOOL COleDispatchDriver::CreateDispatch(LPCSTR lpszProgID, COleException *pError
   CLSID clsid;
   const SCODE sc = CLSIDFromProgID(lpszProgID, &clsid);
   if (FAILED(sc)) {
-    if (pError) pError->m_sc = sc;
+    if (pError) {
+      pError->m_sc = sc;
+      pError->m_strDescription.Empty();
+    }
     return FALSE;
   }
   return CreateDispatch(clsid, pError);

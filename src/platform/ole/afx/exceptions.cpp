@@ -34,6 +34,7 @@ const char *ResultText(SCODE sc) {
     case E_OUTOFMEMORY: return "Out of memory.";
     case E_INVALIDARG: return "One or more arguments are invalid.";
     case E_POINTER: return "Invalid pointer.";
+    case E_ACCESSDENIED: return "Access is denied.";
     default: return nullptr;
   }
 }
@@ -51,7 +52,10 @@ BOOL COleException::GetErrorMessage(LPSTR lpszError, UINT nMaxError, UINT *pnHel
     std::snprintf(text, sizeof text, "Automation error 0x%08X.", unsigned(m_sc));
     known = text;
   }
-  return CopyMessage(known, lpszError, nMaxError);
+  if (m_strDescription.IsEmpty()) return CopyMessage(known, lpszError, nMaxError);
+  CString both;
+  both.Format("%.*s: %s.", int(std::strlen(known) - 1), known, (LPCSTR)m_strDescription);
+  return CopyMessage(both, lpszError, nMaxError);
 }
 
 SCODE PASCAL COleException::Process(const CException *pAnyException) {

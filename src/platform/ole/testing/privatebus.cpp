@@ -1,17 +1,17 @@
 // A dbus-daemon of the test's own: started with its address printed to a pipe, stopped and
-// reaped when the test ends.
+// reaped when the test ends, and ended by the system when the process (strictly: the thread
+// that made the bus) goes first.
 #include <ole/oletesting.h>
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fcntl.h>
 
-extern char **environ;
 
 namespace tolven::ole::testing {
 namespace {
@@ -55,18 +55,23 @@ PrivateBus::PrivateBus() {
   Save(&m_saved, &m_hadSaved);
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  char *argv[] = {const_cast<char *>("dbus-daemon"), const_cast<char *>("--session"),
-                  const_cast<char *>("--nofork"), const_cast<char *>("--nopidfile"),
-                  const_cast<char *>("--print-address=1"), nullptr};
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, "dbus-daemon", &actions, nullptr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
+  // Forked rather than spawned so that the daemon can be told to end with us: a test or
+  // benchmark that crashes or is interrupted leaves no bus behind.
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);  // we are gone already
+    const int null = open("/dev/null", O_WRONLY);
+    if (dup2(fds[1], 1) < 0 || null < 0 || dup2(null, 2) < 0) _exit(127);
+    char *argv[] = {const_cast<char *>("dbus-daemon"), const_cast<char *>("--session"),
+                    const_cast<char *>("--nofork"), const_cast<char *>("--nopidfile"),
+                    const_cast<char *>("--print-address=1"), nullptr};
+    execvp(argv[0], argv);
+    _exit(127);
+  }
   close(fds[1]);
-  if (rc != 0) {
+  if (pid < 0) {
     close(fds[0]);
     return;
   }
