@@ -1,7 +1,10 @@
 // znFmt: splitting printf-style formats into segments, and 64-bit integer text.
 //
-// Each conversion is matched against one grammar, compiled once with znRegexp; the
-// positional rules (all or nothing, no position left unused) are checked while walking.
+// The grammar of a conversion is one regular expression.  Formats are split by a direct
+// reading of that grammar, part by part, which costs a few steps a character and so needs
+// no cache of parsed formats; the expression itself, compiled once with znRegexp, stays as
+// the reference that reading is checked against.  The positional rules (all or nothing, no
+// position left unused) are checked while walking.
 #include "znlib/znFmt.h"
 
 #include <climits>
@@ -50,15 +53,6 @@ int32_t Number(const char *from, const char *to) {
   return static_cast<int32_t>(n);
 }
 
-bool Present(const char **m, int group) {
-  return m[group] != nullptr && m[ZN_REGEXP_NSUB + group] != nullptr &&
-         m[ZN_REGEXP_NSUB + group] > m[group];
-}
-
-bool HasAny(const char *conv, const char *letters) {
-  return std::strpbrk(conv, letters) != nullptr;
-}
-
 int32_t TypeCode(const char *conv) {
   char last = conv[std::strlen(conv) - 1];
   char mod = conv[1] != '\0' ? conv[0] : '\0';
@@ -78,26 +72,154 @@ int32_t TypeCode(const char *conv) {
   }
 }
 
-// The segment text lives in a work buffer sized from the format; short formats (nearly
-// all of them) use the stack.  The destructor also runs when a callback raises.
+// One specification as the grammar splits it: each part from its first character to one
+// past its last, empty (from == to) when absent.  The precision part includes its '.'.
+struct Span {
+  const char *from = nullptr, *to = nullptr;
+  bool Present() const { return to > from; }
+  size_t Length() const { return static_cast<size_t>(to - from); }
+};
+
+struct Spec {
+  const char *end;  // one past the specification
+  Span position;    // the digits before '$'
+  Span flags, width, precision, conversion;
+};
+
+// The grammar expression, matched at the '%'.
+bool MatchByGrammar(const char *p, Spec &spec) {
+  const char *m[ZN_REGEXP_NPOS];
+  if (!znRegexpExec(Grammar(), m, p)) return false;
+  auto group = [&m](int g) {
+    Span s;
+    if (m[g] != nullptr && m[ZN_REGEXP_NSUB + g] != nullptr) {
+      s.from = m[g];
+      s.to = m[ZN_REGEXP_NSUB + g];
+    }
+    return s;
+  };
+  spec.end = m[ZN_REGEXP_NSUB];
+  spec.position = group(2);
+  spec.flags = group(3);
+  spec.width = group(4);
+  spec.precision = group(5);
+  spec.conversion = group(7);
+  return true;
+}
+
+// What each character can be in a specification.
+enum : uint8_t {
+  kDigit = 1,     // 0 to 9
+  kFlag = 2,      // - + blank # 0
+  kModifier = 4,  // h l L
+  kInteger = 8,   // d i o u x X
+  kReal = 16,     // e E f g G
+  kOther = 32,    // c s p
+  kAltOk = 64,    // letters that take '#': o x X e E f g G
+};
+
+constexpr struct CharClasses {
+  uint8_t of[256] = {};
+  constexpr void Mark(const char *set, uint8_t bit) {
+    for (; *set != '\0'; set++) of[static_cast<uint8_t>(*set)] |= bit;
+  }
+  constexpr CharClasses() {
+    Mark("0123456789", kDigit);
+    Mark("-+ #0", kFlag);
+    Mark("hlL", kModifier);
+    Mark("diouxX", kInteger);
+    Mark("eEfgG", kReal);
+    Mark("csp", kOther);
+    Mark("oxXeEfgG", kAltOk);
+  }
+} kClasses;
+
+constexpr bool Is(char c, uint8_t classes) {
+  return (kClasses.of[static_cast<uint8_t>(c)] & classes) != 0;
+}
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Length of "n$" (n 1 to 99) at q, else 0.
+size_t PositionAt(const char *q) {
+  if (q[0] < '1' || q[0] > '9') return 0;
+  if (q[1] == '$') return 2;
+  if (IsDigit(q[1]) && q[2] == '$') return 3;
+  return 0;
+}
+
+// A width or precision count at q: digits, "*" or "*n$"; returns one past it.  Every
+// choice the expression could backtrack to leaves a digit or a '$' where a '.' or a
+// conversion letter must follow, so the first choice that reads on is the only match.
+const char *CountAt(const char *q) {
+  if (*q == '*') return q + 1 + PositionAt(q + 1);
+  while (IsDigit(*q)) q++;
+  return q;
+}
+
+// The same split, read directly: the parts in order, each the longest text it can take.
+bool MatchByScan(const char *p, Spec &spec) {
+  const char *q = p + 1;
+  size_t n = PositionAt(q);
+  spec.position = n != 0 ? Span{q, q + n - 1} : Span{};
+  q += n;
+  spec.flags.from = q;
+  while (Is(*q, kFlag)) q++;
+  spec.flags.to = q;
+  spec.width = {q, CountAt(q)};
+  q = spec.width.to;
+  if (*q == '.') {
+    spec.precision = {q, CountAt(q + 1)};
+    q = spec.precision.to;
+  } else {
+    spec.precision = {};
+  }
+  const char *c = q;
+  if (Is(*c, kModifier) && Is(c[1], kInteger))
+    q += 2;
+  else if (Is(*c, kInteger | kReal | kOther))
+    q += 1;
+  else if ((*c == 'h' || *c == 'l') && c[1] == 'n')
+    q += 2;
+  else if (*c == 'l' && Is(c[1], kReal))
+    q += 2;
+  else
+    return false;
+  spec.conversion = {c, q};
+  spec.end = q;
+  return true;
+}
+
+// The segment text lives in a work buffer that holds the longest segment; the stack serves
+// nearly every format.  The destructor also runs when a callback raises.
 class WorkBuffer {
  public:
-  explicit WorkBuffer(size_t size)
-      : heap_(size > sizeof local_ ? static_cast<char *>(znMemAlloc(static_cast<DWORD>(size),
-                                                                    "znFmtSegT"))
-                                   : nullptr) {}
+  WorkBuffer() = default;
   ~WorkBuffer() {
     if (heap_ != nullptr) znMemFree(heap_);
   }
   WorkBuffer(const WorkBuffer &) = delete;
   WorkBuffer &operator=(const WorkBuffer &) = delete;
-  char *Data() { return heap_ != nullptr ? heap_ : local_; }
+  // Room for at least size bytes, the first keep of them as they were.
+  char *Reserve(size_t size, size_t keep = 0) {
+    if (size > capacity_) {
+      size_t grown = size > 2 * capacity_ ? size : 2 * capacity_;
+      auto *heap = static_cast<char *>(znMemAlloc(static_cast<DWORD>(grown), "znFmtSegT"));
+      std::memcpy(heap, data_, keep);
+      if (heap_ != nullptr) znMemFree(heap_);
+      heap_ = data_ = heap;
+      capacity_ = grown;
+    }
+    return data_;
+  }
 
  private:
   char local_[512];
-  char *heap_;
+  char *heap_ = nullptr;
+  char *data_ = local_;
+  size_t capacity_ = sizeof local_;
 };
 
+template <bool (*Match)(const char *, Spec &)>
 class Parser {
  public:
   Parser(const char *format, znFmtSegFnT callback, void *data)
@@ -108,7 +230,8 @@ class Parser {
  private:
   int Deliver(znFmtSegT &seg) { return last_ = callback_(&seg, data_); }
   int Error(const char *where);
-  int Literal(char *text, size_t len);
+  int Literal(const char *text);
+  int Conversion(const char *p, const Spec &spec);
   // Step of the positional rules for position n; false when the rules are broken.
   bool UsePosition(int32_t n);
   bool Sequential();
@@ -116,6 +239,7 @@ class Parser {
   const char *format_;
   znFmtSegFnT callback_;
   void *data_;
+  WorkBuffer work_;
   int last_ = 0;
   uint64_t used_[2] = {0, 0};  // positions 1 to 128
   int32_t highest_ = 0;
@@ -123,7 +247,8 @@ class Parser {
   int32_t sequential_ = 0;
 };
 
-int Parser::Error(const char *where) {
+template <bool (*Match)(const char *, Spec &)>
+int Parser<Match>::Error(const char *where) {
   znFmtSegT seg{};
   seg.format = format_;
   seg.where = where;
@@ -132,8 +257,8 @@ int Parser::Error(const char *where) {
   return Deliver(seg);
 }
 
-int Parser::Literal(char *text, size_t len) {
-  text[len] = '\0';
+template <bool (*Match)(const char *, Spec &)>
+int Parser<Match>::Literal(const char *text) {
   znFmtSegT seg{};
   seg.format = format_;
   seg.text = text;
@@ -142,7 +267,8 @@ int Parser::Literal(char *text, size_t len) {
   return Deliver(seg);
 }
 
-bool Parser::UsePosition(int32_t n) {
+template <bool (*Match)(const char *, Spec &)>
+bool Parser<Match>::UsePosition(int32_t n) {
   if (sequential_ > 0) return false;
   positional_ = true;
   used_[(n - 1) / 64] |= uint64_t{1} << ((n - 1) % 64);
@@ -150,107 +276,127 @@ bool Parser::UsePosition(int32_t n) {
   return true;
 }
 
-bool Parser::Sequential() {
+template <bool (*Match)(const char *, Spec &)>
+bool Parser<Match>::Sequential() {
   if (positional_) return false;
   sequential_++;
   return true;
 }
 
-int Parser::Run() {
-  size_t length = std::strlen(format_);
-  WorkBuffer work(2 * length + 8);
-  char *buf = work.Data();
-  if (length == 0) return Literal(buf, 0);
+// Checks the specification at p against the positional and combination rules and delivers
+// it: the callback's result, or that of the error segment.
+template <bool (*Match)(const char *, Spec &)>
+int Parser<Match>::Conversion(const char *p, const Spec &spec) {
+  znFmtSegT seg;
+  seg.format = format_;
+  seg.where = nullptr;
+  seg.flags = nullptr;
+  seg.kind = ZN_FMT_CONVERSION;
+  seg.position = seg.width = seg.precision = -1;
 
-  size_t lit = 0;
+  if (spec.position.Present()) {
+    seg.position = Number(spec.position.from, spec.position.to);
+    if (!UsePosition(seg.position)) return Error(p);
+  } else if (!Sequential()) {
+    return Error(p);
+  }
+
+  const Span &w = spec.width;
+  if (w.Present()) {
+    if (*w.from == '*') {
+      seg.kind |= ZN_FMT_STAR_WIDTH;
+      if (w.Length() == 1) {
+        if (positional_) return Error(p);
+      } else {
+        seg.width = Number(w.from + 1, w.to - 1);
+        if (!UsePosition(seg.width)) return Error(p);
+      }
+    } else {
+      seg.width = Number(w.from, w.to);
+    }
+  }
+
+  const Span &pr = spec.precision;
+  if (pr.Present()) {
+    seg.precision = 0;
+    if (pr.Length() > 1 && pr.from[1] == '*') {
+      seg.kind |= ZN_FMT_STAR_PRECISION;
+      seg.precision = -1;
+      if (pr.Length() == 2) {
+        if (positional_) return Error(p);
+      } else {
+        seg.precision = Number(pr.from + 2, pr.to - 1);
+        if (!UsePosition(seg.precision)) return Error(p);
+      }
+    } else {
+      seg.precision = Number(pr.from + 1, pr.to);
+    }
+  }
+
+  // '#' only where it means something, a precision only where it is a count; the letter
+  // is the conversion's last character (h, l and L are neither).
+  const char letter = spec.conversion.to[-1];
+  if (!Is(letter, kAltOk))
+    for (const char *f = spec.flags.from; f < spec.flags.to; f++)
+      if (*f == '#') return Error(p);
+  if (seg.precision != -1 && !(Is(letter, kInteger | kReal) || letter == 's')) return Error(p);
+
+  // The whole specification, then the flags and the conversion as strings of their own.
+  size_t wholeLen = static_cast<size_t>(spec.end - p);
+  char *out = work_.Reserve(2 * wholeLen + 3);
+  std::memcpy(out, p, wholeLen);
+  out[wholeLen] = '\0';
+  seg.text = out;
+  out += wholeLen + 1;
+  if (spec.flags.Present()) {
+    size_t n = spec.flags.Length();
+    std::memcpy(out, spec.flags.from, n);
+    out[n] = '\0';
+    seg.flags = out;
+    out += n + 1;
+  }
+  size_t convLen = spec.conversion.Length();
+  std::memcpy(out, spec.conversion.from, convLen);
+  out[convLen] = '\0';
+  seg.conversion = out;
+  return Deliver(seg);
+}
+
+template <bool (*Match)(const char *, Spec &)>
+int Parser<Match>::Run() {
   const char *p = format_;
+  size_t lit = 0;  // characters of literal text pending in the work buffer
+  char *buf = work_.Reserve(1);
+  if (*p == '\0') {
+    buf[0] = '\0';
+    return Literal(buf);
+  }
   while (*p != '\0') {
-    if (*p != '%') {
-      buf[lit++] = *p++;
-      continue;
+    const char *q = p;
+    while (*q != '%' && *q != '\0') q++;  // literal runs are short: no library call
+    if (q > p) {
+      auto run = static_cast<size_t>(q - p);
+      buf = work_.Reserve(lit + run + 2, lit);
+      std::memcpy(buf + lit, p, run);
+      lit += run;
+      p = q;
+      if (*p == '\0') break;
     }
     if (p[1] == '%') {
+      buf = work_.Reserve(lit + 2, lit);
       buf[lit++] = '%';
       p += 2;
       continue;
     }
     if (lit > 0) {
-      if (Literal(buf, lit) == 0) return 0;
+      buf[lit] = '\0';
+      if (Literal(buf) == 0) return 0;
       lit = 0;
     }
-
-    const char *m[ZN_REGEXP_NPOS];
-    if (!znRegexpExec(Grammar(), m, p)) return Error(p);
-    const char *const *end = m + ZN_REGEXP_NSUB;
-
-    znFmtSeg seg{};
-    seg.format = format_;
-    seg.kind = ZN_FMT_CONVERSION;
-    seg.position = seg.width = seg.precision = -1;
-
-    if (Present(m, 2)) {
-      seg.position = Number(m[2], end[2]);
-      if (!UsePosition(seg.position)) return Error(p);
-    } else if (!Sequential()) {
-      return Error(p);
-    }
-
-    if (Present(m, 4)) {
-      if (*m[4] == '*') {
-        seg.kind |= ZN_FMT_STAR_WIDTH;
-        if (end[4] - m[4] == 1) {
-          if (positional_) return Error(p);
-        } else {
-          seg.width = Number(m[4] + 1, end[4] - 1);
-          if (!UsePosition(seg.width)) return Error(p);
-        }
-      } else {
-        seg.width = Number(m[4], end[4]);
-      }
-    }
-
-    if (Present(m, 5)) {
-      seg.precision = 0;
-      if (Present(m, 6) && *m[6] == '*') {
-        seg.kind |= ZN_FMT_STAR_PRECISION;
-        seg.precision = -1;
-        if (end[6] - m[6] == 1) {
-          if (positional_) return Error(p);
-        } else {
-          seg.precision = Number(m[6] + 1, end[6] - 1);
-          if (!UsePosition(seg.precision)) return Error(p);
-        }
-      } else if (Present(m, 6)) {
-        seg.precision = Number(m[6], end[6]);
-      }
-    }
-
-    // The whole specification, then the flags and the conversion as strings of their own.
-    size_t wholeLen = static_cast<size_t>(end[0] - m[0]);
-    char *out = buf;
-    std::memcpy(out, m[0], wholeLen);
-    out[wholeLen] = '\0';
-    seg.text = out;
-    out += wholeLen + 1;
-    if (Present(m, 3)) {
-      size_t n = static_cast<size_t>(end[3] - m[3]);
-      std::memcpy(out, m[3], n);
-      out[n] = '\0';
-      seg.flags = out;
-      out += n + 1;
-    }
-    size_t convLen = static_cast<size_t>(end[7] - m[7]);
-    std::memcpy(out, m[7], convLen);
-    out[convLen] = '\0';
-    seg.conversion = out;
-
-    if (seg.flags != nullptr && std::strchr(seg.flags, '#') != nullptr &&
-        !HasAny(seg.conversion, "oxXeEfgG"))
-      return Error(p);
-    if (seg.precision != -1 && !HasAny(seg.conversion, "diouxXeEfgGs")) return Error(p);
-
-    if (Deliver(seg) == 0) return 0;
-    p = end[0];
+    Spec spec;
+    if (!Match(p, spec)) return Error(p);
+    if (Conversion(p, spec) == 0) return 0;
+    p = spec.end;
   }
 
   if (positional_) {
@@ -258,152 +404,11 @@ int Parser::Run() {
       if (!(used_[(n - 1) / 64] & (uint64_t{1} << ((n - 1) % 64)))) return Error(p);
     }
   }
-  if (lit > 0) return Literal(buf, lit);
+  if (lit > 0) {
+    buf[lit] = '\0';
+    return Literal(buf);
+  }
   return last_;
-}
-
-// Matching the grammar is the dear part of formatting, and the library formats the same
-// texts over and over; so a parsed format is kept, by its text, and replayed to the next
-// callback that asks for it.  An entry being replayed is never evicted: a callback may
-// format again (a raise builds its message), and that may land in the same slot.
-constexpr uint32_t kNone = UINT32_MAX;
-constexpr size_t kSlots = 128;
-
-struct CachedSeg {
-  int32_t kind, position, width, precision;
-  uint32_t text, flags, conversion, where;  // offsets into the pool or the format, or kNone
-};
-
-struct Entry {
-  uint64_t hash;
-  size_t length;
-  char *format;  // a copy, to tell formats with the same hash apart
-  CachedSeg *segs;
-  uint32_t count;
-  char *pool;
-  int busy;
-};
-
-Entry *g_cache[kSlots];
-bool g_cacheRegistered = false;
-
-void FreeEntry(Entry *e) {
-  znMemFree(e->format);
-  znMemFree(e->segs);
-  znMemFree(e->pool);
-  znMemFree(e);
-}
-
-void FreeCache(void *) {
-  for (Entry *&e : g_cache) {
-    if (e != nullptr) FreeEntry(e);
-    e = nullptr;
-  }
-  g_cacheRegistered = false;
-}
-
-struct Recorder {
-  Entry *entry;
-  const char *format;
-  size_t used;
-};
-
-uint32_t Keep(Recorder &r, const char *s) {
-  if (s == nullptr) return kNone;
-  size_t n = std::strlen(s) + 1;
-  std::memcpy(r.entry->pool + r.used, s, n);
-  auto at = static_cast<uint32_t>(r.used);
-  r.used += n;
-  return at;
-}
-
-int Record(const znFmtSegT *seg, void *data) {
-  auto &r = *static_cast<Recorder *>(data);
-  CachedSeg &c = r.entry->segs[r.entry->count++];
-  c.kind = seg->kind;
-  c.position = seg->position;
-  c.width = seg->width;
-  c.precision = seg->precision;
-  c.text = Keep(r, seg->text);
-  c.flags = Keep(r, seg->flags);
-  c.conversion = Keep(r, seg->conversion);
-  c.where = seg->where != nullptr ? static_cast<uint32_t>(seg->where - r.format) : kNone;
-  return 1;
-}
-
-// Parses the whole format into a new entry.  Segments never outnumber the characters (plus
-// one for the empty format), and their texts take at most seven bytes per character.
-Entry *Build(const char *format, size_t length, uint64_t hash) {
-  auto *e = static_cast<Entry *>(znMemAlloc(sizeof(Entry), "znFmtCache"));
-  e->hash = hash;
-  e->length = length;
-  e->format = static_cast<char *>(znMemAlloc(static_cast<DWORD>(length + 1), "znFmtCache"));
-  std::memcpy(e->format, format, length + 1);
-  e->segs = static_cast<CachedSeg *>(
-      znMemAlloc(static_cast<DWORD>((length + 1) * sizeof(CachedSeg)), "znFmtCache"));
-  e->pool = static_cast<char *>(znMemAlloc(static_cast<DWORD>(7 * length + 8), "znFmtCache"));
-  e->count = 0;
-  e->busy = 0;
-  Recorder r{e, format, 0};
-  Parser(format, Record, &r).Run();
-  return e;
-}
-
-class Replay {
- public:
-  explicit Replay(Entry *e, bool owned) : e_(e), owned_(owned) { e_->busy++; }
-  ~Replay() {
-    e_->busy--;
-    if (owned_) FreeEntry(e_);
-  }
-  Replay(const Replay &) = delete;
-  Replay &operator=(const Replay &) = delete;
-
-  int Run(const char *format, znFmtSegFnT callback, void *data) const {
-    auto at = [this](uint32_t off) { return off == kNone ? nullptr : e_->pool + off; };
-    int r = 0;
-    for (uint32_t i = 0; i < e_->count; i++) {
-      const CachedSeg &c = e_->segs[i];
-      znFmtSegT seg;
-      seg.format = format;
-      seg.where = c.where == kNone ? nullptr : format + c.where;
-      seg.text = at(c.text);
-      seg.flags = at(c.flags);
-      seg.conversion = at(c.conversion);
-      seg.kind = c.kind;
-      seg.position = c.position;
-      seg.width = c.width;
-      seg.precision = c.precision;
-      r = callback(&seg, data);
-      if (r == 0) return 0;
-    }
-    return r;
-  }
-
- private:
-  Entry *e_;
-  bool owned_;
-};
-
-int ParseCached(const char *format, znFmtSegFnT callback, void *data) {
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  size_t length = 0;
-  for (const char *p = format; *p != '\0'; p++, length++)
-    hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-  Entry *&slot = g_cache[hash % kSlots];
-  if (slot != nullptr && slot->hash == hash && slot->length == length &&
-      std::memcmp(slot->format, format, length) == 0)
-    return Replay(slot, false).Run(format, callback, data);
-
-  Entry *e = Build(format, length, hash);
-  if (slot != nullptr && slot->busy > 0) return Replay(e, true).Run(format, callback, data);
-  if (!g_cacheRegistered) {
-    g_cacheRegistered = true;
-    znExitRegister(FreeCache, nullptr);
-  }
-  if (slot != nullptr) FreeEntry(slot);
-  slot = e;
-  return Replay(e, false).Run(format, callback, data);
 }
 
 int DigitValue(char c) {
@@ -419,7 +424,12 @@ extern "C" {
 
 int znFmtParse(const char *format, znFmtSegFnT callback, void *data) {
   if (format == nullptr || callback == nullptr) return 0;
-  return ParseCached(format, callback, data);
+  return Parser<MatchByScan>(format, callback, data).Run();
+}
+
+int znFmtParseByGrammar(const char *format, znFmtSegFnT callback, void *data) {
+  if (format == nullptr || callback == nullptr) return 0;
+  return Parser<MatchByGrammar>(format, callback, data).Run();
 }
 
 int32_t znFmtSegKind(const znFmtSegT *seg) { return seg ? seg->kind & 3 : 0; }

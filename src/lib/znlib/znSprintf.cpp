@@ -74,7 +74,7 @@ class Engine {
   int Take(const znFmtSegT *seg);
   void Record(int32_t position, int32_t type);
   void Fetch(int position);
-  void Convert(const znFmtSegT *seg);
+  __attribute__((noinline)) void Convert(const znFmtSegT *seg);
   void Integer(uint64_t magnitude, bool negative, char letter, unsigned flags, int width,
                int precision);
   int Print(char *at, size_t room, int width) const;
@@ -83,8 +83,10 @@ class Engine {
   void Place(int64_t n, size_t room);
   static size_t Digits(char *out, uint64_t v);
 
+  int64_t Room() const;
   void Append(const char *text, size_t len);
   void Fill(char c, size_t n);
+  void Cut(const char *text, char c, size_t len);
   int StarWidth(int32_t position);
   int StarPrecision(int32_t position);
   [[noreturn]] void Refuse() const {
@@ -120,35 +122,47 @@ class Engine {
 // so that only what fits in the buffer is ever written and the rest is only counted.
 constexpr int kRuntimeWidth = 256;
 
-void Engine::Append(const char *text, size_t len) {
-  if (!overflow_) {
-    int64_t room = limit_ - count_;
+// The room left before the limit, or -1 once the text has been cut.
+inline int64_t Engine::Room() const { return overflow_ ? -1 : limit_ - count_; }
+
+inline void Engine::Append(const char *text, size_t len) {
+  if (static_cast<int64_t>(len) <= Room()) {
+    std::memcpy(buf_ + count_, text, len);
+    count_ += static_cast<int64_t>(len);
+  } else {
+    Cut(text, '\0', len);
+  }
+}
+
+// A run of padding.  A run longer than the buffer costs no more than the buffer.
+inline void Engine::Fill(char c, size_t n) {
+  if (n == 0) return;
+  if (static_cast<int64_t>(n) <= Room()) {
+    std::memset(buf_ + count_, c, n);
+    count_ += static_cast<int64_t>(n);
+  } else {
+    Cut(nullptr, c, n);
+  }
+}
+
+// Appends what fits of a text (or, without one, of a run of c) of len characters and
+// counts it all.  A cut fills the buffer to its last byte, like any other text, so a cut
+// result is the same prefix the C library leaves.
+void Engine::Cut(const char *text, char c, size_t len) {
+  int64_t room = Room();
+  if (room >= 0) {
     size_t n = len;
     if (static_cast<int64_t>(len) > room) {
       n = static_cast<size_t>(room);
       overflow_ = true;
     }
-    std::memcpy(buf_ + count_, text, n);
+    if (text != nullptr)
+      std::memcpy(buf_ + count_, text, n);
+    else
+      std::memset(buf_ + count_, c, n);
     if (overflow_) buf_[limit_] = '\0';
   }
   count_ += static_cast<int64_t>(len);
-}
-
-// A run of padding.  A cut inside it fills the buffer to its last byte, like any other
-// text, so a cut result is the same prefix the C library leaves; a run longer than the
-// buffer costs no more than the buffer.
-void Engine::Fill(char c, size_t n) {
-  if (!overflow_) {
-    int64_t room = limit_ - count_;
-    size_t k = n;
-    if (static_cast<int64_t>(n) > room) {
-      k = static_cast<size_t>(room);
-      overflow_ = true;
-    }
-    std::memset(buf_ + count_, c, k);
-    if (overflow_) buf_[limit_] = '\0';
-  }
-  count_ += static_cast<int64_t>(n);
 }
 
 void Engine::Record(int32_t position, int32_t type) {
@@ -395,6 +409,19 @@ void Engine::Integer(uint64_t magnitude, bool negative, char letter, unsigned fl
   if ((flags & (kZero | kLeft)) == kZero && precision < 0) {
     zeros += pad;
     pad = 0;
+  }
+  const size_t total = pad + nhead + zeros + ndig;
+  if (static_cast<int64_t>(total) <= Room()) {
+    char *out = buf_ + count_;
+    if (!(flags & kLeft))
+      for (size_t i = 0; i < pad; i++) *out++ = ' ';
+    for (size_t i = 0; i < nhead; i++) *out++ = head[i];
+    for (size_t i = 0; i < zeros; i++) *out++ = '0';
+    for (size_t i = 0; i < ndig; i++) *out++ = d[i];
+    if (flags & kLeft)
+      for (size_t i = 0; i < pad; i++) *out++ = ' ';
+    count_ += static_cast<int64_t>(total);
+    return;
   }
   if (!(flags & kLeft)) Fill(' ', pad);
   Append(head, nhead);
