@@ -181,6 +181,10 @@ TEST(ZnSprintf, WideFields) {
   WideLikeC("%0300e", "%0300e", 1234.5);
   WideLikeC("%0300g", "%0300g", 1e-300);
   WideLikeC("%0300f", "%0300f", -HUGE_VAL);
+  // Precisions beyond what the engine writes itself.
+  WideLikeC("%.200f", "%.200f", 1.0 / 3);
+  WideLikeC("%#.150e", "%#.150e", -2.5);
+  WideLikeC("%-+300.130g|", "%-+300.130g|", 1e-300);
   WideLikeC("%0300Ld", "%0300lld", -5LL);
   WideLikeC("%-300Lx|", "%-300llx|", 0xcafeLL);
   WideLikeC("%#0300LX", "%#0300llX", 0xcafeLL);

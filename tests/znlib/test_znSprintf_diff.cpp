@@ -8,6 +8,7 @@
 // '*' width is no width (C would left-justify instead).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -57,7 +58,11 @@ const int kInts[] = {0, 1, -1, 42, -42, 70000, 2147483647, -2147483647 - 1};
 const long kLongs[] = {0, 7, -7, 123456789012L, -9223372036854775807L - 1};
 const long long kInt64s[] = {0, 5, -5, 1LL << 40, -(1LL << 40), 9223372036854775807LL,
                              -9223372036854775807LL - 1};
-const double kDoubles[] = {0.0, -0.0, 1.0, -2.5, 3.14159265358979, 1e-7, 6.02e23, 1e300, 0.5};
+// Halfway cases of the binary value (0.125, 2.5, ...), numbers whose rounding moves the
+// exponent (9.9999999, 999999.5), the extremes and the values that are not numbers.
+const double kDoubles[] = {0.0, -0.0, 1.0, -2.5, 3.14159265358979, 1e-7, 6.02e23, 1e300, 0.5,
+                           0.125, 1.5, 2.5, 0.1, 1e-5, 9.9999999, 999999.5, 123456789.0,
+                           5e-324, 1.7976931348623157e308, -HUGE_VAL, NAN, -NAN};
 const int kChars[] = {'a', 'Z', ' ', '%'};
 const char *const kStrings[] = {"", "a", "hello world", "%d%s", "exactly13char"};
 

@@ -9,7 +9,9 @@
 // still known, and padding is written only as far as the buffer reaches.
 #include "znlib/znSprintf.h"
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@
 #include "znlib/znMem.h"
 #include "znlib/znMemFl.h"
 #include "znlib/znMsg.h"
+#include "znFmtWalk.h"
 
 namespace {
 
@@ -35,17 +38,15 @@ struct Int64Record {
 // The flags of one conversion, each once whatever the order or repetition in the format.
 enum : unsigned { kLeft = 1, kPlus = 2, kSpace = 4, kAlt = 8, kZero = 16 };
 
-unsigned FlagBits(const char *flags) {
+unsigned FlagBits(const znfmt::Span &flags) {
   unsigned bits = 0;
-  if (flags != nullptr) {
-    for (; *flags != '\0'; flags++) {
-      switch (*flags) {
-        case '-': bits |= kLeft; break;
-        case '+': bits |= kPlus; break;
-        case ' ': bits |= kSpace; break;
-        case '#': bits |= kAlt; break;
-        default: bits |= kZero; break;
-      }
+  for (const char *f = flags.from; f < flags.to; f++) {
+    switch (*f) {
+      case '-': bits |= kLeft; break;
+      case '+': bits |= kPlus; break;
+      case ' ': bits |= kSpace; break;
+      case '#': bits |= kAlt; break;
+      default: bits |= kZero; break;
     }
   }
   return bits;
@@ -67,17 +68,22 @@ class Engine {
 
   int Run(int *needed);
 
- private:
-  static int Segment(const znFmtSegT *seg, void *data) {
-    return static_cast<Engine *>(data)->Take(seg);
+  // The sink of the format walk (znFmtWalk.h).
+  void Piece(const char *from, size_t n) {
+    if (!positional_) Append(from, n);
   }
-  int Take(const znFmtSegT *seg);
+  int Literal() { return 1; }
+  int Convert(const znfmt::Conversion &c);
+  [[noreturn]] int Error(const char *) { Refuse(); }
+
+ private:
   void Record(int32_t position, int32_t type);
   void Fetch(int position);
-  __attribute__((noinline)) void Convert(const znFmtSegT *seg);
+  void Print(const znfmt::Conversion &c);
+  bool Real(double v, char letter, unsigned flags, int width, int precision);
   void Integer(uint64_t magnitude, bool negative, char letter, unsigned flags, int width,
                int precision);
-  int Print(char *at, size_t room, int width) const;
+  int RenderReal(char *at, size_t room, int width) const;
   template <class Render>
   void Padded(int width, bool left, Render print);
   void Place(int64_t n, size_t room);
@@ -222,40 +228,27 @@ int Engine::StarPrecision(int32_t position) {
   return v < 0 ? -1 : static_cast<int>(v);
 }
 
-int Engine::Take(const znFmtSegT *seg) {
-  switch (seg->kind & 3) {
-    case ZN_FMT_ERROR:
-      Refuse();
-    case ZN_FMT_LITERAL:
-      if (!positional_) Append(seg->text, std::strlen(seg->text));
-      return 1;
-    default:
-      break;
-  }
-
-  if (seg->position != -1 && !secondPass_) {
-    int32_t type = znFmtSegArgType(seg);
-    Record(seg->position, type & 0xff);
-    if (type & ZN_FMT_STAR_WIDTH) Record(seg->width, ZN_FMT_ARG_INT);
-    if (type & ZN_FMT_STAR_PRECISION) Record(seg->precision, ZN_FMT_ARG_INT);
+int Engine::Convert(const znfmt::Conversion &c) {
+  if (c.position != -1 && !secondPass_) {
+    Record(c.position, znfmt::TypeCode(c.Modifier(), c.Letter()));
+    if (c.kind & ZN_FMT_STAR_WIDTH) Record(c.width, ZN_FMT_ARG_INT);
+    if (c.kind & ZN_FMT_STAR_PRECISION) Record(c.precision, ZN_FMT_ARG_INT);
     positional_ = true;
     while (fetched_ < highest_ && types_[fetched_ + 1] != 0) Fetch(++fetched_);
     return 1;
   }
-  Convert(seg);
+  Print(c);
   return 1;
 }
 
-void Engine::Convert(const znFmtSegT *seg) {
-  const int32_t position = seg->position;
+void Engine::Print(const znfmt::Conversion &c) {
+  const int32_t position = c.position;
   const bool stored = position != -1;  // the second pass of a positional format
-  const char *conversion = seg->conversion;
-  const char mod = conversion[1] != '\0' ? conversion[0] : '\0';
-  const char letter = conversion[1] != '\0' ? conversion[1] : conversion[0];
-  const unsigned flags = FlagBits(seg->flags);
-  int width = (seg->kind & ZN_FMT_STAR_WIDTH) ? StarWidth(seg->width) : seg->width;
-  int precision = (seg->kind & ZN_FMT_STAR_PRECISION) ? StarPrecision(seg->precision)
-                                                      : seg->precision;
+  const char mod = c.Modifier();
+  const char letter = c.Letter();
+  const unsigned flags = FlagBits(c.flags);
+  int width = (c.kind & ZN_FMT_STAR_WIDTH) ? StarWidth(c.width) : c.width;
+  int precision = (c.kind & ZN_FMT_STAR_PRECISION) ? StarPrecision(c.precision) : c.precision;
 
   switch (letter) {
     case 'd':
@@ -336,8 +329,11 @@ void Engine::Convert(const znFmtSegT *seg) {
       break;
   }
 
-  // Floating point: rebuild the specification for the run-time, each flag once, the
-  // numbers as resolved; the width goes between head and tail when the text is printed.
+  // Floating point.  Usual precisions are written here; a larger one is rendered by the
+  // run-time from a rebuilt specification, each flag once, the numbers as resolved (the
+  // width goes between head and tail when the text is printed).
+  real_ = stored ? doubles_[position] : va_arg(args_, double);
+  if (Real(real_, letter, flags, width, precision)) return;
   size_t k = 0;
   head_[k++] = '%';
   if (flags & kLeft) head_[k++] = '-';
@@ -353,9 +349,108 @@ void Engine::Convert(const znFmtSegT *seg) {
   }
   tail_[k++] = letter;  // a length modifier changes nothing for a double
   tail_[k] = '\0';
-  real_ = stored ? doubles_[position] : va_arg(args_, double);
   Padded(width, (flags & kLeft) != 0,
-         [this](char *at, size_t room, int w) { return Print(at, room, w); });
+         [this](char *at, size_t room, int w) { return RenderReal(at, room, w); });
+}
+
+// The precisions Real writes itself; its text then always fits its buffer (the fixed form
+// of the largest double has 309 digits before the point).
+constexpr int kRealPrecision = 120;
+
+// f, e, E, g and G by the C library's rules, the digits from std::to_chars, which gives
+// exactly the correctly rounded digits the C library prints.  False (nothing written) for a
+// precision above kRealPrecision and for %#g.
+bool Engine::Real(double v, char letter, unsigned flags, int width, int precision) {
+  // %#g is left to the run-time too: where rounding carries into a new digit (999999.5)
+  // the C library prints fewer zeros than the rule gives, and its text is the one kept.
+  if (precision > kRealPrecision || ((letter == 'g' || letter == 'G') && (flags & kAlt)))
+    return false;
+  if (precision < 0) precision = 6;
+  const bool upper = letter == 'E' || letter == 'G';
+  const bool negative = std::signbit(v);
+  char text[kRealPrecision + 340];
+  char *const begin = text + 1;  // room for the sign
+  char *end = begin;
+  char *const limit = text + sizeof text;
+  bool finite = std::isfinite(v);
+  if (!finite) {
+    const char *word = std::isnan(v) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+    std::memcpy(begin, word, 3);
+    end = begin + 3;
+  } else {
+    const double magnitude = std::fabs(v);
+    char kind = letter == 'f' ? 'f' : (letter == 'e' || letter == 'E') ? 'e' : 'g';
+    int digits = precision;  // after the point
+    bool strip = false;      // %g drops trailing zeros
+    if (kind == 'g') {
+      // The exponent X that the e style would show: fixed with P - 1 - X digits when
+      // P > X >= -4, else e with P - 1.
+      const int p = precision == 0 ? 1 : precision;
+      end = std::to_chars(begin, limit, magnitude, std::chars_format::scientific, p - 1).ptr;
+      const char *e = end;
+      while (*--e != 'e') {
+      }
+      int x = 0;
+      for (const char *d = e + 2; d < end; d++) x = x * 10 + (*d - '0');
+      if (e[1] == '-') x = -x;
+      if (p > x && x >= -4) {
+        kind = 'f';
+        digits = p - 1 - x;
+      } else {
+        kind = 'e';
+        digits = p - 1;
+      }
+      strip = true;
+    }
+    end = std::to_chars(begin, limit, magnitude,
+                        kind == 'f' ? std::chars_format::fixed : std::chars_format::scientific,
+                        digits)
+              .ptr;
+    // The exponent part of the e style, kept aside while the digits are trimmed.
+    char exponent[8];
+    size_t nexp = 0;
+    if (kind == 'e') {
+      char *e = end;
+      while (*--e != 'e') {
+      }
+      nexp = static_cast<size_t>(end - e);
+      std::memcpy(exponent, e, nexp);
+      if (upper) exponent[0] = 'E';
+      end = e;
+    }
+    if (strip && digits > 0) {
+      while (end[-1] == '0') end--;
+      if (end[-1] == '.') end--;
+    } else if (digits == 0 && (flags & kAlt)) {
+      *end++ = '.';  // '#': always a decimal point
+    }
+    std::memcpy(end, exponent, nexp);
+    end += nexp;
+  }
+
+  char *start = begin;
+  if (negative)
+    *--start = '-';
+  else if (flags & kPlus)
+    *--start = '+';
+  else if (flags & kSpace)
+    *--start = ' ';
+  const auto len = static_cast<size_t>(end - start);
+  size_t pad = width > 0 && static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
+  if (flags & kLeft) {
+    Append(start, len);
+    Fill(' ', pad);
+  } else if ((flags & kZero) && finite) {
+    // The zeros go between the sign and the digits.
+    size_t nsign = start < begin ? 1 : 0;
+    Append(start, nsign);
+    Fill('0', pad);
+    Append(begin, len - nsign);
+  } else {
+    Fill(' ', pad);
+    Append(start, len);
+  }
+  return true;
 }
 
 // An integer conversion by the C library's rules: a precision is a minimum number of
@@ -445,7 +540,7 @@ size_t Engine::Digits(char *out, uint64_t v) {
 // The current floating-point conversion as the run-time prints it in the given width (0
 // for none), with snprintf's contract: at most room - 1 characters and a terminator at at;
 // the full length is returned.
-int Engine::Print(char *at, size_t room, int width) const {
+int Engine::RenderReal(char *at, size_t room, int width) const {
   char spec[64];
   size_t k = std::strlen(head_);
   std::memcpy(spec, head_, k);
@@ -454,7 +549,7 @@ int Engine::Print(char *at, size_t room, int width) const {
   return std::snprintf(at, room, spec, real_);
 }
 
-// Accounts for n characters that Print has just put at the output position.
+// Accounts for n characters that RenderReal has just put at the output position.
 void Engine::Place(int64_t n, size_t room) {
   if (n < 0) Refuse();  // a width or precision beyond what the run-time can print
   if (!overflow_ && static_cast<size_t>(n) >= room) {
@@ -522,13 +617,13 @@ void Engine::Padded(int width, bool left, Render print) {
 }
 
 int Engine::Run(int *needed) {
-  znFmtParse(format_, Segment, this);
+  znfmt::Walk<znfmt::MatchByScan>(format_, *this);
   if (positional_) {
     count_ = 0;
     overflow_ = false;
     positional_ = false;
     secondPass_ = true;
-    znFmtParse(format_, Segment, this);
+    znfmt::Walk<znfmt::MatchByScan>(format_, *this);
   }
   if (!overflow_) buf_[count_] = '\0';
   if (needed != nullptr) *needed = count_ + 1 > INT_MAX ? INT_MAX : static_cast<int>(count_ + 1);
