@@ -133,7 +133,13 @@ inline int64_t Engine::Room() const { return overflow_ ? -1 : limit_ - count_; }
 
 inline void Engine::Append(const char *text, size_t len) {
   if (static_cast<int64_t>(len) <= Room()) {
-    std::memcpy(buf_ + count_, text, len);
+    char *out = buf_ + count_;
+    if (len <= 2) {  // separators and characters: not worth a call
+      if (len > 0) out[0] = text[0];
+      if (len > 1) out[1] = text[1];
+    } else {
+      std::memcpy(out, text, len);
+    }
     count_ += static_cast<int64_t>(len);
   } else {
     Cut(text, '\0', len);
