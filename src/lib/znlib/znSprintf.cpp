@@ -1,12 +1,16 @@
-// znSprintf: the printf engine over znFmtParse.
+// znSprintf: the library's printf engine.
 //
-// Sequential formats are printed in one pass.  A positional format takes two: the first
-// learns the type of every position and reads the arguments in position order into tables,
-// the second prints from the tables.  Integers, characters and strings are written here, by
-// the C library's rules for flags, widths and precisions; only floating-point values are
-// rendered by the run-time's snprintf from a rebuilt specification, straight into the
-// caller's buffer.  Nothing past the buffer is ever written, the length of a cut text is
-// still known, and padding is written only as far as the buffer reaches.
+// The engine takes the same walk over the format as znFmtParse (znFmtWalk.h: the split by
+// the grammar, the positional rules, the refusals) and prints each piece straight from the
+// format as the walk meets it.  Sequential formats are printed in one pass.  A positional
+// format takes two: the first learns the type of every position and reads the arguments in
+// position order into tables, the second prints from the tables.  Integers, characters,
+// strings and floating-point values are written here by the C library's rules for flags,
+// widths and precisions (the digits of a double from std::to_chars, which gives the C
+// library's digits); only precisions beyond the usual ones and %#g are rendered by the
+// run-time's snprintf from a rebuilt specification, straight into the caller's buffer.
+// Nothing past the buffer is ever written, the length of a cut text is still known, and
+// padding is written only as far as the buffer reaches.
 #include "znlib/znSprintf.h"
 
 #include <charconv>
