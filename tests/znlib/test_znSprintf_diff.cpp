@@ -207,4 +207,66 @@ TEST(ZnSprintfDifferential, AgreesWithTheCLibrary) {
   EXPECT_GT(checked, 100000);
 }
 
+// Calls a formatter with the value first, then a text and two '*' values, as the
+// positional formats below expect.
+template <typename Fn>
+int InvokePositional(Fn fn, const Value &v, int sw, int sp) {
+  switch (v.arg) {
+    case Arg::Int:
+    case Arg::Char: return fn(v.i, "ab", sw, sp);
+    case Arg::Long: return fn(v.l, "ab", sw, sp);
+    case Arg::Int64: return fn(v.ll, "ab", sw, sp);
+    case Arg::Double: return fn(v.d, "ab", sw, sp);
+    case Arg::String: return fn(v.s, "ab", sw, sp);
+    case Arg::Pointer: return fn(v.p, "ab", sw, sp);
+  }
+  return 0;
+}
+
+// The same conversions through the positional road (both passes, the argument tables),
+// the value printed after an argument that comes later in the list and with '*' widths and
+// precisions taken from positions after it; the C library reads positions too.
+TEST(ZnSprintfDifferential, PositionalAgreesWithTheCLibrary) {
+  const char *const widths[] = {"", "6", "*3$"};
+  const char *const precisions[] = {"", ".3", ".*4$"};
+  long checked = 0;
+  int failures = 0;
+  for (const Conversion &conv : Conversions()) {
+    for (int bits = 0; bits < 32; bits++) {
+      std::string flags = Flags(bits, conv.alt);
+      if (flags == "!") continue;
+      if (conv.arg == Arg::Pointer && flags.find_first_of("+ ") != std::string::npos) continue;
+      for (const char *width : widths) {
+        for (const char *prec : precisions) {
+          if (*prec && !conv.precision) continue;
+          std::string cflags = conv.arg == Arg::Pointer ? flags + '#' : flags;
+          // Positions 3 and 4 are printed as well, so that every position is used.
+          std::string ours = "[%2$s]%1$" + flags + width + prec + conv.letters + "<%3$d,%4$d>";
+          std::string theirs = "[%2$s]%1$" + cflags + width + prec + conv.cLetters + "<%3$d,%4$d>";
+          for (int sw : {0, 7}) {
+            for (int sp : {-1, 0, 2}) {
+              for (const Value &v : ValuesFor(conv.arg)) {
+                char want[512], got[512];
+                int n = InvokePositional(
+                    [&](auto... a) { return std::snprintf(want, sizeof want, theirs.c_str(), a...); },
+                    v, sw, sp);
+                int needed = 0;
+                int r = InvokePositional(
+                    [&](auto... a) { return ZnCall(got, sizeof got, &needed, ours.c_str(), a...); },
+                    v, sw, sp);
+                checked++;
+                if ((std::strcmp(got, want) != 0 || r != 0 || needed != n + 1) && ++failures <= 20)
+                  ADD_FAILURE() << "format " << ours << " with " << sw << ", " << sp << ": got \""
+                                << got << "\", want \"" << want << "\"";
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(checked, 50000);
+}
+
 }  // namespace
