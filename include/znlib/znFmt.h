@@ -62,6 +62,9 @@ typedef int (*znFmtSegFnT)(const znFmtSegT *seg, void *data);
 /* 0 for a null format or callback or when a callback stopped the parse; else the result
  * of the last callback. */
 TOLVEN_API int znFmtParse(const char *format, znFmtSegFnT callback, void *data);
+/* znFmtParse with every specification matched by the grammar's regular expression: the
+ * same segments, many times slower; the reference that znFmtParse is checked against. */
+TOLVEN_API int znFmtParseByGrammar(const char *format, znFmtSegFnT callback, void *data);
 
 TOLVEN_API int32_t znFmtSegKind(const znFmtSegT *seg);
 TOLVEN_API int32_t znFmtSegArgType(const znFmtSegT *seg);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,37 @@ std::vector<Seg> Parse(const char *format) {
   Collector c;
   znFmtParse(format, Collect, &c);
   return c.segs;
+}
+
+bool operator==(const Seg &a, const Seg &b) {
+  return a.kind == b.kind && a.text == b.text && a.flags == b.flags &&
+         a.conversion == b.conversion && a.type == b.type && a.position == b.position &&
+         a.width == b.width && a.precision == b.precision && a.where == b.where;
+}
+
+std::ostream &operator<<(std::ostream &os, const Seg &s) {
+  return os << "{kind " << s.kind << " text \"" << s.text << "\" flags \"" << s.flags
+            << "\" conv \"" << s.conversion << "\" type " << s.type << " pos " << s.position
+            << " width " << s.width << " prec " << s.precision << " where " << s.where << "}";
+}
+
+// Both parsers over one format, whole and stopped by the callback after two segments: the
+// segments and the results must be the same.  Returns false (after reporting) when not.
+bool SameAsGrammar(const std::string &format) {
+  for (int stop : {-1, 2}) {
+    Collector scan, grammar;
+    scan.stopAfter = grammar.stopAfter = stop;
+    int a = znFmtParse(format.c_str(), Collect, &scan);
+    int b = znFmtParseByGrammar(format.c_str(), Collect, &grammar);
+    if (a != b || scan.segs != grammar.segs) {
+      ADD_FAILURE() << "format \"" << format << "\" stop " << stop << ": results " << a << " and "
+                    << b << "; first segments "
+                    << (scan.segs.empty() ? Seg{} : scan.segs[0]) << " and "
+                    << (grammar.segs.empty() ? Seg{} : grammar.segs[0]);
+      return false;
+    }
+  }
+  return true;
 }
 
 // -1 when the format is accepted, else the offset of its error segment.
@@ -168,12 +200,59 @@ TEST(ZnFmt, LiteralsAndTheParseResult) {
   c.stopAfter = 2;
   EXPECT_EQ(znFmtParse("a%db%dc", Collect, &c), 0);
   EXPECT_EQ(c.segs.size(), 2u);
-  // Parsed formats are kept and replayed: a stopped parse leaves the next one whole.
+  // A stopped parse leaves the next one whole.
   EXPECT_EQ(Parse("a%db%dc").size(), 5u);
   c = Collector{};
   EXPECT_EQ(znFmtParse("a%db", Collect, &c), 1);
   EXPECT_EQ(znFmtParse(nullptr, Collect, &c), 0);
   EXPECT_EQ(znFmtParse("a", nullptr, &c), 0);
+}
+
+// The direct reading of the grammar against the grammar's expression.  First every short
+// specification over the characters that matter (and some that do not), then formats of
+// several specifications and literals drawn at random, so that the positional rules and
+// the segment texts are compared too.
+TEST(ZnFmt, ScannerAgreesWithTheGrammar) {
+  const std::string alphabet = "%19$0-+ #*.hlLdxnfGcsq";
+  int failures = 0;
+  long accepted = 0;
+  for (size_t length = 0; length <= 4; length++) {
+    std::vector<size_t> at(length, 0);
+    for (;;) {
+      std::string spec = "%";
+      for (size_t i : at) spec += alphabet[i];
+      for (const std::string &format : {spec, "a" + spec + "z"}) {
+        if (!SameAsGrammar(format) && ++failures > 10) return;
+        accepted += ErrorAt(format.c_str()) == -1;
+      }
+      size_t k = 0;
+      while (k < length && ++at[k] == alphabet.size()) at[k++] = 0;
+      if (k == length) break;
+    }
+  }
+
+  const char *const pieces[] = {"1$", "2$", "3$", "12$", "0$", "100$", "-", "+", " ", "#",
+                                "0", "00", "*", "*1$", "*2$", "*3$", "*0$", ".", ".0", ".5",
+                                ".*", ".*1$", ".*2$", ".*3$", "12", "h", "l", "L", "d", "i",
+                                "o", "u", "x", "X", "n", "e", "E", "f", "g", "G", "c", "s",
+                                "p", "q", "$", "%"};
+  const char *const literals[] = {"", "ab", "%%", "x%%y", " ", "\t"};
+  std::mt19937 random(20240917);
+  auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+  for (int n = 0; n < 60000; n++) {
+    std::string format;
+    for (size_t specs = 1 + pick(4); specs > 0; specs--) {
+      format += literals[pick(std::size(literals))];
+      format += '%';
+      for (size_t k = pick(5); k > 0; k--) format += pieces[pick(std::size(pieces))];
+      if (pick(3) != 0) format += "dsxLdfc"[pick(7)];  // most specifications end well
+    }
+    format += literals[pick(std::size(literals))];
+    if (!SameAsGrammar(format) && ++failures > 10) return;
+    accepted += ErrorAt(format.c_str()) == -1;
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(accepted, 20000);  // the comparison reached the accepted formats too
 }
 
 TEST(ZnFmt, StrToInt64) {

@@ -41,13 +41,20 @@ TEST(ZnSprintf, Conversions) {
   EXPECT_EQ(F("<%c>", 0), "<>");
   EXPECT_EQ(F("<%3c><%-3c>", 'x', 'y'), "<  x><y  >");
   EXPECT_EQ(F("%*d", -3, 7), "7");  // a negative '*' width becomes 0
-  EXPECT_EQ(F("%.*s", -1, "abc"), "");  // and so does a negative '*' precision
+  // A negative '*' precision is no precision: the whole text, the zero flag kept.
+  EXPECT_EQ(F("%.*s|%.*s", -1, "abc", 2, "abc"), "abc|ab");
+  EXPECT_EQ(F("%05.*d|%05.*Ld|%.*e", -1, 42, -3, 42LL, -1, 2.5), "00042|00042|2.500000e+00");
   EXPECT_EQ(F("%*.*f", 8, 2, 3.14159), "    3.14");
   EXPECT_EQ(F("%p", static_cast<void *>(&probe)), pointer);
   EXPECT_EQ(F("%Ld %08Ld", -5LL, -5LL), "-5 -0000005");
   EXPECT_EQ(F("%Lx %LX %Lo %Lu", 0xdeadbeefcafeLL, 0xdeadbeefcafeLL, 8LL, -1LL),
             "deadbeefcafe DEADBEEFCAFE 10 18446744073709551615");
   EXPECT_EQ(F("%+Ld|% Ld|%-6Ld|%.3Ld", 5LL, 5LL, 5LL, 5LL), "+5| 5|5     |005");
+  // The 64-bit conversions follow the same rules as the others: no prefix for 0, a
+  // precision turns the zero flag off, '#' octal only forces a leading zero.
+  EXPECT_EQ(F("%#Lx|%#x|%08.3Ld|%08.3d|%#.5Lo|%#.5o|%.0Ld|%#.0Lo|%+Lu", 0LL, 0, -5LL, -5,
+              8LL, 8, 0LL, 0LL, 5LL),
+            "0|0|    -005|    -005|00010|00010||0|5");
   EXPECT_EQ(F("%hd %hu", 70000, 70000), "4464 4464");
   EXPECT_EQ(F("%d %i %o %u %x %X", -1, 2, 8, 3u, 255, 255), "-1 2 10 3 ff FF");
   EXPECT_EQ(F("%e %g %G", 1234.5, 0.0001, 1e20), "1.234500e+03 0.0001 1E+20");
@@ -174,6 +181,10 @@ TEST(ZnSprintf, WideFields) {
   WideLikeC("%0300e", "%0300e", 1234.5);
   WideLikeC("%0300g", "%0300g", 1e-300);
   WideLikeC("%0300f", "%0300f", -HUGE_VAL);
+  // Precisions beyond what the engine writes itself.
+  WideLikeC("%.200f", "%.200f", 1.0 / 3);
+  WideLikeC("%#.150e", "%#.150e", -2.5);
+  WideLikeC("%-+300.130g|", "%-+300.130g|", 1e-300);
   WideLikeC("%0300Ld", "%0300lld", -5LL);
   WideLikeC("%-300Lx|", "%-300llx|", 0xcafeLL);
   WideLikeC("%#0300LX", "%#0300llX", 0xcafeLL);

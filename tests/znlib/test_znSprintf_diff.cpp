@@ -1,12 +1,14 @@
-// znSnprintf against the C library's snprintf over generated formats: every conversion,
-// flag set, width and precision the grammar accepts, each at several buffer sizes.  The
-// text, the needed length and the bytes past the buffer must all agree.
+// znSnprintf against the C library's snprintf over generated formats: every conversion with
+// every length modifier, flag set, width and precision the grammar accepts, '*' values
+// negative and positive, each at several buffer sizes.  The text, the needed length and the
+// bytes past the buffer must all agree.
 //
-// Where the library defines its own result the C library is asked for that result instead:
-// 64-bit conversions go through znInt64Format, whose alternate form always prefixes and
-// whose zero padding ignores the precision, and %p prints as %#lx.
+// The 64-bit conversions are the C library's ll ones.  Where the library defines its own
+// result the C library is asked for that result instead: %p prints as %#lx, and a negative
+// '*' width is no width (C would left-justify instead).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -20,40 +22,47 @@ namespace {
 enum class Arg { Int, Long, Int64, Double, Char, String, Pointer };
 
 struct Conversion {
-  const char *letters;  // the conversion as written in the format
-  const char *cLetters; // the same for the C library
+  std::string letters;   // the conversion as written in the format
+  std::string cLetters;  // the same for the C library
   Arg arg;
   bool alt;        // '#' allowed
   bool precision;  // a precision allowed
 };
 
-const Conversion kConversions[] = {
-    {"d", "d", Arg::Int, false, true},    {"i", "i", Arg::Int, false, true},
-    {"o", "o", Arg::Int, true, true},     {"u", "u", Arg::Int, false, true},
-    {"x", "x", Arg::Int, true, true},     {"X", "X", Arg::Int, true, true},
-    {"hd", "hd", Arg::Int, false, true},  {"hx", "hx", Arg::Int, true, true},
-    {"hu", "hu", Arg::Int, false, true},  {"ld", "ld", Arg::Long, false, true},
-    {"lu", "lu", Arg::Long, false, true}, {"lo", "lo", Arg::Long, true, true},
-    {"lX", "lX", Arg::Long, true, true},  {"Ld", "lld", Arg::Int64, false, true},
-    {"Li", "lli", Arg::Int64, false, true}, {"Lu", "llu", Arg::Int64, false, true},
-    {"Lo", "llo", Arg::Int64, true, true}, {"Lx", "llx", Arg::Int64, true, true},
-    {"LX", "llX", Arg::Int64, true, true}, {"e", "e", Arg::Double, true, true},
-    {"E", "E", Arg::Double, true, true},  {"f", "f", Arg::Double, true, true},
-    {"g", "g", Arg::Double, true, true},  {"G", "G", Arg::Double, true, true},
-    {"lf", "lf", Arg::Double, true, true}, {"le", "le", Arg::Double, true, true},
-    {"c", "c", Arg::Char, false, false},  {"s", "s", Arg::String, false, true},
-    {"p", "lx", Arg::Pointer, false, false},
-};
+// Every integer letter under every length modifier, then the others.
+std::vector<Conversion> Conversions() {
+  const struct {
+    const char *ours, *theirs;
+    Arg arg;
+  } modifiers[] = {{"", "", Arg::Int}, {"h", "h", Arg::Int}, {"l", "l", Arg::Long},
+                   {"L", "ll", Arg::Int64}};
+  std::vector<Conversion> out;
+  for (const auto &m : modifiers)
+    for (const char *l = "diouxX"; *l != '\0'; l++) {
+      bool alt = *l == 'o' || *l == 'x' || *l == 'X';
+      out.push_back({m.ours + std::string(1, *l), m.theirs + std::string(1, *l), m.arg, alt, true});
+    }
+  for (const char *d : {"e", "E", "f", "g", "G", "lf", "le"})
+    out.push_back({d, d, Arg::Double, true, true});
+  out.push_back({"c", "c", Arg::Char, false, false});
+  out.push_back({"s", "s", Arg::String, false, true});
+  out.push_back({"p", "lx", Arg::Pointer, false, false});
+  return out;
+}
 
 const char *const kWidths[] = {"", "1", "5", "12", "*"};
 const char *const kPrecisions[] = {"", ".", ".0", ".1", ".4", ".13", ".*"};
-const int kStarValues[] = {0, 3, 9};
+const int kStarValues[] = {0, 3, 9, -1, -7};
 
 const int kInts[] = {0, 1, -1, 42, -42, 70000, 2147483647, -2147483647 - 1};
 const long kLongs[] = {0, 7, -7, 123456789012L, -9223372036854775807L - 1};
 const long long kInt64s[] = {0, 5, -5, 1LL << 40, -(1LL << 40), 9223372036854775807LL,
                              -9223372036854775807LL - 1};
-const double kDoubles[] = {0.0, -0.0, 1.0, -2.5, 3.14159265358979, 1e-7, 6.02e23, 1e300, 0.5};
+// Halfway cases of the binary value (0.125, 2.5, ...), numbers whose rounding moves the
+// exponent (9.9999999, 999999.5), the extremes and the values that are not numbers.
+const double kDoubles[] = {0.0, -0.0, 1.0, -2.5, 3.14159265358979, 1e-7, 6.02e23, 1e300, 0.5,
+                           0.125, 1.5, 2.5, 0.1, 1e-5, 9.9999999, 999999.5, 123456789.0,
+                           5e-324, 1.7976931348623157e308, -HUGE_VAL, NAN, -NAN};
 const int kChars[] = {'a', 'Z', ' ', '%'};
 const char *const kStrings[] = {"", "a", "hello world", "%d%s", "exactly13char"};
 
@@ -128,50 +137,10 @@ std::vector<Value> ValuesFor(Arg arg) {
   return out;
 }
 
-// What the library defines for a 64-bit conversion, in terms of the C library: '#' always
-// prefixes (also 0) and the zero flag pads to the width whatever the precision.
-std::string Int64Expected(const std::string &flags, const std::string &width, int starWidth,
-                          bool hasPrecision, int precision, char letter, long long value) {
-  bool left = flags.find('-') != std::string::npos;
-  bool zero = !left && flags.find('0') != std::string::npos;
-  bool alt = flags.find('#') != std::string::npos;
-  bool isSigned = letter == 'd' || letter == 'i';
-  int w = width == "*" ? starWidth : width.empty() ? 0 : std::stoi(width);
-  int digits = hasPrecision ? precision : 1;
-
-  char body[128];
-  std::string sign;
-  unsigned long long magnitude = static_cast<unsigned long long>(value);
-  if (isSigned && value < 0) {
-    sign = "-";
-    magnitude = ~magnitude + 1;
-  } else if (isSigned && flags.find('+') != std::string::npos) {
-    sign = "+";
-  } else if (isSigned && flags.find(' ') != std::string::npos) {
-    sign = " ";
-  }
-  const char *digitsFormat = letter == 'o' ? "%.*llo" : letter == 'x' ? "%.*llx" : letter == 'X' ? "%.*llX" : "%.*llu";
-  std::snprintf(body, sizeof body, digitsFormat, digits, magnitude);
-  std::string prefix = !alt ? "" : letter == 'o' ? "0" : letter == 'x' ? "0x" : letter == 'X' ? "0X" : "";
-  std::string digitsText = body;
-  if (zero) {
-    size_t have = sign.size() + prefix.size() + digitsText.size();
-    if (static_cast<size_t>(w) > have) digitsText.insert(0, static_cast<size_t>(w) - have, '0');
-  }
-  std::string text = sign + prefix + digitsText;
-  if (static_cast<size_t>(w) > text.size()) {
-    if (left)
-      text.append(static_cast<size_t>(w) - text.size(), ' ');
-    else
-      text.insert(0, static_cast<size_t>(w) - text.size(), ' ');
-  }
-  return text;
-}
-
 TEST(ZnSprintfDifferential, AgreesWithTheCLibrary) {
   long checked = 0;
   int failures = 0;
-  for (const Conversion &conv : kConversions) {
+  for (const Conversion &conv : Conversions()) {
     for (int bits = 0; bits < 32; bits++) {
       std::string flags = Flags(bits, conv.alt);
       if (flags == "!") continue;
@@ -186,29 +155,23 @@ TEST(ZnSprintfDifferential, AgreesWithTheCLibrary) {
           int nstar = (std::strcmp(width, "*") == 0) + (std::strcmp(prec, ".*") == 0);
           for (int sw : kStarValues) {
             for (int sp : kStarValues) {
-              int stars[2];
+              int stars[2], cstars[2];
               int k = 0;
-              if (std::strcmp(width, "*") == 0) stars[k++] = sw;
-              if (std::strcmp(prec, ".*") == 0) stars[k++] = sp;
+              if (std::strcmp(width, "*") == 0) {
+                cstars[k] = sw < 0 ? 0 : sw;
+                stars[k++] = sw;
+              }
+              if (std::strcmp(prec, ".*") == 0) {
+                cstars[k] = sp;
+                stars[k++] = sp;
+              }
               if (nstar < 2 && sp != kStarValues[0]) continue;
               if (nstar < 1 && sw != kStarValues[0]) continue;
               for (const Value &v : ValuesFor(conv.arg)) {
-                std::string expected;
-                if (conv.arg == Arg::Int64) {
-                  int precision = 0;
-                  bool hasPrecision = *prec != '\0';
-                  if (std::strcmp(prec, ".*") == 0)
-                    precision = std::strcmp(width, "*") == 0 ? stars[1] : stars[0];
-                  else if (hasPrecision)
-                    precision = prec[1] ? std::atoi(prec + 1) : 0;
-                  expected = Int64Expected(flags, width, stars[0], hasPrecision, precision,
-                                           conv.letters[1], v.ll);
-                } else {
-                  char cbuf[512];
-                  Invoke([&](auto... a) { return std::snprintf(cbuf, sizeof cbuf, theirs.c_str(), a...); },
-                         nstar, stars, v);
-                  expected = cbuf;
-                }
+                char cbuf[512];
+                Invoke([&](auto... a) { return std::snprintf(cbuf, sizeof cbuf, theirs.c_str(), a...); },
+                       nstar, cstars, v);
+                std::string expected = cbuf;
                 // Whole, and cut at the sizes around the interesting places.
                 std::vector<int> sizes = {1, 2, static_cast<int>(expected.size() / 2) + 1,
                                           static_cast<int>(expected.size()),
@@ -242,6 +205,68 @@ TEST(ZnSprintfDifferential, AgreesWithTheCLibrary) {
   }
   EXPECT_EQ(failures, 0);
   EXPECT_GT(checked, 100000);
+}
+
+// Calls a formatter with the value first, then a text and two '*' values, as the
+// positional formats below expect.
+template <typename Fn>
+int InvokePositional(Fn fn, const Value &v, int sw, int sp) {
+  switch (v.arg) {
+    case Arg::Int:
+    case Arg::Char: return fn(v.i, "ab", sw, sp);
+    case Arg::Long: return fn(v.l, "ab", sw, sp);
+    case Arg::Int64: return fn(v.ll, "ab", sw, sp);
+    case Arg::Double: return fn(v.d, "ab", sw, sp);
+    case Arg::String: return fn(v.s, "ab", sw, sp);
+    case Arg::Pointer: return fn(v.p, "ab", sw, sp);
+  }
+  return 0;
+}
+
+// The same conversions through the positional road (both passes, the argument tables),
+// the value printed after an argument that comes later in the list and with '*' widths and
+// precisions taken from positions after it; the C library reads positions too.
+TEST(ZnSprintfDifferential, PositionalAgreesWithTheCLibrary) {
+  const char *const widths[] = {"", "6", "*3$"};
+  const char *const precisions[] = {"", ".3", ".*4$"};
+  long checked = 0;
+  int failures = 0;
+  for (const Conversion &conv : Conversions()) {
+    for (int bits = 0; bits < 32; bits++) {
+      std::string flags = Flags(bits, conv.alt);
+      if (flags == "!") continue;
+      if (conv.arg == Arg::Pointer && flags.find_first_of("+ ") != std::string::npos) continue;
+      for (const char *width : widths) {
+        for (const char *prec : precisions) {
+          if (*prec && !conv.precision) continue;
+          std::string cflags = conv.arg == Arg::Pointer ? flags + '#' : flags;
+          // Positions 3 and 4 are printed as well, so that every position is used.
+          std::string ours = "[%2$s]%1$" + flags + width + prec + conv.letters + "<%3$d,%4$d>";
+          std::string theirs = "[%2$s]%1$" + cflags + width + prec + conv.cLetters + "<%3$d,%4$d>";
+          for (int sw : {0, 7}) {
+            for (int sp : {-1, 0, 2}) {
+              for (const Value &v : ValuesFor(conv.arg)) {
+                char want[512], got[512];
+                int n = InvokePositional(
+                    [&](auto... a) { return std::snprintf(want, sizeof want, theirs.c_str(), a...); },
+                    v, sw, sp);
+                int needed = 0;
+                int r = InvokePositional(
+                    [&](auto... a) { return ZnCall(got, sizeof got, &needed, ours.c_str(), a...); },
+                    v, sw, sp);
+                checked++;
+                if ((std::strcmp(got, want) != 0 || r != 0 || needed != n + 1) && ++failures <= 20)
+                  ADD_FAILURE() << "format " << ours << " with " << sw << ", " << sp << ": got \""
+                                << got << "\", want \"" << want << "\"";
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0);
+  EXPECT_GT(checked, 50000);
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // znFmt: splitting printf-style formats into segments, and 64-bit integer text.
 //
-// Each conversion is matched against one grammar, compiled once with znRegexp; the
-// positional rules (all or nothing, no position left unused) are checked while walking.
+// The grammar of a conversion is one regular expression.  Formats are split by a direct
+// reading of that grammar, part by part (znFmtWalk.h, shared with the printf engine), which
+// costs a few steps a character and so needs no cache of parsed formats; the expression
+// itself, compiled once with znRegexp, stays as the reference that reading is checked
+// against.
 #include "znlib/znFmt.h"
 
 #include <climits>
@@ -10,6 +13,7 @@
 #include "znlib/znExit.h"
 #include "znlib/znMem.h"
 #include "znlib/znRegexp.h"
+#include "znFmtWalk.h"
 
 namespace {
 
@@ -40,371 +44,128 @@ const znRegexpT *Grammar() {
   return g_grammar;
 }
 
-// Digits of a width or precision; saturates rather than wrapping.
-int32_t Number(const char *from, const char *to) {
-  int64_t n = 0;
-  for (; from < to; from++) {
-    n = n * 10 + (*from - '0');
-    if (n > INT32_MAX) return INT32_MAX;
-  }
-  return static_cast<int32_t>(n);
+using znfmt::Span;
+using znfmt::Spec;
+
+// The grammar expression, matched at the '%'.
+bool MatchByGrammar(const char *p, Spec &spec) {
+  const char *m[ZN_REGEXP_NPOS];
+  if (!znRegexpExec(Grammar(), m, p)) return false;
+  auto group = [&m](int g) {
+    Span s;
+    if (m[g] != nullptr && m[ZN_REGEXP_NSUB + g] != nullptr) {
+      s.from = m[g];
+      s.to = m[ZN_REGEXP_NSUB + g];
+    }
+    return s;
+  };
+  spec.end = m[ZN_REGEXP_NSUB];
+  spec.position = group(2);
+  spec.flags = group(3);
+  spec.width = group(4);
+  spec.precision = group(5);
+  spec.conversion = group(7);
+  return true;
 }
 
-bool Present(const char **m, int group) {
-  return m[group] != nullptr && m[ZN_REGEXP_NSUB + group] != nullptr &&
-         m[ZN_REGEXP_NSUB + group] > m[group];
-}
-
-bool HasAny(const char *conv, const char *letters) {
-  return std::strpbrk(conv, letters) != nullptr;
-}
-
-int32_t TypeCode(const char *conv) {
-  char last = conv[std::strlen(conv) - 1];
-  char mod = conv[1] != '\0' ? conv[0] : '\0';
-  switch (last) {
-    case 'n': return mod == 'h' ? ZN_FMT_ARG_SHORTPTR : ZN_FMT_ARG_LONGPTR;
-    case 'e': case 'E': case 'f': case 'g': case 'G': return ZN_FMT_ARG_DOUBLE;
-    case 'c': return ZN_FMT_ARG_CHAR;
-    case 's': return ZN_FMT_ARG_STRING;
-    case 'p': return ZN_FMT_ARG_POINTER;
-    default: break;
-  }
-  switch (mod) {
-    case 'h': return ZN_FMT_ARG_SHORT;
-    case 'l': return ZN_FMT_ARG_LONG;
-    case 'L': return ZN_FMT_ARG_INT64;
-    default: return ZN_FMT_ARG_INT;
-  }
-}
-
-// The segment text lives in a work buffer sized from the format; short formats (nearly
-// all of them) use the stack.  The destructor also runs when a callback raises.
+// The segment text lives in a work buffer that holds the longest segment; the stack serves
+// nearly every format.  The destructor also runs when a callback raises.
 class WorkBuffer {
  public:
-  explicit WorkBuffer(size_t size)
-      : heap_(size > sizeof local_ ? static_cast<char *>(znMemAlloc(static_cast<DWORD>(size),
-                                                                    "znFmtSegT"))
-                                   : nullptr) {}
+  WorkBuffer() = default;
   ~WorkBuffer() {
     if (heap_ != nullptr) znMemFree(heap_);
   }
   WorkBuffer(const WorkBuffer &) = delete;
   WorkBuffer &operator=(const WorkBuffer &) = delete;
-  char *Data() { return heap_ != nullptr ? heap_ : local_; }
+  // Room for at least size bytes, the first keep of them as they were.
+  char *Reserve(size_t size, size_t keep = 0) {
+    if (size > capacity_) {
+      size_t grown = size > 2 * capacity_ ? size : 2 * capacity_;
+      auto *heap = static_cast<char *>(znMemAlloc(static_cast<DWORD>(grown), "znFmtSegT"));
+      std::memcpy(heap, data_, keep);
+      if (heap_ != nullptr) znMemFree(heap_);
+      heap_ = data_ = heap;
+      capacity_ = grown;
+    }
+    return data_;
+  }
 
  private:
   char local_[512];
-  char *heap_;
+  char *heap_ = nullptr;
+  char *data_ = local_;
+  size_t capacity_ = sizeof local_;
 };
 
-class Parser {
+// The walk's sink for znFmtParse: segment records with their texts, for the callback.
+class SegmentSink {
  public:
-  Parser(const char *format, znFmtSegFnT callback, void *data)
+  SegmentSink(const char *format, znFmtSegFnT callback, void *data)
       : format_(format), callback_(callback), data_(data) {}
 
-  int Run();
+  void Piece(const char *from, size_t n) {
+    char *buf = work_.Reserve(lit_ + n + 1, lit_);
+    std::memcpy(buf + lit_, from, n);
+    lit_ += n;
+  }
 
- private:
-  int Deliver(znFmtSegT &seg) { return last_ = callback_(&seg, data_); }
-  int Error(const char *where);
-  int Literal(char *text, size_t len);
-  // Step of the positional rules for position n; false when the rules are broken.
-  bool UsePosition(int32_t n);
-  bool Sequential();
+  int Literal() {
+    char *buf = work_.Reserve(lit_ + 1, lit_);
+    buf[lit_] = '\0';
+    lit_ = 0;
+    znFmtSegT seg = Blank(ZN_FMT_LITERAL);
+    seg.text = buf;
+    return callback_(&seg, data_);
+  }
 
-  const char *format_;
-  znFmtSegFnT callback_;
-  void *data_;
-  int last_ = 0;
-  uint64_t used_[2] = {0, 0};  // positions 1 to 128
-  int32_t highest_ = 0;
-  bool positional_ = false;
-  int32_t sequential_ = 0;
-};
-
-int Parser::Error(const char *where) {
-  znFmtSegT seg{};
-  seg.format = format_;
-  seg.where = where;
-  seg.kind = ZN_FMT_ERROR;
-  seg.position = seg.width = seg.precision = -1;
-  return Deliver(seg);
-}
-
-int Parser::Literal(char *text, size_t len) {
-  text[len] = '\0';
-  znFmtSegT seg{};
-  seg.format = format_;
-  seg.text = text;
-  seg.kind = ZN_FMT_LITERAL;
-  seg.position = seg.width = seg.precision = -1;
-  return Deliver(seg);
-}
-
-bool Parser::UsePosition(int32_t n) {
-  if (sequential_ > 0) return false;
-  positional_ = true;
-  used_[(n - 1) / 64] |= uint64_t{1} << ((n - 1) % 64);
-  if (n > highest_) highest_ = n;
-  return true;
-}
-
-bool Parser::Sequential() {
-  if (positional_) return false;
-  sequential_++;
-  return true;
-}
-
-int Parser::Run() {
-  size_t length = std::strlen(format_);
-  WorkBuffer work(2 * length + 8);
-  char *buf = work.Data();
-  if (length == 0) return Literal(buf, 0);
-
-  size_t lit = 0;
-  const char *p = format_;
-  while (*p != '\0') {
-    if (*p != '%') {
-      buf[lit++] = *p++;
-      continue;
-    }
-    if (p[1] == '%') {
-      buf[lit++] = '%';
-      p += 2;
-      continue;
-    }
-    if (lit > 0) {
-      if (Literal(buf, lit) == 0) return 0;
-      lit = 0;
-    }
-
-    const char *m[ZN_REGEXP_NPOS];
-    if (!znRegexpExec(Grammar(), m, p)) return Error(p);
-    const char *const *end = m + ZN_REGEXP_NSUB;
-
-    znFmtSeg seg{};
-    seg.format = format_;
-    seg.kind = ZN_FMT_CONVERSION;
-    seg.position = seg.width = seg.precision = -1;
-
-    if (Present(m, 2)) {
-      seg.position = Number(m[2], end[2]);
-      if (!UsePosition(seg.position)) return Error(p);
-    } else if (!Sequential()) {
-      return Error(p);
-    }
-
-    if (Present(m, 4)) {
-      if (*m[4] == '*') {
-        seg.kind |= ZN_FMT_STAR_WIDTH;
-        if (end[4] - m[4] == 1) {
-          if (positional_) return Error(p);
-        } else {
-          seg.width = Number(m[4] + 1, end[4] - 1);
-          if (!UsePosition(seg.width)) return Error(p);
-        }
-      } else {
-        seg.width = Number(m[4], end[4]);
-      }
-    }
-
-    if (Present(m, 5)) {
-      seg.precision = 0;
-      if (Present(m, 6) && *m[6] == '*') {
-        seg.kind |= ZN_FMT_STAR_PRECISION;
-        seg.precision = -1;
-        if (end[6] - m[6] == 1) {
-          if (positional_) return Error(p);
-        } else {
-          seg.precision = Number(m[6] + 1, end[6] - 1);
-          if (!UsePosition(seg.precision)) return Error(p);
-        }
-      } else if (Present(m, 6)) {
-        seg.precision = Number(m[6], end[6]);
-      }
-    }
-
-    // The whole specification, then the flags and the conversion as strings of their own.
-    size_t wholeLen = static_cast<size_t>(end[0] - m[0]);
-    char *out = buf;
-    std::memcpy(out, m[0], wholeLen);
+  // The whole specification, then the flags and the conversion as strings of their own.
+  int Convert(const znfmt::Conversion &c) {
+    znFmtSegT seg = Blank(c.kind);
+    seg.position = c.position;
+    seg.width = c.width;
+    seg.precision = c.precision;
+    auto wholeLen = static_cast<size_t>(c.end - c.text);
+    char *out = work_.Reserve(2 * wholeLen + 3);
+    std::memcpy(out, c.text, wholeLen);
     out[wholeLen] = '\0';
     seg.text = out;
     out += wholeLen + 1;
-    if (Present(m, 3)) {
-      size_t n = static_cast<size_t>(end[3] - m[3]);
-      std::memcpy(out, m[3], n);
+    if (c.flags.Present()) {
+      size_t n = c.flags.Length();
+      std::memcpy(out, c.flags.from, n);
       out[n] = '\0';
       seg.flags = out;
       out += n + 1;
     }
-    size_t convLen = static_cast<size_t>(end[7] - m[7]);
-    std::memcpy(out, m[7], convLen);
+    size_t convLen = c.conversion.Length();
+    std::memcpy(out, c.conversion.from, convLen);
     out[convLen] = '\0';
     seg.conversion = out;
-
-    if (seg.flags != nullptr && std::strchr(seg.flags, '#') != nullptr &&
-        !HasAny(seg.conversion, "oxXeEfgG"))
-      return Error(p);
-    if (seg.precision != -1 && !HasAny(seg.conversion, "diouxXeEfgGs")) return Error(p);
-
-    if (Deliver(seg) == 0) return 0;
-    p = end[0];
+    return callback_(&seg, data_);
   }
 
-  if (positional_) {
-    for (int32_t n = 1; n <= highest_; n++) {
-      if (!(used_[(n - 1) / 64] & (uint64_t{1} << ((n - 1) % 64)))) return Error(p);
-    }
-  }
-  if (lit > 0) return Literal(buf, lit);
-  return last_;
-}
-
-// Matching the grammar is the dear part of formatting, and the library formats the same
-// texts over and over; so a parsed format is kept, by its text, and replayed to the next
-// callback that asks for it.  An entry being replayed is never evicted: a callback may
-// format again (a raise builds its message), and that may land in the same slot.
-constexpr uint32_t kNone = UINT32_MAX;
-constexpr size_t kSlots = 128;
-
-struct CachedSeg {
-  int32_t kind, position, width, precision;
-  uint32_t text, flags, conversion, where;  // offsets into the pool or the format, or kNone
-};
-
-struct Entry {
-  uint64_t hash;
-  size_t length;
-  char *format;  // a copy, to tell formats with the same hash apart
-  CachedSeg *segs;
-  uint32_t count;
-  char *pool;
-  int busy;
-};
-
-Entry *g_cache[kSlots];
-bool g_cacheRegistered = false;
-
-void FreeEntry(Entry *e) {
-  znMemFree(e->format);
-  znMemFree(e->segs);
-  znMemFree(e->pool);
-  znMemFree(e);
-}
-
-void FreeCache(void *) {
-  for (Entry *&e : g_cache) {
-    if (e != nullptr) FreeEntry(e);
-    e = nullptr;
-  }
-  g_cacheRegistered = false;
-}
-
-struct Recorder {
-  Entry *entry;
-  const char *format;
-  size_t used;
-};
-
-uint32_t Keep(Recorder &r, const char *s) {
-  if (s == nullptr) return kNone;
-  size_t n = std::strlen(s) + 1;
-  std::memcpy(r.entry->pool + r.used, s, n);
-  auto at = static_cast<uint32_t>(r.used);
-  r.used += n;
-  return at;
-}
-
-int Record(const znFmtSegT *seg, void *data) {
-  auto &r = *static_cast<Recorder *>(data);
-  CachedSeg &c = r.entry->segs[r.entry->count++];
-  c.kind = seg->kind;
-  c.position = seg->position;
-  c.width = seg->width;
-  c.precision = seg->precision;
-  c.text = Keep(r, seg->text);
-  c.flags = Keep(r, seg->flags);
-  c.conversion = Keep(r, seg->conversion);
-  c.where = seg->where != nullptr ? static_cast<uint32_t>(seg->where - r.format) : kNone;
-  return 1;
-}
-
-// Parses the whole format into a new entry.  Segments never outnumber the characters (plus
-// one for the empty format), and their texts take at most seven bytes per character.
-Entry *Build(const char *format, size_t length, uint64_t hash) {
-  auto *e = static_cast<Entry *>(znMemAlloc(sizeof(Entry), "znFmtCache"));
-  e->hash = hash;
-  e->length = length;
-  e->format = static_cast<char *>(znMemAlloc(static_cast<DWORD>(length + 1), "znFmtCache"));
-  std::memcpy(e->format, format, length + 1);
-  e->segs = static_cast<CachedSeg *>(
-      znMemAlloc(static_cast<DWORD>((length + 1) * sizeof(CachedSeg)), "znFmtCache"));
-  e->pool = static_cast<char *>(znMemAlloc(static_cast<DWORD>(7 * length + 8), "znFmtCache"));
-  e->count = 0;
-  e->busy = 0;
-  Recorder r{e, format, 0};
-  Parser(format, Record, &r).Run();
-  return e;
-}
-
-class Replay {
- public:
-  explicit Replay(Entry *e, bool owned) : e_(e), owned_(owned) { e_->busy++; }
-  ~Replay() {
-    e_->busy--;
-    if (owned_) FreeEntry(e_);
-  }
-  Replay(const Replay &) = delete;
-  Replay &operator=(const Replay &) = delete;
-
-  int Run(const char *format, znFmtSegFnT callback, void *data) const {
-    auto at = [this](uint32_t off) { return off == kNone ? nullptr : e_->pool + off; };
-    int r = 0;
-    for (uint32_t i = 0; i < e_->count; i++) {
-      const CachedSeg &c = e_->segs[i];
-      znFmtSegT seg;
-      seg.format = format;
-      seg.where = c.where == kNone ? nullptr : format + c.where;
-      seg.text = at(c.text);
-      seg.flags = at(c.flags);
-      seg.conversion = at(c.conversion);
-      seg.kind = c.kind;
-      seg.position = c.position;
-      seg.width = c.width;
-      seg.precision = c.precision;
-      r = callback(&seg, data);
-      if (r == 0) return 0;
-    }
-    return r;
+  int Error(const char *where) {
+    znFmtSegT seg = Blank(ZN_FMT_ERROR);
+    seg.where = where;
+    return callback_(&seg, data_);
   }
 
  private:
-  Entry *e_;
-  bool owned_;
-};
-
-int ParseCached(const char *format, znFmtSegFnT callback, void *data) {
-  uint64_t hash = 1469598103934665603ull;  // FNV-1a
-  size_t length = 0;
-  for (const char *p = format; *p != '\0'; p++, length++)
-    hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
-  Entry *&slot = g_cache[hash % kSlots];
-  if (slot != nullptr && slot->hash == hash && slot->length == length &&
-      std::memcmp(slot->format, format, length) == 0)
-    return Replay(slot, false).Run(format, callback, data);
-
-  Entry *e = Build(format, length, hash);
-  if (slot != nullptr && slot->busy > 0) return Replay(e, true).Run(format, callback, data);
-  if (!g_cacheRegistered) {
-    g_cacheRegistered = true;
-    znExitRegister(FreeCache, nullptr);
+  znFmtSegT Blank(int32_t kind) const {
+    znFmtSegT seg{};
+    seg.format = format_;
+    seg.kind = kind;
+    seg.position = seg.width = seg.precision = -1;
+    return seg;
   }
-  if (slot != nullptr) FreeEntry(slot);
-  slot = e;
-  return Replay(e, false).Run(format, callback, data);
-}
+
+  const char *format_;
+  znFmtSegFnT callback_;
+  void *data_;
+  WorkBuffer work_;
+  size_t lit_ = 0;  // characters of literal text pending in the work buffer
+};
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -419,14 +180,25 @@ extern "C" {
 
 int znFmtParse(const char *format, znFmtSegFnT callback, void *data) {
   if (format == nullptr || callback == nullptr) return 0;
-  return ParseCached(format, callback, data);
+  SegmentSink sink(format, callback, data);
+  return znfmt::Walk<znfmt::MatchByScan>(format, sink);
+}
+
+int znFmtParseByGrammar(const char *format, znFmtSegFnT callback, void *data) {
+  if (format == nullptr || callback == nullptr) return 0;
+  SegmentSink sink(format, callback, data);
+  return znfmt::Walk<MatchByGrammar>(format, sink);
 }
 
 int32_t znFmtSegKind(const znFmtSegT *seg) { return seg ? seg->kind & 3 : 0; }
 
 int32_t znFmtSegArgType(const znFmtSegT *seg) {
   if (znFmtSegKind(seg) != ZN_FMT_CONVERSION) return 0;
-  return TypeCode(seg->conversion) | (seg->kind & (ZN_FMT_STAR_WIDTH | ZN_FMT_STAR_PRECISION));
+  const char *conv = seg->conversion;
+  char modifier = conv[0] != '\0' && conv[1] != '\0' ? conv[0] : '\0';
+  char letter = modifier != '\0' ? conv[1] : conv[0];
+  return znfmt::TypeCode(modifier, letter) |
+         (seg->kind & (ZN_FMT_STAR_WIDTH | ZN_FMT_STAR_PRECISION));
 }
 
 const char *znFmtSegFormat(const znFmtSegT *seg) { return seg ? seg->format : nullptr; }

@@ -1,14 +1,21 @@
-// znSprintf: the printf engine over znFmtParse.
+// znSprintf: the library's printf engine.
 //
-// Sequential formats are printed in one pass.  A positional format takes two: the first
-// learns the type of every position and reads the arguments in position order into tables,
-// the second prints from the tables.  Numbers other than the 64-bit ones are rendered by the
-// run-time's snprintf from a rebuilt specification, straight into the caller's buffer, so
-// nothing past the buffer is ever written and the length of a cut text is still known.  A
-// wide field is padded by the engine itself, only as far as the buffer reaches.
+// The engine takes the same walk over the format as znFmtParse (znFmtWalk.h: the split by
+// the grammar, the positional rules, the refusals) and prints each piece straight from the
+// format as the walk meets it.  Sequential formats are printed in one pass.  A positional
+// format takes two: the first learns the type of every position and reads the arguments in
+// position order into tables, the second prints from the tables.  Integers, characters,
+// strings and floating-point values are written here by the C library's rules for flags,
+// widths and precisions (the digits of a double from std::to_chars, which gives the C
+// library's digits); only precisions beyond the usual ones and %#g are rendered by the
+// run-time's snprintf from a rebuilt specification, straight into the caller's buffer.
+// Nothing past the buffer is ever written, the length of a cut text is still known, and
+// padding is written only as far as the buffer reaches.
 #include "znlib/znSprintf.h"
 
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -19,6 +26,7 @@
 #include "znlib/znMem.h"
 #include "znlib/znMemFl.h"
 #include "znlib/znMsg.h"
+#include "znFmtWalk.h"
 
 namespace {
 
@@ -30,6 +38,23 @@ struct Int64Record {
   uint32_t low;
   uint32_t high;
 };
+
+// The flags of one conversion, each once whatever the order or repetition in the format.
+enum : unsigned { kLeft = 1, kPlus = 2, kSpace = 4, kAlt = 8, kZero = 16 };
+
+unsigned FlagBits(const znfmt::Span &flags) {
+  unsigned bits = 0;
+  for (const char *f = flags.from; f < flags.to; f++) {
+    switch (*f) {
+      case '-': bits |= kLeft; break;
+      case '+': bits |= kPlus; break;
+      case ' ': bits |= kSpace; break;
+      case '#': bits |= kAlt; break;
+      default: bits |= kZero; break;
+    }
+  }
+  return bits;
+}
 
 class Engine {
  public:
@@ -47,24 +72,33 @@ class Engine {
 
   int Run(int *needed);
 
- private:
-  static int Segment(const znFmtSegT *seg, void *data) {
-    return static_cast<Engine *>(data)->Take(seg);
+  // The sink of the format walk (znFmtWalk.h).
+  void Piece(const char *from, size_t n) {
+    if (!positional_) Append(from, n);
   }
-  int Take(const znFmtSegT *seg);
+  int Literal() { return 1; }
+  int Convert(const znfmt::Conversion &c);
+  [[noreturn]] int Error(const char *) { Refuse(); }
+
+ private:
   void Record(int32_t position, int32_t type);
   void Fetch(int position);
-  void Convert(const znFmtSegT *seg);
-  int Print(char *at, size_t room, int width) const;
+  void Print(const znfmt::Conversion &c);
+  bool Real(double v, char letter, unsigned flags, int width, int precision);
+  void Integer(uint64_t magnitude, bool negative, char letter, unsigned flags, int width,
+               int precision);
+  int RenderReal(char *at, size_t room, int width) const;
   template <class Render>
   void Padded(int width, bool left, Render print);
   void Place(int64_t n, size_t room);
-  void PlainInteger(int64_t v, bool isLong, char letter);
   static size_t Digits(char *out, uint64_t v);
 
+  int64_t Room() const;
   void Append(const char *text, size_t len);
-  void Pad(size_t n);
-  int StarValue(int32_t position);
+  void Fill(char c, size_t n);
+  void Cut(const char *text, char c, size_t len);
+  int StarWidth(int32_t position);
+  int StarPrecision(int32_t position);
   [[noreturn]] void Refuse() const {
     znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znSprintf"), znMsgLibFile(), kFormatRefused,
                   format_);
@@ -87,12 +121,10 @@ class Engine {
   void *pointers_[kPositions];
   Int64Record *records_[kPositions];
 
-  // The conversion being rendered by the run-time: the specification around its width,
-  // and its value.
+  // The floating-point conversion being rendered by the run-time: the specification around
+  // its width, and its value.
   char head_[8];
   char tail_[24];
-  int type_ = 0;
-  long long integer_ = 0;
   double real_ = 0;
 };
 
@@ -100,34 +132,53 @@ class Engine {
 // so that only what fits in the buffer is ever written and the rest is only counted.
 constexpr int kRuntimeWidth = 256;
 
-void Engine::Append(const char *text, size_t len) {
-  if (!overflow_) {
-    int64_t room = limit_ - count_;
+// The room left before the limit, or -1 once the text has been cut.
+inline int64_t Engine::Room() const { return overflow_ ? -1 : limit_ - count_; }
+
+inline void Engine::Append(const char *text, size_t len) {
+  if (static_cast<int64_t>(len) <= Room()) {
+    char *out = buf_ + count_;
+    if (len <= 2) {  // separators and characters: not worth a call
+      if (len > 0) out[0] = text[0];
+      if (len > 1) out[1] = text[1];
+    } else {
+      std::memcpy(out, text, len);
+    }
+    count_ += static_cast<int64_t>(len);
+  } else {
+    Cut(text, '\0', len);
+  }
+}
+
+// A run of padding.  A run longer than the buffer costs no more than the buffer.
+inline void Engine::Fill(char c, size_t n) {
+  if (n == 0) return;
+  if (static_cast<int64_t>(n) <= Room()) {
+    std::memset(buf_ + count_, c, n);
+    count_ += static_cast<int64_t>(n);
+  } else {
+    Cut(nullptr, c, n);
+  }
+}
+
+// Appends what fits of a text (or, without one, of a run of c) of len characters and
+// counts it all.  A cut fills the buffer to its last byte, like any other text, so a cut
+// result is the same prefix the C library leaves.
+void Engine::Cut(const char *text, char c, size_t len) {
+  int64_t room = Room();
+  if (room >= 0) {
     size_t n = len;
     if (static_cast<int64_t>(len) > room) {
       n = static_cast<size_t>(room);
       overflow_ = true;
     }
-    std::memcpy(buf_ + count_, text, n);
+    if (text != nullptr)
+      std::memcpy(buf_ + count_, text, n);
+    else
+      std::memset(buf_ + count_, c, n);
     if (overflow_) buf_[limit_] = '\0';
   }
   count_ += static_cast<int64_t>(len);
-}
-
-// Blanks of a c or s field.  A cut inside them fills the buffer to its last byte, like any
-// other text, so a cut result is the same prefix the C library leaves.
-void Engine::Pad(size_t n) {
-  if (!overflow_) {
-    int64_t room = limit_ - count_;
-    size_t k = n;
-    if (static_cast<int64_t>(n) > room) {
-      k = static_cast<size_t>(room);
-      overflow_ = true;
-    }
-    std::memset(buf_ + count_, ' ', k);
-    if (overflow_) buf_[limit_] = '\0';
-  }
-  count_ += static_cast<int64_t>(n);
 }
 
 void Engine::Record(int32_t position, int32_t type) {
@@ -175,177 +226,313 @@ void Engine::Fetch(int n) {
   }
 }
 
-int Engine::StarValue(int32_t position) {
+// A negative '*' width is no width (the field is not turned left-justified); a negative
+// '*' precision is no precision, so that "%.*s" with -1 prints the whole text, as in C.
+int Engine::StarWidth(int32_t position) {
   int64_t v = secondPass_ ? ints_[position] : va_arg(args_, int);
   return v < 0 ? 0 : static_cast<int>(v);
 }
 
-int Engine::Take(const znFmtSegT *seg) {
-  switch (znFmtSegKind(seg)) {
-    case ZN_FMT_ERROR:
-      Refuse();
-    case ZN_FMT_LITERAL:
-      if (!positional_) {
-        const char *text = znFmtSegText(seg);
-        Append(text, std::strlen(text));
-      }
-      return 1;
-    default:
-      break;
-  }
+int Engine::StarPrecision(int32_t position) {
+  int64_t v = secondPass_ ? ints_[position] : va_arg(args_, int);
+  return v < 0 ? -1 : static_cast<int>(v);
+}
 
-  int32_t position = znFmtSegPosition(seg);
-  if (position != -1 && !secondPass_) {
-    int32_t type = znFmtSegArgType(seg);
-    Record(position, type & 0xff);
-    if (type & ZN_FMT_STAR_WIDTH) Record(znFmtSegWidth(seg), ZN_FMT_ARG_INT);
-    if (type & ZN_FMT_STAR_PRECISION) Record(znFmtSegPrecision(seg), ZN_FMT_ARG_INT);
+int Engine::Convert(const znfmt::Conversion &c) {
+  if (c.position != -1 && !secondPass_) {
+    Record(c.position, znfmt::TypeCode(c.Modifier(), c.Letter()));
+    if (c.kind & ZN_FMT_STAR_WIDTH) Record(c.width, ZN_FMT_ARG_INT);
+    if (c.kind & ZN_FMT_STAR_PRECISION) Record(c.precision, ZN_FMT_ARG_INT);
     positional_ = true;
     while (fetched_ < highest_ && types_[fetched_ + 1] != 0) Fetch(++fetched_);
     return 1;
   }
-  Convert(seg);
+  Print(c);
   return 1;
 }
 
-void Engine::Convert(const znFmtSegT *seg) {
-  int32_t type = znFmtSegArgType(seg);
-  int32_t position = znFmtSegPosition(seg);
-  const char *flags = znFmtSegFlags(seg);
-  const char *conversion = znFmtSegConversion(seg);
-  int width = (type & ZN_FMT_STAR_WIDTH) ? StarValue(znFmtSegWidth(seg)) : znFmtSegWidth(seg);
-  int precision = (type & ZN_FMT_STAR_PRECISION) ? StarValue(znFmtSegPrecision(seg))
-                                                 : znFmtSegPrecision(seg);
-  type &= 0xff;
-  auto has = [flags](char c) { return flags != nullptr && std::strchr(flags, c) != nullptr; };
+void Engine::Print(const znfmt::Conversion &c) {
+  const int32_t position = c.position;
+  const bool stored = position != -1;  // the second pass of a positional format
+  const char mod = c.Modifier();
+  const char letter = c.Letter();
+  const unsigned flags = FlagBits(c.flags);
+  int width = (c.kind & ZN_FMT_STAR_WIDTH) ? StarWidth(c.width) : c.width;
+  int precision = (c.kind & ZN_FMT_STAR_PRECISION) ? StarPrecision(c.precision) : c.precision;
 
-  switch (type) {
-    case ZN_FMT_ARG_SHORTPTR:
-    case ZN_FMT_ARG_LONGPTR: {
+  switch (letter) {
+    case 'd':
+    case 'i':
+    case 'o':
+    case 'u':
+    case 'x':
+    case 'X': {
+      // The argument as its own type, then as the type the conversion prints it as.
+      int64_t v;
+      if (mod == 'L') {
+        if (stored) {
+          const Int64Record *rec = records_[position];
+          v = rec != nullptr ? static_cast<int64_t>((uint64_t{rec->high} << 32) | rec->low) : 0;
+        } else {
+          v = va_arg(args_, long long);
+        }
+      } else if (mod == 'l') {
+        v = stored ? ints_[position] : va_arg(args_, long);
+      } else {
+        v = stored ? static_cast<int>(ints_[position]) : va_arg(args_, int);
+        if (mod == 'h') v = static_cast<int16_t>(v);
+      }
+      bool isSigned = letter == 'd' || letter == 'i';
+      uint64_t u;
+      if (isSigned)
+        u = v < 0 ? ~static_cast<uint64_t>(v) + 1 : static_cast<uint64_t>(v);
+      else if (mod == 'h')
+        u = static_cast<uint16_t>(v);
+      else if (mod == '\0')
+        u = static_cast<uint32_t>(v);
+      else
+        u = static_cast<uint64_t>(v);
+      Integer(u, isSigned && v < 0, letter, isSigned ? flags : flags & ~(kPlus | kSpace), width,
+              precision);
+      return;
+    }
+    case 'p': {
+      // Pointers print as prefixed hexadecimal.
+      void *p = stored ? pointers_[position] : va_arg(args_, void *);
+      Integer(reinterpret_cast<uintptr_t>(p), false, 'x', (flags | kAlt) & ~(kPlus | kSpace),
+              width, precision);
+      return;
+    }
+    case 'n': {
       // The count of characters produced so far, as the C library's %n gives it.
-      void *target = position != -1 ? pointers_[position] : va_arg(args_, void *);
+      void *target = stored ? pointers_[position] : va_arg(args_, void *);
       if (target == nullptr) return;
-      if (type == ZN_FMT_ARG_SHORTPTR)
+      if (mod == 'h')
         *static_cast<short *>(target) = static_cast<short>(count_);
       else
         *static_cast<long *>(target) = static_cast<long>(count_);
       return;
     }
-    case ZN_FMT_ARG_CHAR:
-    case ZN_FMT_ARG_STRING: {
+    case 'c':
+    case 's': {
       char ch = 0;
       const char *text;
       size_t len;
-      if (type == ZN_FMT_ARG_CHAR) {
-        ch = static_cast<char>(position != -1 ? ints_[position] : va_arg(args_, int));
+      if (letter == 'c') {
+        ch = static_cast<char>(stored ? ints_[position] : va_arg(args_, int));
         text = &ch;
         len = ch != 0 ? 1 : 0;
       } else {
-        text = static_cast<const char *>(position != -1 ? pointers_[position]
-                                                        : va_arg(args_, const char *));
+        text = static_cast<const char *>(stored ? pointers_[position]
+                                                : va_arg(args_, const char *));
         if (text == nullptr) text = "";
         len = precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : std::strlen(text);
       }
       if (precision >= 0 && static_cast<size_t>(precision) < len) len = static_cast<size_t>(precision);
       size_t pad = width > 0 && static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
-      if (!has('-')) Pad(pad);
+      if (!(flags & kLeft)) Fill(' ', pad);
       Append(text, len);
-      if (has('-')) Pad(pad);
-      return;
-    }
-    case ZN_FMT_ARG_INT64: {
-      uint64_t value;
-      if (position != -1) {
-        const Int64Record *rec = records_[position];
-        value = rec != nullptr ? (uint64_t{rec->high} << 32) | rec->low : 0;
-      } else {
-        value = static_cast<uint64_t>(va_arg(args_, long long));
-      }
-      int base = 10, bits = 0;
-      switch (conversion[1]) {
-        case 'u': bits = ZN_INT64_UNSIGNED; break;
-        case 'o': base = 8; bits = ZN_INT64_UNSIGNED; break;
-        case 'x': base = 16; bits = ZN_INT64_UNSIGNED; break;
-        case 'X': base = 16; bits = ZN_INT64_UNSIGNED | ZN_INT64_UPPER; break;
-        default: break;
-      }
-      if (has('-'))
-        bits |= ZN_INT64_LEFT;
-      else if (has('0'))
-        bits |= ZN_INT64_ZERO;
-      if (has('+'))
-        bits |= ZN_INT64_PLUS;
-      else if (has(' '))
-        bits |= ZN_INT64_SPACE;
-      if (has('#')) bits |= ZN_INT64_ALT;
-      int digits = precision < 0 ? 1 : precision;
-      Padded(width, (bits & ZN_INT64_LEFT) != 0, [&](char *at, size_t room, int w) {
-        const char *text = znInt64Format(static_cast<int64_t>(value), base, w, digits, bits);
-        size_t n = std::strlen(text);
-        if (room > 0) {
-          size_t k = n < room ? n : room - 1;
-          std::memcpy(at, text, k);
-          at[k] = '\0';
-        }
-        return static_cast<int64_t>(n);
-      });
+      if (flags & kLeft) Fill(' ', pad);
       return;
     }
     default:
       break;
   }
 
-  // A bare integer conversion needs nothing of the run-time: its digits are written here.
-  if (flags == nullptr && width <= 0 && precision < 0 && conversion[0] != 'h' &&
-      (type == ZN_FMT_ARG_INT || type == ZN_FMT_ARG_LONG)) {
-    int64_t v;
-    if (position != -1)
-      v = ints_[position];
-    else
-      v = type == ZN_FMT_ARG_LONG ? va_arg(args_, long) : va_arg(args_, int);
-    PlainInteger(v, type == ZN_FMT_ARG_LONG, conversion[std::strlen(conversion) - 1]);
-    return;
-  }
-
-  // Rebuild the specification for the run-time: each flag once, the numbers as resolved;
-  // the width goes between head and tail when the text is printed.
+  // Floating point.  Usual precisions are written here; a larger one is rendered by the
+  // run-time from a rebuilt specification, each flag once, the numbers as resolved (the
+  // width goes between head and tail when the text is printed).
+  real_ = stored ? doubles_[position] : va_arg(args_, double);
+  if (Real(real_, letter, flags, width, precision)) return;
   size_t k = 0;
   head_[k++] = '%';
-  for (const char *f = "-+ #0"; *f != '\0'; f++)
-    if (has(*f) || (*f == '#' && type == ZN_FMT_ARG_POINTER)) head_[k++] = *f;
+  if (flags & kLeft) head_[k++] = '-';
+  if (flags & kPlus) head_[k++] = '+';
+  if (flags & kSpace) head_[k++] = ' ';
+  if (flags & kAlt) head_[k++] = '#';
+  if (flags & kZero) head_[k++] = '0';
   head_[k] = '\0';
   k = 0;
   if (precision >= 0) {
     tail_[k++] = '.';
     if (precision > 0) k += Digits(tail_ + k, static_cast<uint64_t>(precision));
   }
-  const char *conv = type == ZN_FMT_ARG_POINTER ? "lx" : conversion;
-  while (*conv != '\0') tail_[k++] = *conv++;
+  tail_[k++] = letter;  // a length modifier changes nothing for a double
   tail_[k] = '\0';
+  Padded(width, (flags & kLeft) != 0,
+         [this](char *at, size_t room, int w) { return RenderReal(at, room, w); });
+}
 
-  type_ = type;
-  bool second = position != -1;
-  switch (type) {
-    case ZN_FMT_ARG_DOUBLE:
-      real_ = second ? doubles_[position] : va_arg(args_, double);
-      break;
-    case ZN_FMT_ARG_LONG:
-      integer_ = second ? static_cast<long>(ints_[position]) : va_arg(args_, long);
-      break;
-    case ZN_FMT_ARG_POINTER: {
-      void *p = second ? pointers_[position] : va_arg(args_, void *);
-      integer_ = static_cast<long long>(reinterpret_cast<uintptr_t>(p));
-      break;
+// The precisions Real writes itself; its text then always fits its buffer (the fixed form
+// of the largest double has 309 digits before the point).
+constexpr int kRealPrecision = 120;
+
+// f, e, E, g and G by the C library's rules, the digits from std::to_chars, which gives
+// exactly the correctly rounded digits the C library prints.  False (nothing written) for a
+// precision above kRealPrecision and for %#g.
+bool Engine::Real(double v, char letter, unsigned flags, int width, int precision) {
+  // %#g is left to the run-time too: where rounding carries into a new digit (999999.5)
+  // the C library prints fewer zeros than the rule gives, and its text is the one kept.
+  if (precision > kRealPrecision || ((letter == 'g' || letter == 'G') && (flags & kAlt)))
+    return false;
+  if (precision < 0) precision = 6;
+  const bool upper = letter == 'E' || letter == 'G';
+  const bool negative = std::signbit(v);
+  char text[kRealPrecision + 340];
+  char *const begin = text + 1;  // room for the sign
+  char *end = begin;
+  char *const limit = text + sizeof text;
+  bool finite = std::isfinite(v);
+  if (!finite) {
+    const char *word = std::isnan(v) ? (upper ? "NAN" : "nan") : (upper ? "INF" : "inf");
+    std::memcpy(begin, word, 3);
+    end = begin + 3;
+  } else {
+    const double magnitude = std::fabs(v);
+    char kind = letter == 'f' ? 'f' : (letter == 'e' || letter == 'E') ? 'e' : 'g';
+    int digits = precision;  // after the point
+    bool strip = false;      // %g drops trailing zeros
+    if (kind == 'g') {
+      // The exponent X that the e style would show: fixed with P - 1 - X digits when
+      // P > X >= -4, else e with P - 1.
+      const int p = precision == 0 ? 1 : precision;
+      end = std::to_chars(begin, limit, magnitude, std::chars_format::scientific, p - 1).ptr;
+      const char *e = end;
+      while (*--e != 'e') {
+      }
+      int x = 0;
+      for (const char *d = e + 2; d < end; d++) x = x * 10 + (*d - '0');
+      if (e[1] == '-') x = -x;
+      if (p > x && x >= -4) {
+        kind = 'f';
+        digits = p - 1 - x;
+      } else {
+        kind = 'e';
+        digits = p - 1;
+      }
+      strip = true;
     }
-    default: {
-      int v = second ? static_cast<int>(ints_[position]) : va_arg(args_, int);
-      if (conversion[0] == 'h') v = static_cast<int16_t>(v);
-      integer_ = v;
-      break;
+    end = std::to_chars(begin, limit, magnitude,
+                        kind == 'f' ? std::chars_format::fixed : std::chars_format::scientific,
+                        digits)
+              .ptr;
+    // The exponent part of the e style, kept aside while the digits are trimmed.
+    char exponent[8];
+    size_t nexp = 0;
+    if (kind == 'e') {
+      char *e = end;
+      while (*--e != 'e') {
+      }
+      nexp = static_cast<size_t>(end - e);
+      std::memcpy(exponent, e, nexp);
+      if (upper) exponent[0] = 'E';
+      end = e;
+    }
+    if (strip && digits > 0) {
+      while (end[-1] == '0') end--;
+      if (end[-1] == '.') end--;
+    } else if (digits == 0 && (flags & kAlt)) {
+      *end++ = '.';  // '#': always a decimal point
+    }
+    std::memcpy(end, exponent, nexp);
+    end += nexp;
+  }
+
+  char *start = begin;
+  if (negative)
+    *--start = '-';
+  else if (flags & kPlus)
+    *--start = '+';
+  else if (flags & kSpace)
+    *--start = ' ';
+  const auto len = static_cast<size_t>(end - start);
+  size_t pad = width > 0 && static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
+  if (flags & kLeft) {
+    Append(start, len);
+    Fill(' ', pad);
+  } else if ((flags & kZero) && finite) {
+    // The zeros go between the sign and the digits.
+    size_t nsign = start < begin ? 1 : 0;
+    Append(start, nsign);
+    Fill('0', pad);
+    Append(begin, len - nsign);
+  } else {
+    Fill(' ', pad);
+    Append(start, len);
+  }
+  return true;
+}
+
+// An integer conversion by the C library's rules: a precision is a minimum number of
+// digits (0 prints no digits for the value 0) and turns the zero flag off; '#' makes an
+// octal number start with 0 and puts 0x or 0X before a hexadecimal one that is not 0; the
+// sign goes before the prefix, the zeros of the zero flag after it.  magnitude is the
+// value's absolute value; the caller has dropped '+' and ' ' for unsigned conversions.
+void Engine::Integer(uint64_t magnitude, bool negative, char letter, unsigned flags, int width,
+                     int precision) {
+  const unsigned base = letter == 'o' ? 8 : (letter == 'x' || letter == 'X') ? 16 : 10;
+  const char *set = letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+  char digits[24];
+  char *end = digits + sizeof digits;
+  char *d = end;
+  if (base == 10) {
+    while (magnitude >= 10) {
+      *--d = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    }
+    if (magnitude != 0 || precision != 0) *--d = static_cast<char>('0' + magnitude);
+  } else {
+    const unsigned shift = base == 8 ? 3 : 4;
+    const bool zero = magnitude == 0;
+    for (; magnitude != 0; magnitude >>= shift) *--d = set[magnitude & (base - 1)];
+    if (zero && precision != 0) *--d = '0';
+    if (zero) flags &= ~(base == 16 ? kAlt : 0u);
+  }
+  const size_t ndig = static_cast<size_t>(end - d);
+
+  size_t zeros = precision > 0 && static_cast<size_t>(precision) > ndig
+                     ? static_cast<size_t>(precision) - ndig
+                     : 0;
+  char head[4];
+  size_t nhead = 0;
+  if (negative)
+    head[nhead++] = '-';
+  else if (flags & kPlus)
+    head[nhead++] = '+';
+  else if (flags & kSpace)
+    head[nhead++] = ' ';
+  if (flags & kAlt) {
+    if (base == 16) {
+      head[nhead++] = '0';
+      head[nhead++] = letter;
+    } else if (base == 8 && zeros == 0 && (ndig == 0 || *d != '0')) {
+      zeros = 1;
     }
   }
-  Padded(width, has('-'),
-         [this](char *at, size_t room, int w) { return Print(at, room, w); });
+  size_t body = nhead + zeros + ndig;
+  size_t pad = width > 0 && static_cast<size_t>(width) > body ? static_cast<size_t>(width) - body : 0;
+  if ((flags & (kZero | kLeft)) == kZero && precision < 0) {
+    zeros += pad;
+    pad = 0;
+  }
+  const size_t total = pad + nhead + zeros + ndig;
+  if (static_cast<int64_t>(total) <= Room()) {
+    char *out = buf_ + count_;
+    if (!(flags & kLeft))
+      for (size_t i = 0; i < pad; i++) *out++ = ' ';
+    for (size_t i = 0; i < nhead; i++) *out++ = head[i];
+    for (size_t i = 0; i < zeros; i++) *out++ = '0';
+    for (size_t i = 0; i < ndig; i++) *out++ = d[i];
+    if (flags & kLeft)
+      for (size_t i = 0; i < pad; i++) *out++ = ' ';
+    count_ += static_cast<int64_t>(total);
+    return;
+  }
+  if (!(flags & kLeft)) Fill(' ', pad);
+  Append(head, nhead);
+  Fill('0', zeros);
+  Append(d, ndig);
+  if (flags & kLeft) Fill(' ', pad);
 }
 
 // Writes v in base 10 at out; returns the number of digits.
@@ -360,51 +547,19 @@ size_t Engine::Digits(char *out, uint64_t v) {
   return n;
 }
 
-// d i u o x X without flags, width or precision, exactly as the run-time writes them.
-void Engine::PlainInteger(int64_t v, bool isLong, char letter) {
-  char text[32];
-  char *end = text + sizeof text;
-  char *p = end;
-  uint64_t u;
-  bool negative = false;
-  if (letter == 'd' || letter == 'i') {
-    negative = v < 0;
-    u = negative ? ~static_cast<uint64_t>(v) + 1 : static_cast<uint64_t>(v);
-  } else {
-    u = isLong ? static_cast<uint64_t>(v) : static_cast<uint32_t>(v);
-  }
-  unsigned base = letter == 'o' ? 8 : (letter == 'x' || letter == 'X') ? 16 : 10;
-  const char *digits = letter == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
-  do {
-    *--p = digits[u % base];
-    u /= base;
-  } while (u != 0);
-  if (negative) *--p = '-';
-  Append(p, static_cast<size_t>(end - p));
-}
-
-// The current conversion as the run-time prints it in the given width (0 for none), with
-// snprintf's contract: at most room - 1 characters and a terminator at at; the full length
-// is returned.
-int Engine::Print(char *at, size_t room, int width) const {
+// The current floating-point conversion as the run-time prints it in the given width (0
+// for none), with snprintf's contract: at most room - 1 characters and a terminator at at;
+// the full length is returned.
+int Engine::RenderReal(char *at, size_t room, int width) const {
   char spec[64];
   size_t k = std::strlen(head_);
   std::memcpy(spec, head_, k);
   if (width > 0) k += Digits(spec + k, static_cast<uint64_t>(width));
   std::strcpy(spec + k, tail_);
-  switch (type_) {
-    case ZN_FMT_ARG_DOUBLE:
-      return std::snprintf(at, room, spec, real_);
-    case ZN_FMT_ARG_LONG:
-      return std::snprintf(at, room, spec, static_cast<long>(integer_));
-    case ZN_FMT_ARG_POINTER:
-      return std::snprintf(at, room, spec, static_cast<unsigned long>(integer_));
-    default:
-      return std::snprintf(at, room, spec, static_cast<int>(integer_));
-  }
+  return std::snprintf(at, room, spec, real_);
 }
 
-// Accounts for n characters that Print has just put at the output position.
+// Accounts for n characters that RenderReal has just put at the output position.
 void Engine::Place(int64_t n, size_t room) {
   if (n < 0) Refuse();  // a width or precision beyond what the run-time can print
   if (!overflow_ && static_cast<size_t>(n) >= room) {
@@ -440,7 +595,7 @@ void Engine::Padded(int width, bool left, Render print) {
       count_ += len;
     else
       Place(print(at, room, 0), room);
-    Pad(pad);
+    Fill(' ', pad);
     return;
   }
   constexpr size_t kProbe = 64;
@@ -472,13 +627,13 @@ void Engine::Padded(int width, bool left, Render print) {
 }
 
 int Engine::Run(int *needed) {
-  znFmtParse(format_, Segment, this);
+  znfmt::Walk<znfmt::MatchByScan>(format_, *this);
   if (positional_) {
     count_ = 0;
     overflow_ = false;
     positional_ = false;
     secondPass_ = true;
-    znFmtParse(format_, Segment, this);
+    znfmt::Walk<znfmt::MatchByScan>(format_, *this);
   }
   if (!overflow_) buf_[count_] = '\0';
   if (needed != nullptr) *needed = count_ + 1 > INT_MAX ? INT_MAX : static_cast<int>(count_ + 1);
