@@ -2,6 +2,7 @@
 // (registry hives, log directory, home, artefacts), never in the user's files.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace tolven::test {
 
@@ -16,6 +17,15 @@ std::string ArtefactPath(const std::string &file);
 
 // Writes text to a file, creating or replacing it; returns false on failure.
 bool WriteFile(const std::string &path, const std::string &text);
+
+// A program run to its end: its exit status (128 when a signal ended it, -1 when it could not
+// start) and what it wrote on standard output and error.
+struct ProgramRun {
+  int status = -1;
+  std::string out, err;
+};
+// Runs argv[0] (no shell) with the program's environment, standard input from `input`.
+ProgramRun RunProgram(std::vector<std::string> argv, const std::string &input = "/dev/null");
 
 // A locale whose decimal mark is a comma ("de_DE.UTF-8"), compiled once into the program's
 // tree: the directory to name in LOCPATH, or "" when the system cannot build one.

@@ -24,34 +24,12 @@ std::string Slurp(const std::string &path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = tolven::test::ProgramRun;
 
+// The tool as a user runs it; it must never ask, so its standard input is empty.
 Outcome Tool(std::vector<std::string> args) {
-  static int serial = 0;
-  std::string base = tolven::test::TestDir() + "/run" + std::to_string(++serial);
   args.insert(args.begin(), TOLVEN_REG);
-  std::vector<char *> argv;
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);  // it must never ask
-  posix_spawn_file_actions_addopen(&fa, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  Outcome r;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-    int st;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = Slurp(base + ".out");
-  r.err = Slurp(base + ".err");
-  return r;
+  return tolven::test::RunProgram(std::move(args));
 }
 
 // What the store holds, read back through the API in this process.

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,17 +17,10 @@
 #include <string>
 #include <vector>
 
-extern char **environ;
-
 namespace at = tolven::afxtest;
 namespace tt = tolven::track;
 
 namespace {
-
-std::string Slurp(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
 
 std::string Write(const std::string &name, const std::string &text) {
   std::string path = tolven::test::TestDir() + "/" + name;
@@ -36,35 +28,12 @@ std::string Write(const std::string &name, const std::string &text) {
   return path;
 }
 
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
+using Outcome = tolven::test::ProgramRun;
 
-// The program run as a process, standard input from `input` (or /dev/null).
+// The program as a user runs it, standard input from `input`.
 Outcome RunTool(std::vector<std::string> args, const std::string &input = "/dev/null") {
-  static int serial = 0;
-  std::string base = tolven::test::TestDir() + "/run" + std::to_string(++serial);
   args.insert(args.begin(), TOLVEN_TRACK);
-  std::vector<char *> argv;
-  for (auto &a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, input.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 1, (base + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, (base + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid;
-  Outcome r;
-  if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ) == 0) {
-    int st;
-    waitpid(pid, &st, 0);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128;
-  }
-  posix_spawn_file_actions_destroy(&fa);
-  r.out = Slurp(base + ".out");
-  r.err = Slurp(base + ".err");
-  return r;
+  return tolven::test::RunProgram(std::move(args), input);
 }
 
 class Track : public ::testing::Test {
