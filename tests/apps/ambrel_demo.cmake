@@ -8,7 +8,7 @@ endif()
 add_test(NAME apps_install
          COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DSOURCE=${CMAKE_SOURCE_DIR}
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/install-test -DCC=${CMAKE_C_COMPILER}
-                 -DCXX=${CMAKE_CXX_COMPILER} -DSANITIZE=${TOLVEN_SANITIZE}
+                 -DCXX=${CMAKE_CXX_COMPILER} -DSANITIZE=${TOLVEN_SANITIZE} -DLLVM_RC=${TOLVEN_LLVM_RC}
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/install/check.cmake)
 set_tests_properties(apps_install PROPERTIES TIMEOUT 600)
 
