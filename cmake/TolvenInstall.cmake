@@ -157,3 +157,35 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "qt6-base-dev (>= 6.4), llvm, clang
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_RECOMMENDS "cmake, pkg-config")
 set(CPACK_DEBIAN_DEMO_PACKAGE_DEPENDS "dbus-daemon, libqt6widgets6 (>= 6.4)")
 include(CPack)
+
+# ---- the API reference (Doxygen), built by the target "docs" ----
+find_program(TOLVEN_DOXYGEN doxygen)
+install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
+if(TOLVEN_DOXYGEN)
+  set(TOLVEN_DOCS_OUTPUT ${CMAKE_BINARY_DIR}/docs/reference)
+  # The differences from the original platform have one home, the README; the reference shows
+  # that section as a page of its own.
+  file(READ ${CMAKE_SOURCE_DIR}/README.md readme)
+  string(FIND "${readme}" "## Where the platform layer differs" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "README.md lost its section on where the platform layer differs")
+  endif()
+  string(SUBSTRING "${readme}" ${at} -1 differences)
+  string(REGEX REPLACE "^## ([^\n]*)\n" "# \\1 {#platform_differences}\n" differences "${differences}")
+  string(REGEX REPLACE "\nMore on the layout[^\n]*\n?$" "\n" differences "${differences}")
+  file(WRITE ${TOLVEN_DOCS_OUTPUT}/differences.md "${differences}")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/README.md)
+  configure_file(docs/reference/Doxyfile.in ${TOLVEN_DOCS_OUTPUT}/Doxyfile @ONLY)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/include/*.h
+                                              ${CMAKE_SOURCE_DIR}/docs/reference/*.md)
+  add_custom_command(OUTPUT ${TOLVEN_DOCS_OUTPUT}/html/index.html
+    COMMAND ${TOLVEN_DOXYGEN} ${TOLVEN_DOCS_OUTPUT}/Doxyfile
+    DEPENDS ${headers} ${TOLVEN_DOCS_OUTPUT}/Doxyfile ${TOLVEN_DOCS_OUTPUT}/differences.md
+    WORKING_DIRECTORY ${TOLVEN_DOCS_OUTPUT}
+    COMMENT "Generating the API reference"
+    VERBATIM)
+  add_custom_target(docs DEPENDS ${TOLVEN_DOCS_OUTPUT}/html/index.html)
+  # Installed when it was built (scripts/test builds it).
+  install(DIRECTORY ${TOLVEN_DOCS_OUTPUT}/html/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/reference
+          OPTIONAL COMPONENT Development)
+endif()
