@@ -241,6 +241,15 @@ HMODULE LoadLibraryA(LPCSTR name) {
       for (const std::string &f : VersionedFiles(d, names)) candidates.push_back(d + "/" + f);
     }
     for (const std::string &f : names) candidates.push_back(f);
+    // The loader's own search knows only the names the libraries were linked by (libx.so.N):
+    // a library of the suite installed for running only is still found in the folder the
+    // suite's libraries share, this one's.
+    std::string ownPath;
+    if (HostPathOf(ModuleOf(reinterpret_cast<const void *>(&LoadLibraryA)), ownPath)) {
+      const std::string own = HostDirectoryOf(ownPath);
+      if (std::find(dirs.begin(), dirs.end(), own) == dirs.end())
+        for (const std::string &f : VersionedFiles(own, names)) candidates.push_back(own + "/" + f);
+    }
   }
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   // A bare name that a module of the process already answers to gives that module, however

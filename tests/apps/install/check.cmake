@@ -141,5 +141,28 @@ run("the znlib consumer" ${WORK}/znlib-consumer)
 if(NOT out STREQUAL "hello world 42 C:\\work\\x.c\n")
   message(FATAL_ERROR "install test: the znlib consumer printed\n${out}")
 endif()
+# Installed for running only (no development links), the library is still found by its
+# platform name from a program elsewhere, which the tracker route depends on.
+set(runtime ${WORK}/runtime)
+run("cmake --install --component Runtime" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${runtime}
+    --component Runtime)
+file(GLOB dev_links ${runtime}/lib/*.so ${runtime}/include)
+if(dev_links)
+  message(FATAL_ERROR "install test: the runtime alone holds development files: ${dev_links}")
+endif()
+file(GLOB catalogue_at_top ${runtime}/share/znlib.zmb)
+check_layout(${runtime} ${runtime}/lib ALLOW ${catalogue_at_top})
+run("pkg-config znlib" pkg-config --cflags --libs znlib)
+separate_arguments(flags UNIX_COMMAND "${out}")
+run("compiling the loader" ${CC} -std=c11 ${sanitize} -c -o ${WORK}/load-by-name.o
+    ${CMAKE_CURRENT_LIST_DIR}/load_by_name.c ${flags})
+run("linking the loader" ${CXX} ${sanitize} -o ${WORK}/load-by-name ${WORK}/load-by-name.o ${flags}
+    -Wl,-rpath,${runtime}/lib)
+run("loading tolven73.dll from the runtime" ${WORK}/load-by-name)
+string(REPLACE "/" "\\" loaded "C:${runtime}/lib/libtolven73.so.7.3.0")
+if(NOT out STREQUAL "${loaded} entry\n")
+  message(FATAL_ERROR "install test: tolven73.dll from the runtime alone gave\n${out}instead of ${loaded}")
+endif()
+
 message(STATUS "install test: ${prefix} builds ambrel-demo, First Day (CMake and pkg-config) and a "
                "pkg-config consumer of znlib")
