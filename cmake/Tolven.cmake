@@ -71,3 +71,28 @@ function(tolven_add_fuzzer name)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/TolvenResources.cmake OPTIONAL)
+
+# tolven_install_library(TARGET EXPORT set [COMPONENT Runtime|Testing] [VERSION v])
+# A shared library of the tree with its versioned name (libx.so.MAJOR, the SONAME, linking to
+# libx.so.VERSION): VERSION defaults to the product's.  The file and its SONAME link belong to
+# COMPONENT (Runtime by default); the development link libx.so to Development, unless the
+# library is one of the test-driving ones, whose every file goes with them.
+function(tolven_install_library target)
+  cmake_parse_arguments(L "" "EXPORT;COMPONENT;VERSION" "" ${ARGN})
+  if(NOT L_COMPONENT)
+    set(L_COMPONENT Runtime)
+  endif()
+  if(NOT L_VERSION)
+    set(L_VERSION ${PROJECT_VERSION})
+  endif()
+  string(REGEX MATCH "^[0-9]+" major ${L_VERSION})
+  set_target_properties(${target} PROPERTIES VERSION ${L_VERSION} SOVERSION ${major})
+  set(namelink Development)
+  if(L_COMPONENT STREQUAL "Testing")
+    set(namelink Testing)
+  endif()
+  install(TARGETS ${target} EXPORT ${L_EXPORT}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ${L_COMPONENT} NAMELINK_COMPONENT ${namelink}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${L_COMPONENT})
+endfunction()

@@ -5,7 +5,7 @@
 // Switches: /RegServer, /UnregServer, /Automation (started by a client), and optionally the
 // design file to open.  Settings:
 //   TOLVEN_PENMOOR_DESIGN   the design file when none is named (default: penmoor.design
-//                           beside the program)
+//                           in the suite's data folder, ../share/tolven beside bin/)
 //   TOLVEN_PENMOOR_LOG      a file to which every automation call is appended, one line each
 //   TOLVEN_PENMOOR_CONTROL  a file of words, one taken out at each visit: "fail" makes the
 //                           visit report a failure through automation, "exit" ends the
@@ -149,8 +149,8 @@ class DesignView {
   std::string m_highlighted;
 };
 
-// The design named on the command line, else TOLVEN_PENMOOR_DESIGN, else the one beside the
-// program.  Switches are "-word" or "/word" ("/Automation"); a name with a further "/" is a
+// The design named on the command line, else TOLVEN_PENMOOR_DESIGN, else the one among the
+// suite's data.  Switches are "-word" or "/word" ("/Automation"); a name with a further "/" is a
 // host path, and one in the platform's form ("C:\\...") is taken to its host file.
 QString DesignPath(int argc, char **argv) {
   for (int i = 1; i < argc; ++i) {
@@ -163,7 +163,7 @@ QString DesignPath(int argc, char **argv) {
     return QString::fromLocal8Bit(n > 0 && n < sizeof host ? host : arg);
   }
   if (const char *env = std::getenv("TOLVEN_PENMOOR_DESIGN"); env && *env) return QString::fromLocal8Bit(env);
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/penmoor.design");
+  return QCoreApplication::applicationDirPath() + QStringLiteral("/" PENMOOR_DATA_DIR "/penmoor.design");
 }
 
 }  // namespace

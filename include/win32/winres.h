@@ -3,7 +3,11 @@
 #ifndef TOLVEN_WIN32_WINRES_H
 #define TOLVEN_WIN32_WINRES_H
 
+/* A resource script needs none of the types, and the C headers they come from need not
+ * be there when it is compiled. */
+#ifndef RC_INVOKED
 #include "windef.h"
+#endif
 
 #ifndef RC_INVOKED
 

@@ -3,7 +3,11 @@
 #ifndef TOLVEN_WIN32_WINVER_H
 #define TOLVEN_WIN32_WINVER_H
 
+/* A resource script needs none of the types, and the C headers they come from need not
+ * be there when it is compiled. */
+#ifndef RC_INVOKED
 #include "windef.h"
+#endif
 
 #define VS_VERSION_INFO 1
 #define VS_USER_DEFINED 100

@@ -158,4 +158,26 @@ TEST(MessageMaps, CommandsRangesAndBaseMaps) {
   EXPECT_EQ(t.got.size(), 3u);  // only looked up
 }
 
+bool HasConsoleNow() {
+  char title[64];
+  SetLastError(0);
+  GetConsoleTitleA(title, sizeof title);
+  return GetLastError() == 0;
+}
+
+// The framework's start-up decides the program's kind: with an application object the program
+// is windowed and has no console; without one it stays what it was.
+TEST(Startup, AProgramWithAnApplicationObjectHasNoConsole) {
+  tolvenSetConsoleProgram(TRUE);
+  AfxWinInit(nullptr, nullptr);
+  EXPECT_TRUE(HasConsoleNow());
+  {
+    CWinApp app("Windowed");
+    AfxWinInit(nullptr, nullptr);
+    EXPECT_FALSE(HasConsoleNow());
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+  }
+  tolvenSetConsoleProgram(TRUE);
+}
+
 }  // namespace

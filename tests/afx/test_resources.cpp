@@ -5,6 +5,8 @@
 
 #include "../support/test_env.h"
 
+#include <functional>
+
 using namespace tolven::afxtest;
 
 extern "C" void afx_test_extlib_enter();
@@ -92,6 +94,60 @@ TEST(Resources, ALibrarysTemplatesAndStringsAreFoundOnceItIsInTheChain) {
   EXPECT_STREQ(s, "A string of the library");
   afx_test_extlib_leave();
   EXPECT_FALSE(s.LoadString(9100));
+}
+
+TEST(Resources, AFrameLoadsItsMenuAndTitleFromItsResources) {
+  CWinApp app("FrameTool");
+  auto *frame = new CFrameWnd;
+  ASSERT_TRUE(frame->LoadFrame(128));
+  CString title;
+  frame->GetWindowText(title);
+  EXPECT_STREQ(title, "Loaded Frame");
+  CMenu *bar = frame->GetMenu();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetMenuItemCount(), 1u);
+  frame->DestroyWindow();  // the frame deletes itself
+}
+
+// What is not among the resources fails as the platform reports it: no frame, menu, dialog or
+// text, and the last error says whether the name or the whole type was missing.
+TEST(Resources, AMissingResourceFailsWithTheLookupsError) {
+  CWinApp app("MissingTool");
+  afx_test_extlib_enter();
+  HMODULE lib = GetModuleHandleA("afx_test_extlib.dll");  // a dialog and strings, no menu
+  ASSERT_NE(lib, nullptr);
+  struct Case {
+    const char *what;
+    std::function<bool()> failed;
+    DWORD error;
+  } cases[] = {
+      {"LoadFrame", [] {
+         auto *frame = new CFrameWnd;
+         BOOL ok = frame->LoadFrame(4242);
+         bool noWindow = frame->m_hWnd == nullptr;
+         if (ok) frame->DestroyWindow();
+         else delete frame;
+         return !ok && noWindow;
+       }, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"CMenu::LoadMenu", [] { CMenu m; return !m.LoadMenu("IDM_NONE") && !m.m_hMenu; }, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"LoadMenu by number", [] { CMenu m; return !m.LoadMenu(4242); }, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"LoadMenuA of a module without menus", [lib] { return ::LoadMenuA(lib, "IDM_MAIN") == nullptr; },
+       ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"CDialog::Create", [] { CDialog d; return !d.Create("IDD_NONE") && !d.m_hWnd; }, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"CDialog::DoModal", [] { CDialog d("IDD_NONE"); return d.DoModal() == -1; }, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"CString::LoadString", [] { CString s("old"); return !s.LoadString(4242) && s.IsEmpty(); },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"AfxLoadString", [] { char buf[32] = "x"; return AfxLoadString(4242, buf, sizeof buf) == 0 && !buf[0]; },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"LoadStringA", [] { char buf[32]; return ::LoadStringA(nullptr, 4242, buf, sizeof buf) == 0; },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+  };
+  for (const Case &c : cases) {
+    SetLastError(0);
+    EXPECT_TRUE(c.failed()) << c.what;
+    EXPECT_EQ(GetLastError(), c.error) << c.what;
+  }
+  afx_test_extlib_leave();
 }
 
 }  // namespace

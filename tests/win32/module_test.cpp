@@ -136,6 +136,28 @@ TEST_F(Modules, FailuresGiveThePlatformCodes) {
   EXPECT_EQ(GetProcAddress(nullptr, "x"), nullptr);
 }
 
+// Installed for running only, a library is there under its versioned names alone (libx.so.N
+// and libx.so.N.M.P, no libx.so): the shortest of them answers to "x.dll".
+TEST_F(Modules, AVersionedFileAnswersWhenTheUnversionedOneIsMissing) {
+  namespace fs = std::filesystem;
+  const fs::path beside = fs::read_symlink("/proc/self/exe").parent_path() / "libwin32testmod.so";
+  const std::string dir = tolven::test::FreshDir("runtime-only");
+  fs::copy_file(beside, dir + "/libwin32testmod.so.7");
+  ASSERT_TRUE(tolven::test::WriteFile(dir + "/libwin32testmod.so.7.3.0", "not the one\n"));
+  ASSERT_TRUE(tolven::test::WriteFile(dir + "/libwin32testmod.so.old", "not a version\n"));
+  ASSERT_TRUE(tolven::test::WriteFile(dir + "/libjunk.so.2", "this is no library\n"));
+  char platform[MAX_PATH];
+  ASSERT_GT(tolvenPathFromHost(dir.c_str(), platform, sizeof platform), 0u);
+
+  HMODULE h = LoadLibraryA((std::string(platform) + "\\win32testmod.dll").c_str());
+  ASSERT_NE(h, nullptr) << GetLastError();
+  EXPECT_EQ(std::string(tolvenModuleHostPath(h)), fs::canonical(dir + "/libwin32testmod.so.7").string());
+  EXPECT_TRUE(FreeLibrary(h));
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA((std::string(platform) + "\\junk.dll").c_str()), nullptr);
+  EXPECT_EQ(GetLastError(), (DWORD)ERROR_BAD_EXE_FORMAT);
+}
+
 // A bare name that a loaded module answers to gives that module, even when another file of
 // that name lies beside the program, and counts one more reference on it.
 TEST_F(Modules, BareNameOfALoadedModuleGivesThatModule) {

@@ -364,6 +364,9 @@ BOOL AFXAPI AfxWinInit(int *pArgc, char **argv) {
   if (CWinApp *app = AfxGetApp()) {
     app->m_hInstance = AfxGetInstanceHandle();
     app->m_lpCmdLine = GetCommandLineA();
+    // A program with an application object is a windowed program: it has no console, so the
+    // errors it reports reach the user in message boxes rather than on a stream nobody reads.
+    tolvenSetConsoleProgram(FALSE);
   }
   return TRUE;
 }

@@ -37,11 +37,12 @@ BOOL CFrameWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT 
 }
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd, void *pContext) {
+  // The menu is part of the frame's resources: without it the frame is not made, and the
+  // last error says which lookup failed, so that a tool built without its resources stops
+  // at once instead of running with an empty bar.
   CString title;
   title.LoadString(nIDResource);
-  LPCSTR menuName = MAKEINTRESOURCE(nIDResource);
-  if (!::FindResourceA(AfxFindResourceHandle(menuName, RT_MENU), menuName, RT_MENU)) menuName = nullptr;
-  return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, menuName, 0, pContext);
+  return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, MAKEINTRESOURCE(nIDResource), 0, pContext);
 }
 
 CFrameWnd *CFrameWnd::GetActiveFrame() { return this; }

@@ -1,11 +1,13 @@
 // Modules over the dynamic loader: a module handle is the module's load address; names in
 // the platform's style ("x.dll") find the host's libraries ("libx.so"); ordinals come from
 // the table each library declares with TOLVEN_EXPORT_ORDINAL.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -97,6 +99,37 @@ std::vector<std::string> FileNames(const std::string &name) {
     add(s + ".so");
   }
   return names;
+}
+
+// A library installed for running only has no libx.so, the link that development packages
+// add: its files are libx.so.MAJOR (the name programs are linked against) and the full
+// version.  The versioned files of a folder that answer to the names, the shortest version
+// of each name first.
+std::vector<std::string> VersionedFiles(const std::string &dir, const std::vector<std::string> &names) {
+  std::vector<std::string> found;
+  DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return found;
+  std::vector<std::string> files;
+  while (const struct dirent *e = ::readdir(d)) files.push_back(e->d_name);
+  ::closedir(d);
+  for (const std::string &n : names) {
+    if (n.size() < 3 || n.compare(n.size() - 3, 3, ".so") != 0) continue;
+    std::vector<std::string> mine;
+    for (const std::string &f : files) {
+      if (f.size() <= n.size() + 1 || f.compare(0, n.size(), n) != 0 || f[n.size()] != '.') continue;
+      const std::string version = f.substr(n.size() + 1);
+      if (version.find_first_not_of("0123456789.") != std::string::npos || version.front() == '.' ||
+          version.back() == '.')
+        continue;
+      mine.push_back(f);
+    }
+    std::sort(mine.begin(), mine.end(), [](const std::string &a, const std::string &b) {
+      return a.size() != b.size() ? a.size() < b.size() : a < b;
+    });
+    for (const std::string &f : mine)
+      if (std::find(found.begin(), found.end(), f) == found.end()) found.push_back(f);
+  }
+  return found;
 }
 
 // Whether a loaded object's file name answers to the name asked for.
@@ -192,7 +225,9 @@ HMODULE LoadLibraryA(LPCSTR name) {
       return nullptr;
     }
     if (hostDir.back() != '/') hostDir += '/';
-    for (const std::string &f : FileNames(given.substr(cut + 1))) candidates.push_back(hostDir + f);
+    const std::vector<std::string> names = FileNames(given.substr(cut + 1));
+    for (const std::string &f : names) candidates.push_back(hostDir + f);
+    for (const std::string &f : VersionedFiles(hostDir, names)) candidates.push_back(hostDir + f);
   } else {
     std::vector<std::string> dirs;
     std::string callerPath;
@@ -201,9 +236,20 @@ HMODULE LoadLibraryA(LPCSTR name) {
     if (!exe.empty() && (dirs.empty() || dirs[0] != HostDirectoryOf(exe)))
       dirs.push_back(HostDirectoryOf(exe));
     const std::vector<std::string> names = FileNames(given);
-    for (const std::string &d : dirs)
+    for (const std::string &d : dirs) {
       for (const std::string &f : names) candidates.push_back(d + "/" + f);
+      for (const std::string &f : VersionedFiles(d, names)) candidates.push_back(d + "/" + f);
+    }
     for (const std::string &f : names) candidates.push_back(f);
+    // The loader's own search knows only the names the libraries were linked by (libx.so.N):
+    // a library of the suite installed for running only is still found in the folder the
+    // suite's libraries share, this one's.
+    std::string ownPath;
+    if (HostPathOf(ModuleOf(reinterpret_cast<const void *>(&LoadLibraryA)), ownPath)) {
+      const std::string own = HostDirectoryOf(ownPath);
+      if (std::find(dirs.begin(), dirs.end(), own) == dirs.end())
+        for (const std::string &f : VersionedFiles(own, names)) candidates.push_back(own + "/" + f);
+    }
   }
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   // A bare name that a module of the process already answers to gives that module, however

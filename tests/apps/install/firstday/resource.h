@@ -1,0 +1,3 @@
+// Resource identifiers of the tool.
+#define IDR_MAINFRAME 128
+#define IDS_GREETING 1000

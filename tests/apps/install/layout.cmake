@@ -1,0 +1,52 @@
+# check_layout(ROOT LIBDIR [ALLOW file...]): what a Linux developer expects of an installed tree
+# at ROOT (a prefix, or the prefix inside a staging folder):
+#   - bin/ holds programs only (ELF files), no data;
+#   - share/ holds no loose file, only folders (the suite's data is in share/tolven); ALLOW
+#     names files under share/ that may still lie there;
+#   - every man page of docs/man is in share/man/man1;
+#   - each library in LIBDIR is libx.so.MAJOR.MINOR.PATCH with its SONAME libx.so.MAJOR beside
+#     it, and libx.so beside it where development files are installed.
+# SOURCE must be set to the source tree.
+function(check_layout root libdir)
+  cmake_parse_arguments(L "" "" "ALLOW" ${ARGN})
+  file(GLOB programs ${root}/bin/*)
+  foreach(p ${programs})
+    file(READ ${p} magic LIMIT 4 HEX)
+    if(NOT magic STREQUAL "7f454c46")
+      message(FATAL_ERROR "install test: ${p} is in bin/ but is no program")
+    endif()
+  endforeach()
+  file(GLOB loose LIST_DIRECTORIES false ${root}/share/*)
+  foreach(f ${loose})
+    if(NOT f IN_LIST L_ALLOW)
+      message(FATAL_ERROR "install test: ${f} lies loose in share/ (data belongs in share/tolven)")
+    endif()
+  endforeach()
+  file(GLOB manpages ${SOURCE}/docs/man/*.1)
+  foreach(m ${manpages})
+    get_filename_component(n ${m} NAME)
+    if(NOT EXISTS ${root}/share/man/man1/${n})
+      message(FATAL_ERROR "install test: the man page ${n} is not in share/man/man1")
+    endif()
+  endforeach()
+  file(GLOB libraries ${libdir}/lib*.so.*.*.*)
+  if(NOT libraries)
+    message(FATAL_ERROR "install test: ${libdir} holds no versioned library")
+  endif()
+  foreach(l ${libraries})
+    get_filename_component(n ${l} NAME)
+    string(REGEX MATCH "^(lib.*\\.so)\\.([0-9]+)\\.[0-9]+\\.[0-9]+$" parts ${n})
+    set(stem ${CMAKE_MATCH_1})
+    set(soname ${CMAKE_MATCH_1}.${CMAKE_MATCH_2})
+    execute_process(COMMAND readelf -d ${l} OUTPUT_VARIABLE dyn RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT dyn MATCHES "Library soname: \\[${soname}\\]")
+      message(FATAL_ERROR "install test: ${n} does not carry the SONAME ${soname}")
+    endif()
+    if(NOT EXISTS ${libdir}/${soname})
+      message(FATAL_ERROR "install test: ${soname} is missing beside ${n}")
+    endif()
+    if(EXISTS ${root}/include AND NOT EXISTS ${libdir}/${stem})
+      message(FATAL_ERROR "install test: the development link ${stem} is missing beside ${n}")
+    endif()
+  endforeach()
+endfunction()
