@@ -21,7 +21,7 @@ set_target_properties(znlib_catalogue_probe PROPERTIES LINKER_LANGUAGE CXX)
 add_dependencies(test_znMsg znlib_catalogue_probe)
 target_compile_definitions(test_znMsg PRIVATE
   ZNLIB_PROBE="$<TARGET_FILE:znlib_catalogue_probe>"
-  ZNLIB_LIBS="$<TARGET_FILE:znlib>|$<TARGET_FILE:tolven_win32>")
+  ZNLIB_LIBS="$<TARGET_FILE:znlib>=$<TARGET_SONAME_FILE_NAME:znlib>|$<TARGET_FILE:tolven_win32>=$<TARGET_SONAME_FILE_NAME:tolven_win32>")
 if(TARGET znlib_catalogue)
   add_dependencies(test_znMsg znlib_catalogue)
   target_compile_definitions(test_znMsg PRIVATE

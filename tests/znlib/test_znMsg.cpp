@@ -607,9 +607,12 @@ TEST(ZnMsgLibraryCatalogue, FoundBesideTheLibrary) {
   const std::string lib = root + "/lib", data = root + "/share/tolven";
   std::filesystem::create_directories(lib);
   std::filesystem::create_directories(data);
+  // Each library is copied under the name the loader asks for (its SONAME).
   std::stringstream libs(ZNLIB_LIBS);
-  for (std::string l; std::getline(libs, l, '|');)
-    std::filesystem::copy_file(l, lib + "/" + std::filesystem::path(l).filename().string());
+  for (std::string l; std::getline(libs, l, '|');) {
+    const size_t eq = l.find('=');
+    std::filesystem::copy_file(l.substr(0, eq), lib + "/" + l.substr(eq + 1));
+  }
   const ProbeRun bare = RunProbe(elsewhere, lib);
   EXPECT_EQ(bare.status, 3);
   char hostData[PATH_MAX];
