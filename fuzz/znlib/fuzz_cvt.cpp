@@ -1,4 +1,5 @@
 // Reads mutated engineering numbers and writes the values back in every style.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (double value : {v, raw}) {
       const char *out = znCvtDtostr(value, style, digits, 0);
       if (std::strlen(out) >= 160) std::abort();
+    }
+    // With every significant digit kept, what is written reads back as the same number.
+    if (std::isfinite(raw)) {
+      const std::string full = znCvtDtostr(raw, style, 17, 0);
+      char *fullEnd = nullptr;
+      if (znCvtStrtod(full.c_str(), &fullEnd) != raw || *fullEnd) std::abort();
     }
   }
   return 0;

@@ -28,7 +28,13 @@ const ReadCase kReadCases[] = {
     {"5hz", 5, 3},           {"5henries", 5, 8},      {"5he", 5, 3},
     {"1a", 1e-18, 2},        {"1tera", 1e12, 5},      {"1gv", 1e9, 3},
     {"7volts", 7, 6},        {"-3.5pF", -3.5e-12, 6}, {"", 0, 0},
-    {"abc", 0, 0},
+    {"abc", 0, 0},           {"4.7Meg", 4.7e6, 6},    {" +2k", 2000, 4},
+    {"-.5u", -5e-7, 4},      {"1.e3", 1000, 4},       {"1e+", 1, 1},
+    {"1e400", HUGE_VAL, 5},  {"-1e400", -HUGE_VAL, 6}, {"1e-400", 0, 6},
+    // Decimal numbers only: no hexadecimal, infinities or not-a-numbers.
+    {"0x1f", 0, 1},          {"-0X10", 0, 2},         {"inf", 0, 0},
+    {"-infinity", 0, 0},     {"INF", 0, 0},           {"nan", 0, 0},
+    {"+nan(1)", 0, 0},       {"+-1", 0, 0},           {".", 0, 0},
 };
 
 void ExpectReadCases() {
@@ -93,6 +99,23 @@ TEST(ZnCvtDtostr, RoundTripThroughStrtod) {
     const std::string text = znCvtDtostr(v, 3, 6, 0);
     EXPECT_DOUBLE_EQ(znCvtStrtod(text.c_str(), nullptr), v) << text;
   }
+}
+
+// Every scale the writer uses (and the exponents on either side of them) reads back as the
+// number written, with the whole text taken.
+TEST(ZnCvtDtostr, EveryScaleReadsBack) {
+  for (int exponent = -21; exponent <= 15; exponent += 3)
+    for (double mantissa : {1.0, 4.7, 22.0, -330.0}) {
+      const double v = mantissa * std::pow(10.0, exponent);
+      for (int style : {ZN_CVT_AUTO, ZN_CVT_SCIENTIFIC, ZN_CVT_ENGINEERING, ZN_CVT_SCALED}) {
+        const std::string text = znCvtDtostr(v, style, 6, 0);
+        char *end = nullptr;
+        EXPECT_DOUBLE_EQ(znCvtStrtod(text.c_str(), &end), v) << text;
+        EXPECT_EQ(*end, 0) << text;
+      }
+    }
+  EXPECT_STREQ(znCvtDtostr(1e6, ZN_CVT_SCALED, 6, 0), "1Meg");
+  EXPECT_STREQ(znCvtDtostr(-2.5e7, ZN_CVT_SCALED, 6, 0), "-25Meg");
 }
 
 TEST(ZnCvtDtostr, UnknownStyleRaises1200) {

@@ -4,6 +4,7 @@
 #include "znlib/znCvt.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +20,56 @@ namespace {
 char g_text[160];    // the last text of znCvtDtostr
 char g_intText[24];  // the last text of the integer helpers
 
-// Scale letters for writing, by exponent from -18 to 12 in steps of 3.
-const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T"};
+// Scale letters for writing, by exponent from -18 to 12 in steps of 3.  Mega is written
+// "Meg": the reader takes a lone m or M as milli, and every text written here must read back
+// as the number it was written from.
+const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "Meg", "G", "T"};
 
-// Numbers are written with a '.' whatever locale the program runs in (a Qt application
-// takes the user's, which may use a ','), so they are read in the C locale.
+// Only the C locale's strtod is used, and only for numbers beyond the range of a double (it
+// gives the infinity or zero and the range error); numbers are written with a '.' whatever
+// locale the program runs in.
 locale_t cLocale() {
   static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   return c;
+}
+
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads the decimal number at the start of TEXT (after blanks and a sign) into VALUE and
+// returns the first character after it, or TEXT when there is none.  Numbers are written in
+// decimal only: hexadecimal, "inf" and "nan" are not numbers here, so a text such as "0x1f"
+// is the number 0 followed by an x.
+const char *readNumber(const char *text, double &value) {
+  const char *p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char *start = p;  // from_chars takes the minus sign but not the plus
+  if (*p == '+')
+    start = ++p;
+  else if (*p == '-')
+    ++p;
+  if (!isDigit(*p) && !(*p == '.' && isDigit(p[1]))) {
+    value = 0;
+    return text;
+  }
+  // The extent of the number bounds the reader, so that a long text is not measured whole.
+  while (isDigit(*p)) ++p;
+  if (*p == '.')
+    for (++p; isDigit(*p);) ++p;
+  if (*p == 'e' || *p == 'E') {
+    const char *q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (isDigit(*q)) {
+      while (isDigit(*q)) ++q;
+      p = q;
+    }
+  }
+  const std::from_chars_result r = std::from_chars(start, p, value);
+  if (r.ec == std::errc::result_out_of_range) {
+    char *end;
+    value = strtod_l(start, &end, cLocale());
+    return end;
+  }
+  return r.ptr;
 }
 
 // ASCII only: the letters of scale prefixes and units.
@@ -75,10 +118,10 @@ int znStrMatchLen(const char *text, const char *word) {
 }
 
 double znCvtStrtod(const char *text, char **end) {
-  char *p;
-  double value = strtod_l(text, &p, cLocale());
+  double value;
+  const char *p = readNumber(text, value);
   if (p == text || !*p) {
-    if (end) *end = p == text ? const_cast<char *>(text) : p;
+    if (end) *end = const_cast<char *>(p);
     return value;
   }
   double factor = 1;
@@ -117,7 +160,7 @@ double znCvtStrtod(const char *text, char **end) {
     }
     default: break;
   }
-  if (end) *end = p;
+  if (end) *end = const_cast<char *>(p);
   return value;
 }
 
