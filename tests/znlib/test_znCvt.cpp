@@ -114,6 +114,15 @@ TEST(ZnCvtDtostr, EveryScaleReadsBack) {
         EXPECT_EQ(*end, 0) << text;
       }
     }
+  // With every digit kept the text reads back as the very same double: a scale letter is
+  // read as a power of ten in the number, rounded once.
+  for (double v : {-6.2549757854232835e-15, 1.1e-6, 4.7e-15, 0.1 + 0.2, 2.0 / 3.0 * 1e7})
+    for (int style : {ZN_CVT_AUTO, ZN_CVT_SCIENTIFIC, ZN_CVT_ENGINEERING, ZN_CVT_SCALED}) {
+      const std::string text = znCvtDtostr(v, style, 17, 0);
+      EXPECT_EQ(znCvtStrtod(text.c_str(), nullptr), v) << text;
+    }
+  EXPECT_EQ(znCvtStrtod("1.1u", nullptr), 1.1e-6);
+  EXPECT_EQ(znCvtStrtod("-2.2e-3Meg", nullptr), -2.2e3);
   EXPECT_STREQ(znCvtDtostr(1e6, ZN_CVT_SCALED, 6, 0), "1Meg");
   EXPECT_STREQ(znCvtDtostr(-2.5e7, ZN_CVT_SCALED, 6, 0), "-25Meg");
 }

@@ -35,26 +35,30 @@ locale_t cLocale() {
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Reads the decimal number at the start of TEXT (after blanks and a sign) into VALUE and
-// returns the first character after it, or TEXT when there is none.  Numbers are written in
-// decimal only: hexadecimal, "inf" and "nan" are not numbers here, so a text such as "0x1f"
-// is the number 0 followed by an x.
-const char *readNumber(const char *text, double &value) {
+// ASCII only: the letters of scale prefixes and units.
+inline int lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
+
+// The decimal number at the start of a text: where the reader starts (the minus sign is
+// its, a plus sign is not), where its exponent starts (or its end) and its end; end is the
+// text itself when there is no number.  Numbers are written in decimal only: hexadecimal,
+// "inf" and "nan" are not numbers here, so "0x1f" is the number 0 followed by an x.
+struct Number {
+  const char *start, *exponent, *end;
+};
+
+Number scanNumber(const char *text) {
   const char *p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  const char *start = p;  // from_chars takes the minus sign but not the plus
+  const char *start = p;
   if (*p == '+')
     start = ++p;
   else if (*p == '-')
     ++p;
-  if (!isDigit(*p) && !(*p == '.' && isDigit(p[1]))) {
-    value = 0;
-    return text;
-  }
-  // The extent of the number bounds the reader, so that a long text is not measured whole.
+  if (!isDigit(*p) && !(*p == '.' && isDigit(p[1]))) return {text, text, text};
   while (isDigit(*p)) ++p;
   if (*p == '.')
     for (++p; isDigit(*p);) ++p;
+  const char *exponent = p;
   if (*p == 'e' || *p == 'E') {
     const char *q = p + 1;
     if (*q == '+' || *q == '-') ++q;
@@ -63,17 +67,38 @@ const char *readNumber(const char *text, double &value) {
       p = q;
     }
   }
-  const std::from_chars_result r = std::from_chars(start, p, value);
-  if (r.ec == std::errc::result_out_of_range) {
-    char *end;
-    value = strtod_l(start, &end, cLocale());
-    return end;
-  }
-  return r.ptr;
+  return {start, exponent, p};
 }
 
-// ASCII only: the letters of scale prefixes and units.
-inline int lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
+// The value of the characters FROM to TO (a number as scanned, FROM null-terminated
+// somewhere after TO) in the C locale.
+double parse(const char *from, const char *to) {
+  double value = 0;
+  if (std::from_chars(from, to, value).ec == std::errc::result_out_of_range)
+    value = strtod_l(from, nullptr, cLocale());
+  return value;
+}
+
+// The value of the number times ten to the power SCALE, rounded once: the scale goes into
+// the exponent of the text, so that "4.7f" reads as 4.7e-15 does.
+double parseScaled(const Number &n, int scale) {
+  char text[96];
+  const size_t digits = static_cast<size_t>(n.exponent - n.start);
+  if (digits + 16 > sizeof text) return parse(n.start, n.end) * std::pow(10.0, scale);
+  long exponent = 0;
+  const char *e = n.exponent;
+  if (e < n.end) {
+    ++e;
+    const bool negative = *e == '-';
+    if (*e == '+' || *e == '-') ++e;
+    for (; e < n.end; ++e)
+      if (exponent < 100000) exponent = exponent * 10 + (*e - '0');
+    if (negative) exponent = -exponent;
+  }
+  std::memcpy(text, n.start, digits);
+  const int len = std::snprintf(text + digits, sizeof text - digits, "e%ld", exponent + scale);
+  return parse(text, text + digits + len);
+}
 
 // Appends to the output buffer, never past its end.
 struct Out {
@@ -118,35 +143,33 @@ int znStrMatchLen(const char *text, const char *word) {
 }
 
 double znCvtStrtod(const char *text, char **end) {
-  double value;
-  const char *p = readNumber(text, value);
-  if (p == text || !*p) {
-    if (end) *end = const_cast<char *>(p);
-    return value;
+  const Number n = scanNumber(text);
+  const char *p = n.end;
+  if (p == text) {
+    if (end) *end = const_cast<char *>(text);
+    return 0;
   }
-  double factor = 1;
+  int scale = 0;
   const char *word = nullptr;
   switch (lower(*p)) {
-    case 'a': factor = 1e-18, word = "atto"; break;
-    case 'f': factor = 1e-15, word = "femto"; break;
-    case 'p': factor = 1e-12, word = "pico"; break;
-    case 'n': factor = 1e-9, word = "nano"; break;
-    case 'u': factor = 1e-6; break;
+    case 'a': scale = -18, word = "atto"; break;
+    case 'f': scale = -15, word = "femto"; break;
+    case 'p': scale = -12, word = "pico"; break;
+    case 'n': scale = -9, word = "nano"; break;
+    case 'u': scale = -6; break;
     case 'm':
       if (lower(p[1]) == 'e')
-        factor = 1e6, word = "meg";
+        scale = 6, word = "meg";
       else
-        factor = 1e-3, word = "milli";
+        scale = -3, word = "milli";
       break;
-    case 'k': factor = 1e3, word = "kilo"; break;
-    case 'g': factor = 1e9, word = "giga"; break;
-    case 't': factor = 1e12, word = "tera"; break;
+    case 'k': scale = 3, word = "kilo"; break;
+    case 'g': scale = 9, word = "giga"; break;
+    case 't': scale = 12, word = "tera"; break;
     default: break;
   }
-  if (factor != 1) {
-    value *= factor;
-    p += word ? znStrMatchLen(p, word) : 1;  // "u" stands alone
-  }
+  const double value = scale ? parseScaled(n, scale) : parse(n.start, n.end);
+  if (scale) p += word ? znStrMatchLen(p, word) : 1;  // "u" stands alone
   switch (lower(*p)) {
     case 'a': p += znStrMatchLen(p, "amps"); break;
     case 'f': p += znStrMatchLen(p, "farads"); break;
