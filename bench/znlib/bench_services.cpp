@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -122,15 +124,37 @@ void BM_MsgFormat(benchmark::State &state) {
 }
 BENCHMARK(BM_MsgFormat);
 
+// The closest peer of the engineering reader: the C++ library's locale-free reader, then one
+// scale letter looked up and multiplied in (no units, no spelt-out prefixes).
+double fromCharsScaled(const char *t) {
+  double v = 0;
+  const char *end = t + std::strlen(t);
+  const char *p = std::from_chars(t, end, v).ptr;
+  switch (*p | 0x20) {
+    case 'f': return v * 1e-15;
+    case 'p': return v * 1e-12;
+    case 'n': return v * 1e-9;
+    case 'u': return v * 1e-6;
+    case 'm': return v * ((p[1] | 0x20) == 'e' ? 1e6 : 1e-3);
+    case 'k': return v * 1e3;
+    case 'g': return v * 1e9;
+    default: return v;
+  }
+}
+
 void Strtod(benchmark::State &state, const std::vector<const char *> &texts) {
   double sink = 0;
+  static const char *const peers[] = {"strtod", "from_chars"};
   SideBySide(
-      state, static_cast<double>(texts.size()), "strtod",
+      state, static_cast<double>(texts.size()), peers,
       [&] {
         for (const char *t : texts) sink += znCvtStrtod(t, nullptr);
       },
       [&] {
         for (const char *t : texts) sink += std::strtod(t, nullptr);
+      },
+      [&] {
+        for (const char *t : texts) sink += fromCharsScaled(t);
       });
   benchmark::DoNotOptimize(sink);
 }

@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   char *end = nullptr;
   const double v = znCvtStrtod(s, &end);
   if (end < s || end > s + text.size()) std::abort();
+  // Where the C library reads the same characters (a plain decimal number, nothing scaled),
+  // it reads the same value.
+  char *theirs = nullptr;
+  const double w = std::strtod(s, &theirs);
+  if (theirs == end && end != s && std::memcmp(&v, &w, sizeof v) != 0) std::abort();
   double raw = 0;
   if (size >= sizeof raw) std::memcpy(&raw, data, sizeof raw);
   const int digits = size ? 1 + data[size - 1] % 17 : 6;

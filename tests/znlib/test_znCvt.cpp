@@ -48,6 +48,25 @@ void ExpectReadCases() {
 
 TEST(ZnCvtStrtod, ScaleLettersAndUnits) { ExpectReadCases(); }
 
+// Plain decimal numbers read as the C library reads them, to the last bit, on the short way
+// for ordinary numbers and on the long way for the rest (many digits, powers beyond 22,
+// digits beyond 2 to the 53rd, values out of range).
+TEST(ZnCvtStrtod, PlainNumbersReadAsTheCLibraryReadsThem) {
+  for (const char *text :
+       {"0", "-0", "0.1", "0.30000000000000004", "3.14159", "6.02214076e23", "1e22", "1e23",
+        "-1e-22", "1e-23", "9007199254740992", "9007199254740993", "18446744073709551617",
+        "123456789012345678901234567890", "0.000000000000000000000000123456789",
+        "1.7976931348623157e308", "4.9406564584124654e-324", "2.2250738585072011e-308",
+        "1e309", "1e-400", "00000000000000000000000000001.5", "1.00000000000000000000000001",
+        "0.0000000000000000000000000000000000000000000000000000000000001e61"}) {
+    char *ours = nullptr, *theirs = nullptr;
+    const double v = znCvtStrtod(text, &ours), w = std::strtod(text, &theirs);
+    EXPECT_EQ(std::signbit(v), std::signbit(w)) << text;
+    EXPECT_EQ(v, w) << text;
+    EXPECT_EQ(ours - text, theirs - text) << text;
+  }
+}
+
 // A program running in a locale whose decimal mark is a comma (as a Qt application does when
 // its user's is) still reads "4.7k" as 4700.
 TEST(ZnCvtStrtod, ReadsTheSameInACommaLocale) {
