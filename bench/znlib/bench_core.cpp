@@ -15,6 +15,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if TOLVEN_BENCH_ABSL
+#include <absl/container/flat_hash_map.h>
+#endif
+
 #include "znlib/znHash.h"
 #include "znlib/znMem.h"
 #include "znlib/znMemFl.h"
@@ -161,6 +165,48 @@ void BM_Hash(benchmark::State &state) {
       });
 }
 BENCHMARK(BM_Hash)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Lookups alone, in an order unrelated to insertion, in tables that grew to their size: ours
+// made with the library's own identity hash and plain key equality.
+void BM_HashFind(benchmark::State &state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<znHashKeyT> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = (i + 1) * 2654435761u % 4294967291u;
+  znHashT *table = znHashCreate(401, znHashIdentity, nullptr, nullptr, nullptr);
+  znHashSetGrowth(table, 1.0, 2.0);
+  std::unordered_map<znHashKeyT, znHashValueT> map;
+#if TOLVEN_BENCH_ABSL
+  absl::flat_hash_map<znHashKeyT, znHashValueT> flat;
+#endif
+  for (size_t i = 0; i < n; ++i) {
+    znHashInsert(table, keys[i], static_cast<znHashValueT>(i));
+    map[keys[i]] = static_cast<znHashValueT>(i);
+#if TOLVEN_BENCH_ABSL
+    flat[keys[i]] = static_cast<znHashValueT>(i);
+#endif
+  }
+  std::vector<znHashKeyT> order(keys);
+  for (size_t i = n - 1; i > 0; --i) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
+  znHashValueT sum = 0;
+  static const char *const peers[] = {"unordered_map", "flat_hash_map"};
+  SideBySide(
+      state, static_cast<double>(n), peers,
+      [&] {
+        for (znHashKeyT k : order) sum += znHashFind(table, k);
+      },
+      [&] {
+        for (znHashKeyT k : order) sum += map.find(k)->second;
+      }
+#if TOLVEN_BENCH_ABSL
+      ,
+      [&] {
+        for (znHashKeyT k : order) sum += flat.find(k)->second;
+      }
+#endif
+  );
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_HashFind)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // ---- checked mode against plain mode -----------------------------------------------------
 
