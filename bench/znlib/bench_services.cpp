@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "win32/crt.h"
@@ -170,12 +171,19 @@ void BM_StrtodScaled(benchmark::State &state) {
 BENCHMARK(BM_StrtodScaled);
 
 void BM_PathFull(benchmark::State &state) {
+  // The tree lives in a folder of the run under TMPDIR, removed when the run ends.
+  static char made[PATH_MAX];
   static const std::string root = [] {
-    char templ[] = "/tmp/znsvc-path-XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    std::filesystem::create_directories(std::string(templ) + "/a/b/c");
-    std::ofstream(std::string(templ) + "/a/b/c/file.txt") << "x";
-    return std::string(templ);
+    const char *tmp = std::getenv("TMPDIR");
+    std::snprintf(made, sizeof made, "%s/znsvc-path-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(made)) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    std::filesystem::create_directories(std::string(made) + "/a/b/c");
+    std::ofstream(std::string(made) + "/a/b/c/file.txt") << "x";
+    return std::string(made);
   }();
   if (chdir(root.c_str()) != 0) std::abort();
   std::string platform = "C:" + root;
