@@ -3,17 +3,24 @@
 // peer / ours (above 1: ours is faster).
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+#if TOLVEN_BENCH_ABSL
+#include <absl/container/flat_hash_map.h>
+#endif
 
 #include "znlib/znHash.h"
 #include "znlib/znMem.h"
@@ -130,6 +137,141 @@ void BM_StrDupIdentifiers(benchmark::State &state) {
 }
 BENCHMARK(BM_StrDupIdentifiers);
 
+// The allocators a program might use instead, loaded by name so that none of them replaces
+// the C library's malloc for the rest of the program: mimalloc and jemalloc, each through
+// its own entry points.
+struct Peer {
+  void *(*alloc)(size_t) = nullptr;
+  void (*release)(void *) = nullptr;
+};
+
+void *(*g_jeMallocx)(size_t, int);
+void (*g_jeDallocx)(void *, int);
+void *jeAlloc(size_t n) { return g_jeMallocx(n, 0); }
+void jeFree(void *p) { g_jeDallocx(p, 0); }
+
+const Peer &Mimalloc() {
+  static const Peer peer = [] {
+    Peer p;
+    if (void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
+      p.alloc = reinterpret_cast<void *(*)(size_t)>(dlsym(lib, "mi_malloc"));
+      p.release = reinterpret_cast<void (*)(void *)>(dlsym(lib, "mi_free"));
+    }
+    return p;
+  }();
+  return peer;
+}
+
+const Peer &Jemalloc() {
+  static const Peer peer = [] {
+    Peer p;
+    if (void *lib = dlopen("libjemalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
+      g_jeMallocx = reinterpret_cast<void *(*)(size_t, int)>(dlsym(lib, "mallocx"));
+      g_jeDallocx = reinterpret_cast<void (*)(void *, int)>(dlsym(lib, "dallocx"));
+      if (g_jeMallocx && g_jeDallocx) p = {jeAlloc, jeFree};
+    }
+    return p;
+  }();
+  return peer;
+}
+
+bool PeersLoaded(benchmark::State &state) {
+  if (Mimalloc().alloc && Mimalloc().release && Jemalloc().alloc) return true;
+  state.SkipWithError("libmimalloc.so.2 or libjemalloc.so.2 not installed");
+  return false;
+}
+
+// A fixed pseudo-random sequence.
+struct Sequence {
+  uint64_t state = 0x9E3779B97F4A7C15ull;
+  uint32_t next(uint32_t below) {
+    state ^= state << 13, state ^= state >> 7, state ^= state << 17;
+    return static_cast<uint32_t>(state % below);
+  }
+};
+
+// One batch of strings of the given sizes, each written to, released in a scattered order.
+template <class Alloc, class Release>
+void Batch(std::vector<char *> &out, const std::vector<DWORD> &sizes,
+           const std::vector<uint32_t> &order, Alloc alloc, Release release) {
+  for (size_t i = 0; i < sizes.size(); ++i) (out[i] = alloc(sizes[i]))[sizes[i] - 1] = 0;
+  benchmark::DoNotOptimize(out.data());
+  for (uint32_t i : order) release(out[i]);
+}
+
+// Sizes drawn at random from 2 to 62 (the short strings), or from 63 up to the argument.
+void StrSizes(benchmark::State &state, DWORD low, DWORD high) {
+  if (!PeersLoaded(state)) return;
+  Sequence rnd;
+  std::vector<DWORD> sizes(kBatch);
+  for (DWORD &n : sizes) n = low + rnd.next(high - low + 1);
+  std::vector<uint32_t> order(kBatch);
+  for (uint32_t i = 0; i < kBatch; ++i) order[i] = i;
+  for (uint32_t i = kBatch - 1; i > 0; --i) std::swap(order[i], order[rnd.next(i + 1)]);
+  std::vector<char *> strings(kBatch);
+  const Peer &mi = Mimalloc(), &je = Jemalloc();
+  static const char *const peers[] = {"malloc", "mimalloc", "jemalloc"};
+  SideBySide(
+      state, kBatch, peers,
+      [&] { Batch(strings, sizes, order, znStrAlloc, znStrFree); },
+      [&] {
+        Batch(strings, sizes, order, [](DWORD n) { return static_cast<char *>(std::malloc(n)); },
+              std::free);
+      },
+      [&] {
+        Batch(strings, sizes, order, [&](DWORD n) { return static_cast<char *>(mi.alloc(n)); },
+              mi.release);
+      },
+      [&] {
+        Batch(strings, sizes, order, [&](DWORD n) { return static_cast<char *>(je.alloc(n)); },
+              je.release);
+      });
+}
+
+void BM_StrMixedShort(benchmark::State &state) { StrSizes(state, 2, 62); }
+BENCHMARK(BM_StrMixedShort);
+
+void BM_StrMixedLong(benchmark::State &state) {
+  StrSizes(state, 63, static_cast<DWORD>(state.range(0)));
+}
+BENCHMARK(BM_StrMixedLong)->Arg(128)->Arg(1024)->Arg(8192);
+
+// Many live strings of one size, each step releasing one at random and making another.
+void BM_StrChurn(benchmark::State &state) {
+  if (!PeersLoaded(state)) return;
+  constexpr size_t kLive = 100000;
+  constexpr DWORD kSize = 32;
+  Sequence rnd;
+  std::vector<uint32_t> picks(kBatch);
+  for (uint32_t &i : picks) i = rnd.next(kLive);
+  const Peer &mi = Mimalloc(), &je = Jemalloc();
+  std::vector<char *> ours(kLive), libc(kLive), mis(kLive), jes(kLive);
+  for (size_t i = 0; i < kLive; ++i) {
+    ours[i] = znStrAlloc(kSize);
+    libc[i] = static_cast<char *>(std::malloc(kSize));
+    mis[i] = static_cast<char *>(mi.alloc(kSize));
+    jes[i] = static_cast<char *>(je.alloc(kSize));
+  }
+  auto churn = [&](std::vector<char *> &live, auto alloc, auto release) {
+    for (uint32_t i : picks) {
+      release(live[i]);
+      (live[i] = static_cast<char *>(alloc(kSize)))[kSize - 1] = 0;
+    }
+  };
+  static const char *const peers[] = {"malloc", "mimalloc", "jemalloc"};
+  SideBySide(
+      state, kBatch, peers, [&] { churn(ours, znStrAlloc, znStrFree); },
+      [&] { churn(libc, std::malloc, std::free); }, [&] { churn(mis, mi.alloc, mi.release); },
+      [&] { churn(jes, je.alloc, je.release); });
+  for (size_t i = 0; i < kLive; ++i) {
+    znStrFree(ours[i]);
+    std::free(libc[i]);
+    mi.release(mis[i]);
+    je.release(jes[i]);
+  }
+}
+BENCHMARK(BM_StrChurn);
+
 // ---- hash tables -------------------------------------------------------------------------
 
 int sameKey(znHashKeyT a, znHashKeyT b) { return a == b; }
@@ -161,6 +303,48 @@ void BM_Hash(benchmark::State &state) {
       });
 }
 BENCHMARK(BM_Hash)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Lookups alone, in an order unrelated to insertion, in tables that grew to their size: ours
+// made with the library's own identity hash and plain key equality.
+void BM_HashFind(benchmark::State &state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<znHashKeyT> keys(n);
+  for (size_t i = 0; i < n; ++i) keys[i] = (i + 1) * 2654435761u % 4294967291u;
+  znHashT *table = znHashCreate(401, znHashIdentity, nullptr, nullptr, nullptr);
+  znHashSetGrowth(table, 1.0, 2.0);
+  std::unordered_map<znHashKeyT, znHashValueT> map;
+#if TOLVEN_BENCH_ABSL
+  absl::flat_hash_map<znHashKeyT, znHashValueT> flat;
+#endif
+  for (size_t i = 0; i < n; ++i) {
+    znHashInsert(table, keys[i], static_cast<znHashValueT>(i));
+    map[keys[i]] = static_cast<znHashValueT>(i);
+#if TOLVEN_BENCH_ABSL
+    flat[keys[i]] = static_cast<znHashValueT>(i);
+#endif
+  }
+  std::vector<znHashKeyT> order(keys);
+  for (size_t i = n - 1; i > 0; --i) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
+  znHashValueT sum = 0;
+  static const char *const peers[] = {"unordered_map", "flat_hash_map"};
+  SideBySide(
+      state, static_cast<double>(n), peers,
+      [&] {
+        for (znHashKeyT k : order) sum += znHashFind(table, k);
+      },
+      [&] {
+        for (znHashKeyT k : order) sum += map.find(k)->second;
+      }
+#if TOLVEN_BENCH_ABSL
+      ,
+      [&] {
+        for (znHashKeyT k : order) sum += flat.find(k)->second;
+      }
+#endif
+  );
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_HashFind)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 // ---- checked mode against plain mode -----------------------------------------------------
 
@@ -236,6 +420,13 @@ int main(int argc, char **argv) {
     for (int i = 0; i < rounds; ++i) memoryRound(blocks);
     std::printf("%.3f\n", seconds(t0, Clock::now()) / (static_cast<double>(rounds) * kBatch) * 1e9);
     return 0;
+  }
+  // jemalloc keeps its thread state in static TLS, which a library loaded after start-up
+  // gets only when the loader reserved room for it: the run starts again with the room.
+  const char *tunables = std::getenv("GLIBC_TUNABLES");
+  if (!tunables || !std::strstr(tunables, "optional_static_tls")) {
+    setenv("GLIBC_TUNABLES", "glibc.rtld.optional_static_tls=65536", 1);
+    execv("/proc/self/exe", argv);  // on failure the run goes on without the room
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

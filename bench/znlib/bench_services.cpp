@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "win32/crt.h"
@@ -240,15 +243,37 @@ void BM_MsgOpenAndText(benchmark::State &state) {
 }
 BENCHMARK(BM_MsgOpenAndText)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond);
 
+// The closest peer of the engineering reader: the C++ library's locale-free reader, then one
+// scale letter looked up and multiplied in (no units, no spelt-out prefixes).
+double fromCharsScaled(const char *t) {
+  double v = 0;
+  const char *end = t + std::strlen(t);
+  const char *p = std::from_chars(t, end, v).ptr;
+  switch (*p | 0x20) {
+    case 'f': return v * 1e-15;
+    case 'p': return v * 1e-12;
+    case 'n': return v * 1e-9;
+    case 'u': return v * 1e-6;
+    case 'm': return v * ((p[1] | 0x20) == 'e' ? 1e6 : 1e-3);
+    case 'k': return v * 1e3;
+    case 'g': return v * 1e9;
+    default: return v;
+  }
+}
+
 void Strtod(benchmark::State &state, const std::vector<const char *> &texts) {
   double sink = 0;
+  static const char *const peers[] = {"strtod", "from_chars"};
   SideBySide(
-      state, static_cast<double>(texts.size()), "strtod",
+      state, static_cast<double>(texts.size()), peers,
       [&] {
         for (const char *t : texts) sink += znCvtStrtod(t, nullptr);
       },
       [&] {
         for (const char *t : texts) sink += std::strtod(t, nullptr);
+      },
+      [&] {
+        for (const char *t : texts) sink += fromCharsScaled(t);
       });
   benchmark::DoNotOptimize(sink);
 }
@@ -264,12 +289,19 @@ void BM_StrtodScaled(benchmark::State &state) {
 BENCHMARK(BM_StrtodScaled);
 
 void BM_PathFull(benchmark::State &state) {
+  // The tree lives in a folder of the run under TMPDIR, removed when the run ends.
+  static char made[PATH_MAX];
   static const std::string root = [] {
-    char templ[] = "/tmp/znsvc-path-XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    std::filesystem::create_directories(std::string(templ) + "/a/b/c");
-    std::ofstream(std::string(templ) + "/a/b/c/file.txt") << "x";
-    return std::string(templ);
+    const char *tmp = std::getenv("TMPDIR");
+    std::snprintf(made, sizeof made, "%s/znsvc-path-XXXXXX", tmp && *tmp ? tmp : "/tmp");
+    if (!mkdtemp(made)) std::abort();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(made, ec);
+    });
+    std::filesystem::create_directories(std::string(made) + "/a/b/c");
+    std::ofstream(std::string(made) + "/a/b/c/file.txt") << "x";
+    return std::string(made);
   }();
   if (chdir(root.c_str()) != 0) std::abort();
   std::string platform = "C:" + root;

@@ -3,6 +3,7 @@
 // resource image (put in an ELF file's .rsrc section); 2, a whole file.  The second byte
 // counts the bytes after it that form one more query path.  The block is read as callers
 // read it, into a buffer of the size GetFileVersionInfoSizeA gave, and queried.
+#include <limits.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "win32/windows.h"
@@ -38,13 +41,25 @@ std::string ImageOf(const std::string &block) {
   return image;
 }
 
+// The run's files live in one directory made under $TMPDIR at the first call and removed
+// when the run ends (a plain array: the exit handler runs after later objects are gone).
+char g_runDir[PATH_MAX];
+
+void RemoveRunDir() {
+  std::error_code ec;
+  if (g_runDir[0]) std::filesystem::remove_all(g_runDir, ec);
+}
+
 const std::string &FilePath() {
   static const std::string path = [] {
-    char templ[] = "/tmp/tolven-version-fuzz-XXXXXX";
-    const int fd = mkstemp(templ);
-    if (fd < 0) std::abort();
-    close(fd);
-    return std::string(templ);
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string templ =
+        std::string(tmp && *tmp ? tmp : "/tmp") + "/tolven-version-fuzz-XXXXXX";
+    if (templ.size() >= sizeof g_runDir) std::abort();
+    std::snprintf(g_runDir, sizeof g_runDir, "%s", templ.c_str());
+    if (!mkdtemp(g_runDir)) std::abort();
+    std::atexit(RemoveRunDir);
+    return std::string(g_runDir) + "/version.bin";
   }();
   return path;
 }

@@ -1,11 +1,17 @@
 // Shared set-up of the services fuzzers: a private search directory holding the library's
 // catalogue (compiled from its source, so that raised errors find their texts), and a
-// catch-all frame around each run.
+// catch-all frame around each run.  The directory is made under $TMPDIR at the first call
+// and removed with everything in it when the run ends, so that a run leaves nothing behind.
 #pragma once
+
+#include <limits.h>
+#include <stdlib.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "znlib/znAdir.h"
 #include "znlib/znErr.h"
@@ -13,12 +19,25 @@
 
 namespace fuzzsvc {
 
+// The run's directory, kept in a plain array: the exit handler that removes it runs after
+// the destructors of objects made later than it.
+inline char g_runDir[PATH_MAX];
+
+inline void RemoveRunDir() {
+  std::error_code ec;
+  if (g_runDir[0]) std::filesystem::remove_all(g_runDir, ec);
+}
+
 // The private directory; the library's catalogue is compiled into it at the first call.
 inline const std::string &Dir() {
   static const std::string dir = [] {
-    char templ[] = "/tmp/znsvc-fuzz-XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    const std::string d = templ;
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/znsvc-fuzz-XXXXXX";
+    if (templ.size() >= sizeof g_runDir) std::abort();
+    std::snprintf(g_runDir, sizeof g_runDir, "%s", templ.c_str());
+    if (!mkdtemp(g_runDir)) std::abort();
+    std::atexit(RemoveRunDir);
+    const std::string d = g_runDir;
     znMsgCmpT *cmp = znMsgCmpCreate();
     char err[256];
     if (znMsgCmpReadSource(cmp, ZNLIB_MSG_SOURCE, err, sizeof err) != 0 ||

@@ -4,10 +4,13 @@
  * newest first.  Raising jumps to the innermost catch frame whose class mask shares a bit
  * with the raised class; an error that no frame catches is reported and ends the program.
  * The jump is a C++ exception aimed at one frame, so the destructors of everything it
- * leaves run; a frame's owner claims it, cleans up and usually raises again. */
+ * leaves run; a frame's owner claims it, cleans up and usually raises again.  A frame
+ * pushed from C (znErrCFrameT) is reached by a jump to its jump buffer, once the C++ code
+ * in between has been unwound. */
 #ifndef TOLVEN_ZNLIB_ZNERR_H
 #define TOLVEN_ZNLIB_ZNERR_H
 
+#include <setjmp.h>
 #include <stdarg.h>
 #include <stdint.h>
 
@@ -55,7 +58,28 @@ typedef struct znErrFrame {
   int32_t mask;              /* class bits this frame catches */
   int32_t jump;              /* 0 while armed; 1 once a raise has been sent to it */
   struct znErrFrame *outer;  /* the frame that was innermost when this one was pushed */
+  int32_t kind;              /* 0 caught by a C++ handler; 1 the frame of a znErrCFrameT */
 } znErrFrameT;
+
+/* A catch frame for C code, which has no handlers to throw to:
+ *
+ *   znErrCFrameT f;
+ *   znErrCFramePush(&f, ZN_ERR_ANY);
+ *   if (setjmp(f.env) == 0) {
+ *     ...guarded work...
+ *     znErrCFramePop(&f);
+ *   } else {
+ *     ...the raise arrived: the frame is unlinked, znErrPending() is the error...
+ *     znErrReraise();             or absorb it: znErrCFrameAbsorb(&f);
+ *   }
+ *
+ * Locals that the guarded work changes and the handler reads must be volatile.  The frame
+ * must be popped (or have caught) before the function that pushed it returns. */
+typedef struct znErrCFrame {
+  znErrFrameT frame; /* first: the stack holds its address */
+  znErrT *saved;     /* the pending error when the frame was pushed */
+  jmp_buf env;       /* filled by the caller's setjmp right after the push */
+} znErrCFrameT;
 
 /* Creation and access.  Strings are copied; references start at 1. */
 TOLVEN_API znErrT *znErrCreate(const char *context, const char *source, int32_t number,
@@ -121,6 +145,11 @@ TOLVEN_API void znErrSetRaisedMask(int32_t mask);
 TOLVEN_API void znErrFramePush(znErrFrameT *frame, int32_t mask);
 TOLVEN_API void znErrFramePop(znErrFrameT *frame);
 TOLVEN_API znErrFrameT *znErrFrameTop(void);
+/* The frame for C code; pop unlinks it when it is still the innermost one; absorb drops
+ * the errors raised since the push and clears the raised mask. */
+TOLVEN_API void znErrCFramePush(znErrCFrameT *frame, int32_t mask);
+TOLVEN_API void znErrCFramePop(znErrCFrameT *frame);
+TOLVEN_API void znErrCFrameAbsorb(const znErrCFrameT *frame);
 
 #ifdef __cplusplus
 }

@@ -44,6 +44,10 @@ TOLVEN_API znPreExitFnT znSetPreExit(znPreExitFnT hook);
 TOLVEN_API void znErrLogWrite(const znErrT *chain);
 /* The log's file name once it is known (absolute after the first logged error), or null. */
 TOLVEN_API const char *znErrLogName(void);
+/* The program the log is named after (its base name, with the extension "err"); without
+ * one the name the framework's application object gave is used, else "unknown".  The name
+ * is taken at the first logged error. */
+TOLVEN_API void znErrLogSetProgram(const char *name);
 
 #ifdef __cplusplus
 }

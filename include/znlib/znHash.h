@@ -37,6 +37,9 @@ typedef struct znHashT {
   DWORD entryCount;
   znHashGrowthT *growth;
   znHashEntryT **slots;
+  /* The slot count's reciprocal, 2 to the 64th over the count rounded up, so that a slot is
+   * found by multiplication; kept with slotCount by create and resize. */
+  unsigned long long slotMagic;
 } znHashT;
 
 TOLVEN_API znHashT *znHashCreate(DWORD slotCount, znHashFuncT hash, znHashEqualT equal,

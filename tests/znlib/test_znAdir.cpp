@@ -198,16 +198,31 @@ TEST_F(ZnAdir, TempNames) {
   char missing[ZN_PATH_BUF];
   std::strcpy(missing, Platform(root_ + "/missing").c_str());
   EXPECT_EQ(znTempName(missing), 4);
-  // A directory whose absolute path has 246 characters or more.
-  std::string deep = root_;
-  while (Platform(deep).size() < 246)
-    deep += "/" + std::string(std::clamp<size_t>(245 - Platform(deep).size(), 1, 40), 'd');
-  ASSERT_EQ(Platform(deep).size(), 246u);
-  fs::create_directories(deep);
-  char longDir[ZN_PATH_BUF];
-  std::strcpy(longDir, Platform(deep).c_str());
-  EXPECT_EQ(znTempName(longDir), 2);
-  EXPECT_TRUE(fs::is_empty(deep));
+  // Directories whose absolute paths come near the limit: the file name made in one must
+  // still be a name the path functions take (253 characters at most), or nothing is made.
+  const struct {
+    size_t length;
+    int rc;
+  } near[] = {{244, 0}, {245, 2}, {246, 2}};
+  for (const auto &c : near) {
+    std::string deep = root_ + "/n" + std::to_string(c.length);
+    if (Platform(deep).size() + 1 == c.length) deep += 'x';  // a component takes two or more
+    for (size_t left; (left = c.length - Platform(deep).size()) > 0;) {
+      size_t k = std::min<size_t>(40, left - 1);
+      if (left - 1 - k == 1) --k;  // never leave a single character to fill
+      deep += "/" + std::string(k, 'd');
+    }
+    ASSERT_EQ(Platform(deep).size(), c.length);
+    fs::create_directories(deep);
+    char longDir[ZN_PATH_BUF];
+    std::strcpy(longDir, Platform(deep).c_str());
+    EXPECT_EQ(znTempName(longDir), c.rc) << c.length;
+    const auto made = std::distance(fs::directory_iterator(deep), fs::directory_iterator());
+    EXPECT_EQ(made, c.rc == 0 ? 1 : 0) << c.length;
+    if (c.rc == 0) {
+      EXPECT_EQ(znPathCheck(longDir, ZN_KIND_FILE), 0) << longDir;
+    }
+  }
 }
 
 TEST(ZnPathAppendDir, Separators) {

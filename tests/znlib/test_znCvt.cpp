@@ -28,7 +28,13 @@ const ReadCase kReadCases[] = {
     {"5hz", 5, 3},           {"5henries", 5, 8},      {"5he", 5, 3},
     {"1a", 1e-18, 2},        {"1tera", 1e12, 5},      {"1gv", 1e9, 3},
     {"7volts", 7, 6},        {"-3.5pF", -3.5e-12, 6}, {"", 0, 0},
-    {"abc", 0, 0},
+    {"abc", 0, 0},           {"4.7Meg", 4.7e6, 6},    {" +2k", 2000, 4},
+    {"-.5u", -5e-7, 4},      {"1.e3", 1000, 4},       {"1e+", 1, 1},
+    {"1e400", HUGE_VAL, 5},  {"-1e400", -HUGE_VAL, 6}, {"1e-400", 0, 6},
+    // Decimal numbers only: no hexadecimal, infinities or not-a-numbers.
+    {"0x1f", 0, 1},          {"-0X10", 0, 2},         {"inf", 0, 0},
+    {"-infinity", 0, 0},     {"INF", 0, 0},           {"nan", 0, 0},
+    {"+nan(1)", 0, 0},       {"+-1", 0, 0},           {".", 0, 0},
 };
 
 void ExpectReadCases() {
@@ -41,6 +47,25 @@ void ExpectReadCases() {
 }
 
 TEST(ZnCvtStrtod, ScaleLettersAndUnits) { ExpectReadCases(); }
+
+// Plain decimal numbers read as the C library reads them, to the last bit, on the short way
+// for ordinary numbers and on the long way for the rest (many digits, powers beyond 22,
+// digits beyond 2 to the 53rd, values out of range).
+TEST(ZnCvtStrtod, PlainNumbersReadAsTheCLibraryReadsThem) {
+  for (const char *text :
+       {"0", "-0", "0.1", "0.30000000000000004", "3.14159", "6.02214076e23", "1e22", "1e23",
+        "-1e-22", "1e-23", "9007199254740992", "9007199254740993", "18446744073709551617",
+        "123456789012345678901234567890", "0.000000000000000000000000123456789",
+        "1.7976931348623157e308", "4.9406564584124654e-324", "2.2250738585072011e-308",
+        "1e309", "1e-400", "00000000000000000000000000001.5", "1.00000000000000000000000001",
+        "0.0000000000000000000000000000000000000000000000000000000000001e61"}) {
+    char *ours = nullptr, *theirs = nullptr;
+    const double v = znCvtStrtod(text, &ours), w = std::strtod(text, &theirs);
+    EXPECT_EQ(std::signbit(v), std::signbit(w)) << text;
+    EXPECT_EQ(v, w) << text;
+    EXPECT_EQ(ours - text, theirs - text) << text;
+  }
+}
 
 // A program running in a locale whose decimal mark is a comma (as a Qt application does when
 // its user's is) still reads "4.7k" as 4700.
@@ -93,6 +118,32 @@ TEST(ZnCvtDtostr, RoundTripThroughStrtod) {
     const std::string text = znCvtDtostr(v, 3, 6, 0);
     EXPECT_DOUBLE_EQ(znCvtStrtod(text.c_str(), nullptr), v) << text;
   }
+}
+
+// Every scale the writer uses (and the exponents on either side of them) reads back as the
+// number written, with the whole text taken.
+TEST(ZnCvtDtostr, EveryScaleReadsBack) {
+  for (int exponent = -21; exponent <= 15; exponent += 3)
+    for (double mantissa : {1.0, 4.7, 22.0, -330.0}) {
+      const double v = mantissa * std::pow(10.0, exponent);
+      for (int style : {ZN_CVT_AUTO, ZN_CVT_SCIENTIFIC, ZN_CVT_ENGINEERING, ZN_CVT_SCALED}) {
+        const std::string text = znCvtDtostr(v, style, 6, 0);
+        char *end = nullptr;
+        EXPECT_DOUBLE_EQ(znCvtStrtod(text.c_str(), &end), v) << text;
+        EXPECT_EQ(*end, 0) << text;
+      }
+    }
+  // With every digit kept the text reads back as the very same double: a scale letter is
+  // read as a power of ten in the number, rounded once.
+  for (double v : {-6.2549757854232835e-15, 1.1e-6, 4.7e-15, 0.1 + 0.2, 2.0 / 3.0 * 1e7})
+    for (int style : {ZN_CVT_AUTO, ZN_CVT_SCIENTIFIC, ZN_CVT_ENGINEERING, ZN_CVT_SCALED}) {
+      const std::string text = znCvtDtostr(v, style, 17, 0);
+      EXPECT_EQ(znCvtStrtod(text.c_str(), nullptr), v) << text;
+    }
+  EXPECT_EQ(znCvtStrtod("1.1u", nullptr), 1.1e-6);
+  EXPECT_EQ(znCvtStrtod("-2.2e-3Meg", nullptr), -2.2e3);
+  EXPECT_STREQ(znCvtDtostr(1e6, ZN_CVT_SCALED, 6, 0), "1Meg");
+  EXPECT_STREQ(znCvtDtostr(-2.5e7, ZN_CVT_SCALED, 6, 0), "-25Meg");
 }
 
 TEST(ZnCvtDtostr, UnknownStyleRaises1200) {

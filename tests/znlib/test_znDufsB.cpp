@@ -168,6 +168,18 @@ TEST_F(ZnDufsB, RefusedWriteModeLeavesTheFileAlone) {
   EXPECT_EQ(HostText("data.bin"), "precious");
 }
 
+// Modes that mix reading and writing are refused before the file is opened, whatever the
+// file holds, so that a valid file is neither truncated nor removed.
+TEST_F(ZnDufsB, MixedModesAreRefusedBeforeTheFileIsTouched) {
+  const std::string kept = Bytes({1, 0x84}) + "precious";
+  for (const char *mode : {"rw", "wr", "r+w", "w+r", "rw+", "r+", "a+", "wb", "rb", ""}) {
+    const std::string path = File(kept);
+    const svc::Raised r = svc::CatchRaise([&] { znDufsBFopen(path.c_str(), mode); });
+    EXPECT_EQ(r.number, 1306) << '"' << mode << '"';
+    EXPECT_EQ(HostText("data.bin"), kept) << '"' << mode << '"';
+  }
+}
+
 TEST_F(ZnDufsB, OpenFailuresReturnNull) {
   errno = 0;
   EXPECT_EQ(znDufsBFopen(Platform(dir_ + "/missing").c_str(), "r"), nullptr);

@@ -10,6 +10,7 @@
 
 #include "raise_helpers.h"
 #include "services_fixture.h"
+#include "test_znErr_c.h"
 #include "test_env.h"
 #include "zn_test_process.h"
 #include "znlib/znErr.h"
@@ -406,6 +407,97 @@ TEST(ZnErrRaise, UnhandledFatalRaise) {
       ::testing::ExitedWithCode(3),
       "\n\\*\\*\\* Fatal error encountered \\*\\*\\*\nsrc: Fatal: gone\n"
       "Abnormal program termination\n");
+}
+
+// Catch frames pushed from C code, which cannot catch the C++ jump.
+class ZnErrFromC : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    svc::LibraryAdir();
+    before_ = znErrFrameTop();
+  }
+  void TearDown() override {
+    EXPECT_EQ(znErrFrameTop(), before_);
+    EXPECT_EQ(znErrPending(), nullptr);
+  }
+  znErrFrameT *before_ = nullptr;
+};
+
+TEST_F(ZnErrFromC, FramesCatchRaisesFromCAndFromInsideTheLibrary) {
+  znCSeenT seen;
+  znCTestRaise(&seen, ZN_CTEST_DIRECT, "from C");
+  EXPECT_STREQ(seen.steps, "caught;");
+  EXPECT_STREQ(seen.terse, "ctest-W: from C");
+  EXPECT_EQ(seen.mask, ZN_ERR_DATA);
+  EXPECT_TRUE(seen.frameRestored);
+  EXPECT_FALSE(seen.pendingAfter);
+
+  for (const char *format : {"%q", "%1$s %d"}) {
+    znCTestRaise(&seen, ZN_CTEST_FORMAT, format);
+    EXPECT_STREQ(seen.steps, "caught;") << format;
+    EXPECT_EQ(seen.number, 1600) << format;
+    EXPECT_NE(std::string(seen.terse).find("znSprintf"), std::string::npos) << seen.terse;
+    EXPECT_TRUE(seen.frameRestored);
+  }
+  znCTestRaise(&seen, ZN_CTEST_FORMAT, "%d");  // nothing raised: the normal path pops
+  EXPECT_STREQ(seen.steps, "done;");
+
+  // The library's own frame cleans up and raises again; the C frame gets the error.
+  const std::string dir = tolven::test::FreshDir("cframe");
+  ASSERT_TRUE(tolven::test::WriteFile(dir + "/v2.bin", std::string("\x02\x84rest")));
+  const std::string path = svc::Platform(dir + "/v2.bin");
+  znCTestRaise(&seen, ZN_CTEST_LIBRARY_FRAME, path.c_str());
+  EXPECT_STREQ(seen.steps, "caught;");
+  EXPECT_EQ(seen.number, 1300);
+}
+
+// The C++ code between the raise and the C frame is unwound as by a thrown jump.
+bool g_unwound = false;
+struct MarkUnwound {
+  ~MarkUnwound() { g_unwound = true; }
+};
+extern "C" void RaiseUnderCxxObject() {
+  MarkUnwound mark;
+  znErrRaiseText(ZN_ERR_MISUSE, "cxx", ZN_SEV_ERROR, "with an object alive");
+}
+
+TEST_F(ZnErrFromC, CxxCodeOnTheWayIsUnwound) {
+  znCSeenT seen;
+  g_unwound = false;
+  znCTestRaise(&seen, ZN_CTEST_CALLBACK, reinterpret_cast<const void *>(&RaiseUnderCxxObject));
+  EXPECT_STREQ(seen.steps, "caught;");
+  EXPECT_STREQ(seen.terse, "cxx-E: with an object alive");
+  EXPECT_TRUE(g_unwound);
+}
+
+TEST_F(ZnErrFromC, NestedFrames) {
+  znCSeenT seen;
+  // A data error passes an inner frame that catches only misuse.
+  znCTestRaise(&seen, ZN_CTEST_PASS_INNER, "passed");
+  EXPECT_STREQ(seen.steps, "caught;");
+  EXPECT_STREQ(seen.terse, "ctest-W: passed");
+  EXPECT_TRUE(seen.frameRestored);
+  // An inner frame catches and raises again: the outer one gets the same single error.
+  znCTestRaise(&seen, ZN_CTEST_RERAISE, "again");
+  EXPECT_STREQ(seen.steps, "inner;caught;");
+  EXPECT_STREQ(seen.terse, "ctest-W: again");
+  EXPECT_EQ(seen.mask, ZN_ERR_DATA);
+  EXPECT_TRUE(seen.frameRestored);
+}
+
+// A C++ frame inside a C frame still catches as before.
+TEST_F(ZnErrFromC, CxxFramesInsideStayCxx) {
+  znCSeenT seen;
+  static bool cxxCaught;
+  cxxCaught = false;
+  void (*work)() = [] {
+    const zntest::Raised r = zntest::Catch(
+        [] { znErrRaiseText(ZN_ERR_DATA, "inner", ZN_SEV_ERROR, "kept inside"); });
+    cxxCaught = r.raised;
+  };
+  znCTestRaise(&seen, ZN_CTEST_CALLBACK, reinterpret_cast<const void *>(work));
+  EXPECT_STREQ(seen.steps, "done;");
+  EXPECT_TRUE(cxxCaught);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // once per process, so each log scenario runs in a fresh process.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "services_fixture.h"
 #include "test_env.h"
+#include "test_znErrLog_c.h"
+#include "win32/progname.h"
 #include "win32/windows.h"
 #include "box_capture.h"
 #include "zn_test_process.h"
@@ -149,9 +153,10 @@ TEST(ZnErrOutDeath, AbnormalTerminationOnTheConsole) {
 
 // --- the error log ----------------------------------------------------------------------
 
-// A fresh log directory for the child, made its ZN_LOGDIR.
+// A fresh log directory for the child, made its ZN_LOGDIR.  Children are forked from the
+// same parent, so the directory is named after the child's process.
 std::string LogDir() {
-  std::string dir = tolven::test::FreshDir("log");
+  std::string dir = tolven::test::FreshDir("log-" + std::to_string(getpid()));
   setenv("ZN_LOGDIR", dir.c_str(), 1);
   return dir;
 }
@@ -203,20 +208,100 @@ TEST(ZnErrLog, WithoutLogdirTheCurrentDirectoryHoldsTheLog) {
   });
 }
 
+// The warning names the missing folder as the host knows it, whichever form ZN_LOGDIR has.
 TEST(ZnErrLog, MissingDirectoryWarnsOnceAndDisablesTheLog) {
-  ZN_EXPECT_IN_FRESH_PROCESS(zntest::Switches{}, [] {
-    std::string dir = tolven::test::TestDir() + "/no/such/dir";
-    setenv("ZN_LOGDIR", dir.c_str(), 1);
-    NoConsole();
-    znErrReportText(nullptr, "a", ZN_SEV_ERROR, "one");
-    znErrReportText(nullptr, "b", ZN_SEV_ERROR, "two");
-    ASSERT_EQ(g_boxes.size(), 3u);
-    EXPECT_EQ(g_boxes[0].text, "znErrLog-W-1120: Can't open error log file `" + dir +
-                                   "\\unknown.err', logging disabled.");
-    EXPECT_EQ(g_boxes[1].text, "a-E: one");
-    EXPECT_EQ(g_boxes[2].text, "b-E: two");
-    EXPECT_FALSE(Exists(dir));
-  });
+  for (const bool platformForm : {false, true}) {
+    ZN_EXPECT_IN_FRESH_PROCESS(zntest::Switches{}, [platformForm] {
+      const std::string dir = tolven::test::TestDir() + "/no/such/dir";
+      const std::string given = platformForm ? svc::Platform(dir) : dir;
+      setenv("ZN_LOGDIR", given.c_str(), 1);
+      NoConsole();
+      znErrReportText(nullptr, "a", ZN_SEV_ERROR, "one");
+      znErrReportText(nullptr, "b", ZN_SEV_ERROR, "two");
+      ASSERT_EQ(g_boxes.size(), 3u);
+      EXPECT_EQ(g_boxes[0].text, "znErrLog-W-1120: Can't open error log file `" + given +
+                                     "\\unknown.err', logging disabled. The folder `" + dir +
+                                     "' does not exist.");
+      EXPECT_EQ(g_boxes[1].text, "a-E: one");
+      EXPECT_EQ(g_boxes[2].text, "b-E: two");
+      EXPECT_FALSE(Exists(dir));
+    });
+  }
+}
+
+// What others may plant under the log's name in a shared folder is refused, at the first
+// opening and at a reopening alike: a symbolic link is not followed (neither to a file that
+// exists nor to one it would create), a FIFO neither blocks the program nor gets a line.
+TEST(ZnErrLog, PlantedLinkIsNotFollowed) {
+  for (const bool reopen : {false, true}) {
+    ZN_EXPECT_IN_FRESH_PROCESS(zntest::Switches{}, [reopen] {
+      const std::string dir = LogDir();
+      NoConsole();
+      if (reopen) znErrReport(0, znErrCreate(nullptr, "znErrLog", 1120, ZN_SEV_WARNING, "own"));
+      const std::string victim = dir + "/victim.txt", absent = dir + "/absent.txt";
+      ASSERT_TRUE(tolven::test::WriteFile(victim, "keep\n"));
+      for (const std::string &target : {victim, absent}) {
+        ASSERT_EQ(symlink(target.c_str(), (dir + "/unknown.err").c_str()), 0);
+        g_boxes.clear();
+        znErrReportText(nullptr, "a", ZN_SEV_ERROR, "not for the link");
+        ASSERT_EQ(g_boxes.size(), 2u) << target;
+        EXPECT_EQ(g_boxes[0].text.rfind(reopen ? "znErrLog-W-1120: Can't re-open error log file `"
+                                               : "znErrLog-W-1120: Can't open error log file `",
+                                        0),
+                  0u)
+            << g_boxes[0].text;
+        ASSERT_EQ(unlink((dir + "/unknown.err").c_str()), 0);
+        if (!reopen) break;  // a failed first opening disables the log
+      }
+      EXPECT_EQ(Read(victim), "keep\n");
+      EXPECT_FALSE(Exists(absent));
+    });
+  }
+}
+
+TEST(ZnErrLog, PlantedFifoDoesNotBlock) {
+  for (const bool reader : {false, true}) {
+    ZN_EXPECT_IN_FRESH_PROCESS(zntest::Switches{}, [reader] {
+      const std::string dir = LogDir(), fifo = dir + "/unknown.err";
+      ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+      const int in = reader ? open(fifo.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+      NoConsole();
+      alarm(30);  // a blocked open ends the child, and so fails the test
+      znErrReportText(nullptr, "a", ZN_SEV_ERROR, "not for the fifo");
+      alarm(0);
+      ASSERT_EQ(g_boxes.size(), 2u);
+      EXPECT_EQ(g_boxes[0].text.rfind("znErrLog-W-1120: Can't open error log file `", 0), 0u)
+          << g_boxes[0].text;
+      if (reader) {
+        char c;
+        EXPECT_LE(read(in, &c, 1), 0);  // nothing was written into it
+        close(in);
+      }
+    });
+  }
+}
+
+// The log is named after the program: the name the framework handed down, unless the
+// program set one itself (a path gives its base name).
+TEST(ZnErrLog, NamedAfterTheProgram) {
+  const struct {
+    const char *handed, *set, *file;
+  } cases[] = {{"Handed", nullptr, "Handed.err"},
+               {"Handed", "C:\\bin\\ctool.exe", "ctool.err"},
+               {nullptr, "ctool", "ctool.err"}};
+  for (const auto &c : cases) {
+    ZN_EXPECT_IN_FRESH_PROCESS(zntest::Switches{}, [&c] {
+      const std::string dir = LogDir();
+      NoConsole();
+      tolvenSetProgramName(c.handed);
+      if (c.set)
+        znCTestLogAs(c.set, "from C");
+      else
+        znErrReportText(nullptr, "c", ZN_SEV_ERROR, "from C");
+      EXPECT_EQ(Read(dir + "/" + c.file), "c: Error: from C\n") << c.file;
+      EXPECT_FALSE(Exists(dir + "/unknown.err"));
+    });
+  }
 }
 
 TEST(ZnErrLog, ReopenFailureSkipsThatErrorOnly) {

@@ -2,6 +2,8 @@
 // growth to primes and rehashing.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <cstring>
 #include <map>
 #include <string>
@@ -113,6 +115,31 @@ TEST(ZnHash, ResizeRehashesEveryEntry) {
         ASSERT_EQ(znHashIdentity(e->key) % t->slotCount, i) << "entry in the wrong chain";
     EXPECT_EQ(counted, 200u);
     for (znHashKeyT k = 0; k < 200; ++k) ASSERT_EQ(znHashFind(t, k * 13 + 1), static_cast<znHashValueT>(k));
+  }
+}
+
+// Every key lands in the chain of its hash modulo the slot count, for slot counts and keys
+// across the whole 32-bit range, in tables with the library's own functions and with the
+// owner's.
+TEST(ZnHash, SlotIsTheHashModuloTheCount) {
+  const DWORD counts[] = {1u, 2u, 3u, 29u, 401u, 65521u, 1048573u};
+  for (DWORD count : counts) {
+    std::vector<znHashKeyT> keys = {0, 1, count - 1ULL, count, count + 1ULL, 0xFFFFFFFFULL,
+                                    0x80000000ULL, 0x123456789ULL};
+    for (znHashKeyT k = 1; k < 60; ++k) keys.push_back(k * 2654435761ULL % 0xFFFFFFFBULL);
+    for (const bool own : {true, false}) {
+      znHashT *t = own ? znHashCreate(count, znHashIdentity, nullptr, nullptr, nullptr)
+                       : intTable(count);
+      for (znHashKeyT k : keys) znHashInsert(t, k, static_cast<znHashValueT>(k & 0xFFFF) + 1);
+      for (znHashKeyT k : keys) {
+        const DWORD slot = static_cast<DWORD>(k) % count;
+        bool found = false;
+        for (const znHashEntryT *e = t->slots[slot]; e; e = e->next) found |= e->key == k;
+        EXPECT_TRUE(found) << "key " << k << " count " << count;
+        EXPECT_EQ(znHashFind(t, k), static_cast<znHashValueT>(k & 0xFFFF) + 1);
+      }
+      EXPECT_EQ(znHashFind(t, 0xFFFFFFF0ULL), 0);
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include "zn_test_process.h"
 #include "znlib/znMem.h"
+#include "znlib/znStr.h"
 
 extern "C" void tolven_test_prepare(int *, char **) {
   setenv("ZN_MEMDBG", "1", 1);
@@ -225,6 +226,31 @@ TEST(ZnMemChecked, ReportFormatAndBarRule) {
     znMemFree(alpha);
     znMemFree(beta);
     znMemFree(gamma);
+  });
+}
+
+// Long strings are blocks of the memory manager: counted under their type while they live,
+// guarded like every block, and released through it.
+TEST(ZnMemChecked, LongStringsAreCountedBlocks) {
+  ZN_EXPECT_IN_FRESH_PROCESS({}, [] {
+    char *s = znStrAlloc(100);
+    const unsigned char *raw = reinterpret_cast<unsigned char *>(s) - 1 - 8;
+    EXPECT_EQ(std::memcmp(raw, kGuard, 8), 0);
+    EXPECT_EQ(std::memcmp(s + 100, kGuard, 8), 0) << "tail guard behind the header and 100 bytes";
+    auto largeLine = [](const std::vector<std::string> &lines) {
+      for (const std::string &l : lines)
+        if (l.rfind("       znStringLarge:", 0) == 0) return l;
+      return std::string();
+    };
+    auto current = [](const std::vector<std::string> &lines) {
+      return std::atol(lines.front().substr(lines.front().rfind('=') + 1).c_str());
+    };
+    const std::vector<std::string> alive = report();
+    EXPECT_EQ(largeLine(alive).substr(0, 30), "       znStringLarge:    101 (") << largeLine(alive);
+    znStrFree(s);
+    const std::vector<std::string> after = report();
+    EXPECT_EQ(largeLine(after), "");
+    EXPECT_EQ(current(alive) - current(after), 101);
   });
 }
 

@@ -179,6 +179,21 @@ TEST_F(ZnPath, FullWithOtherDrives) {
   EXPECT_EQ(Full("d:\\y"), "d:\\y");
   EXPECT_EQ(Full("x.c"), cwd_ + "\\x.c");
   EXPECT_EQ(Full("Q:x", 4), "unchanged");  // a drive that is not in the table
+  // The root of a drive exists when the drive is in the table.
+  for (int kind : {ZN_KIND_DIR, ZN_KIND_ANY}) {
+    EXPECT_EQ(znPathCheck("D:\\", kind), 0);
+    EXPECT_EQ(znPathCheck("Q:\\", kind), 4);
+    EXPECT_EQ(znPathCheck("q:\\", kind), 4);
+    bool called = false;
+    const znPathRoutineT note = [](const char *, void *flag) {
+      *static_cast<bool *>(flag) = true;
+      return 1;
+    };
+    EXPECT_EQ(znPathForEach("Q:\\", kind, note, &called), 4);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(znPathForEach("D:\\", kind, note, &called), 0);
+    EXPECT_TRUE(called);
+  }
 }
 
 TEST_F(ZnPath, FullTooLong) {

@@ -68,7 +68,9 @@ TEST_F(ZnValue, WordTypes) {
       {&znIntVT, "-1.9", -1, 0},            {&znIntVT, "", 0, 0},
       {&znCharVT, "1023", 1023, 0},         {&znCharVT, "1024", 0, 1401},
       {&znCharVT, "a", 0, 1400},            {&znUnsignedIntVT, "-1", 0, 1401},
-      {&znIntVT, "nan", 0, 1401},           {&znYesNoVT, "y", 1, 0},
+      {&znIntVT, "nan", 0, 1400},           {&znYesNoVT, "y", 1, 0},
+      {&znIntVT, "0x1f", 0, 1400},          {&znIntVT, "inf", 0, 1400},
+      {&znIntVT, "-infinity", 0, 1400},     {&znIntVT, "1e99", 0, 1401},
       {&znYesNoVT, "YE", 1, 0},             {&znYesNoVT, "yes", 1, 0},
       {&znYesNoVT, " Yes ", 1, 0},          {&znYesNoVT, "1", 1, 0},
       {&znYesNoVT, "n", 0, 0},              {&znYesNoVT, "0", 0, 0},
@@ -150,10 +152,13 @@ TEST_F(ZnValue, NumberObjects) {
   EXPECT_EQ(*reinterpret_cast<double *>(copy), 1e6);
   znValueRelease(&znFloatVT, v);
   znValueRelease(&znFloatVT, copy);
-  for (const char *bad : {"", "1x", "-1", "1e400", "nan"}) {
-    const svc::Raised r = Parse(&znPositiveFloatVT, bad, &v);
-    EXPECT_EQ(r.number, bad[0] == 0 || bad[1] == 'x' ? 1402 : 1403) << bad;
-  }
+  // Only decimal numbers: hexadecimal, infinities and not-a-numbers are texts, not numbers.
+  const struct {
+    const char *text;
+    int32_t number;
+  } bad[] = {{"", 1402},    {"1x", 1402},  {"-1", 1403},       {"1e400", 1403},
+             {"nan", 1402}, {"inf", 1402}, {"infinity", 1402}, {"0x10", 1402}};
+  for (const auto &b : bad) EXPECT_EQ(Parse(&znPositiveFloatVT, b.text, &v).number, b.number) << b.text;
   ASSERT_FALSE(Parse(&znInt64VT, "-9223372036854775808", &v).raised);
   EXPECT_EQ(*reinterpret_cast<int64_t *>(v), INT64_MIN);
   EXPECT_EQ(Printed(&znInt64VT, v), "-9223372036854775808");

@@ -9,8 +9,10 @@ tolven_add_gtest(test_znFmt SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znFmt.cpp LIB
 tolven_add_gtest(test_znSprintf
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znSprintf.cpp ${CMAKE_CURRENT_LIST_DIR}/test_znSprintf_diff.cpp
   LIBS znlib)
-tolven_add_gtest(test_znErr SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErr.cpp LIBS znlib)
-tolven_add_gtest(test_znErrOut SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErrOut.cpp LIBS znlib)
+tolven_add_gtest(test_znErr SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErr.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_znErr_c.c LIBS znlib)
+tolven_add_gtest(test_znErrOut SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErrOut.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/test_znErrLog_c.c LIBS znlib)
 foreach(t test_znRegexp test_znFmt test_znSprintf test_znErr test_znErrOut)
   target_include_directories(${t} PRIVATE ${zntext_test_includes})
   target_compile_definitions(${t} PRIVATE ${zntext_msg_source})

@@ -264,6 +264,12 @@ int znTempName(char *dir) {
   char name[ZN_PATH_BUF];
   std::memcpy(name, dir, n + 1);
   if (n == 0 || name[n - 1] != '\\') name[n++] = '\\';
+  // The name to be made must itself be one the path functions take (a name without an
+  // extension has at most 253 characters), or the caller could not use the file; this is
+  // known before anything is created.
+  std::strcpy(name + n, "znXXXXXX");
+  char full[ZN_PATH_BUF];
+  if (znPathFull(name, full) != ZN_PATH_OK) return ZN_PATH_BADNAME;
   // The name is taken and the file created in one step, so that a file another process
   // creates under the same name in between is never truncated: on a clash, try again.
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -275,7 +281,10 @@ int znTempName(char *dir) {
       return ZN_PATH_NOCREATE;
     }
     std::fclose(f);
-    if (znPathCheck(name, ZN_KIND_FILE) != ZN_PATH_OK) return ZN_PATH_NOTALLOWED;
+    if (znPathCheck(name, ZN_KIND_FILE) != ZN_PATH_OK) {
+      _unlink(name);  // made by this call (created exclusively): nothing is left behind
+      return ZN_PATH_NOTALLOWED;
+    }
     std::strcpy(dir, name);
     return ZN_PATH_OK;
   }

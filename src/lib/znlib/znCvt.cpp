@@ -4,6 +4,8 @@
 #include "znlib/znCvt.h"
 
 #include <cctype>
+#include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -19,18 +21,143 @@ namespace {
 char g_text[160];    // the last text of znCvtDtostr
 char g_intText[24];  // the last text of the integer helpers
 
-// Scale letters for writing, by exponent from -18 to 12 in steps of 3.
-const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "M", "G", "T"};
+// Scale letters for writing, by exponent from -18 to 12 in steps of 3.  Mega is written
+// "Meg": the reader takes a lone m or M as milli, and every text written here must read back
+// as the number it was written from.
+const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "Meg", "G", "T"};
 
-// Numbers are written with a '.' whatever locale the program runs in (a Qt application
-// takes the user's, which may use a ','), so they are read in the C locale.
+// Only the C locale's strtod is used, and only for numbers beyond the range of a double (it
+// gives the infinity or zero and the range error); numbers are written with a '.' whatever
+// locale the program runs in.
 locale_t cLocale() {
   static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   return c;
 }
 
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // ASCII only: the letters of scale prefixes and units.
 inline int lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
+
+// The decimal number at the start of a text: where the reader starts (the minus sign is
+// its, a plus sign is not), where its exponent starts (or its end) and its end; end is the
+// text itself when there is no number.  Numbers are written in decimal only: hexadecimal,
+// "inf" and "nan" are not numbers here, so "0x1f" is the number 0 followed by an x.
+// On the way the scan gathers the significant digits and the power of ten, so that most
+// numbers need no second reading.
+struct Number {
+  const char *start, *exponent, *end;
+  uint64_t digits;  // the first 19 significant digits as an integer
+  int count;        // how many significant digits there are (more than 19: not all held)
+  long power;       // the value is digits times ten to this power
+  bool negative;
+};
+
+constexpr int kHeldDigits = 19;
+constexpr long kPowerLimit = 100000;  // far beyond any double; keeps the sums in range
+
+Number scanNumber(const char *text) {
+  Number n{text, text, text, 0, 0, 0, false};
+  const char *p = text;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  const char *start = p;
+  if (*p == '+') {
+    start = ++p;
+  } else if (*p == '-') {
+    n.negative = true;
+    ++p;
+  }
+  if (!isDigit(*p) && !(*p == '.' && isDigit(p[1]))) return n;
+  n.start = start;
+  // Whether the digit was held (leading zeros are not significant and are not counted).
+  auto take = [&n](char c) {
+    if (n.count == 0 && c == '0') return false;
+    const bool held = n.count < kHeldDigits;
+    if (held) n.digits = n.digits * 10 + static_cast<uint64_t>(c - '0');
+    ++n.count;
+    return held;
+  };
+  for (; isDigit(*p); ++p)
+    if (!take(*p) && n.count > 0) ++n.power;  // an integer digit not held still scales
+  if (*p == '.')
+    for (++p; isDigit(*p); ++p)
+      if (take(*p) || n.count == 0) --n.power;
+  n.exponent = p;
+  if (*p == 'e' || *p == 'E') {
+    const char *q = p + 1;
+    const bool negative = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
+    if (isDigit(*q)) {
+      long e = 0;
+      for (; isDigit(*q); ++q)
+        if (e < kPowerLimit) e = e * 10 + (*q - '0');
+      n.power += negative ? -e : e;
+      p = q;
+    }
+  }
+  n.end = p;
+  return n;
+}
+
+// Exact powers of ten as doubles.
+constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value of a number whose digits fit a double exactly and whose power of ten is one
+// (a double too): one multiplication or division, rounded once, is the correctly rounded
+// value.  False when the number needs the full reader.
+bool quickValue(const Number &n, int scale, double &value) {
+  const long power = n.power + scale;
+  if (n.count > kHeldDigits || n.digits > (uint64_t{1} << 53) || power < -22 || power > 22)
+    return false;
+  const double d = static_cast<double>(n.digits);
+  value = power >= 0 ? d * kPowers[power] : d / kPowers[-power];
+  if (n.negative) value = -value;
+  return true;
+}
+
+// The value of the characters FROM to TO (a number as scanned, FROM null-terminated
+// somewhere after TO) in the C locale.
+double parse(const char *from, const char *to) {
+  double value = 0;
+  if (std::from_chars(from, to, value).ec == std::errc::result_out_of_range)
+    value = strtod_l(from, nullptr, cLocale());
+  return value;
+}
+
+// The value of the number times ten to the power SCALE, rounded once: the scale goes into
+// the exponent of the text, so that "4.7f" reads as 4.7e-15 does.
+double parseScaled(const Number &n, int scale) {
+  double value;
+  if (quickValue(n, scale, value)) return value;
+  if (!scale) return parse(n.start, n.end);
+  char text[96];
+  const size_t digits = static_cast<size_t>(n.exponent - n.start);
+  if (digits + 16 > sizeof text) return parse(n.start, n.end) * std::pow(10.0, scale);
+  long exponent = 0;
+  const char *e = n.exponent;
+  if (e < n.end) {
+    ++e;
+    const bool negative = *e == '-';
+    if (*e == '+' || *e == '-') ++e;
+    for (; e < n.end; ++e)
+      if (exponent < kPowerLimit) exponent = exponent * 10 + (*e - '0');
+    if (negative) exponent = -exponent;
+  }
+  std::memcpy(text, n.start, digits);
+  text[digits] = 'e';
+  char *const last = std::to_chars(text + digits + 1, text + sizeof text - 1, exponent + scale).ptr;
+  *last = '\0';
+  return parse(text, last);
+}
+
+// How many characters at the start of TEXT spell the start of WORD, in any case.
+inline int matchLen(const char *text, const char *word) {
+  int n = 0;
+  while (text[n] && word[n] && lower(text[n]) == lower(word[n])) ++n;
+  return n;
+}
 
 // Appends to the output buffer, never past its end.
 struct Out {
@@ -68,56 +195,51 @@ void scientific(Out &out, const char *digits, int n, int k, int exponent) {
 }  // namespace
 
 int znStrMatchLen(const char *text, const char *word) {
-  if (!text || !word) return 0;
-  int n = 0;
-  while (text[n] && word[n] && lower(text[n]) == lower(word[n])) ++n;
-  return n;
+  return text && word ? matchLen(text, word) : 0;
 }
 
 double znCvtStrtod(const char *text, char **end) {
-  char *p;
-  double value = strtod_l(text, &p, cLocale());
-  if (p == text || !*p) {
-    if (end) *end = p == text ? const_cast<char *>(text) : p;
-    return value;
+  const Number n = scanNumber(text);
+  const char *p = n.end;
+  if (p == text) {
+    if (end) *end = const_cast<char *>(text);
+    return 0;
   }
-  double factor = 1;
+  int scale = 0;
   const char *word = nullptr;
   switch (lower(*p)) {
-    case 'a': factor = 1e-18, word = "atto"; break;
-    case 'f': factor = 1e-15, word = "femto"; break;
-    case 'p': factor = 1e-12, word = "pico"; break;
-    case 'n': factor = 1e-9, word = "nano"; break;
-    case 'u': factor = 1e-6; break;
+    case 'a': scale = -18, word = "atto"; break;
+    case 'f': scale = -15, word = "femto"; break;
+    case 'p': scale = -12, word = "pico"; break;
+    case 'n': scale = -9, word = "nano"; break;
+    case 'u': scale = -6; break;
     case 'm':
       if (lower(p[1]) == 'e')
-        factor = 1e6, word = "meg";
+        scale = 6, word = "meg";
       else
-        factor = 1e-3, word = "milli";
+        scale = -3, word = "milli";
       break;
-    case 'k': factor = 1e3, word = "kilo"; break;
-    case 'g': factor = 1e9, word = "giga"; break;
-    case 't': factor = 1e12, word = "tera"; break;
+    case 'k': scale = 3, word = "kilo"; break;
+    case 'g': scale = 9, word = "giga"; break;
+    case 't': scale = 12, word = "tera"; break;
     default: break;
   }
-  if (factor != 1) {
-    value *= factor;
-    p += word ? znStrMatchLen(p, word) : 1;  // "u" stands alone
-  }
+  const double value = parseScaled(n, scale);
+  if (scale) p += word ? matchLen(p, word) : 1;  // "u" stands alone
   switch (lower(*p)) {
-    case 'a': p += znStrMatchLen(p, "amps"); break;
-    case 'f': p += znStrMatchLen(p, "farads"); break;
-    case 'o': p += znStrMatchLen(p, "ohms"); break;
-    case 's': p += znStrMatchLen(p, "seconds"); break;
-    case 'v': p += znStrMatchLen(p, "volts"); break;
+    case 'a': p += matchLen(p, "amps"); break;
+    case 'f': p += matchLen(p, "farads"); break;
+    case 'o': p += matchLen(p, "ohms"); break;
+    case 's': p += matchLen(p, "seconds"); break;
+    case 'v': p += matchLen(p, "volts"); break;
     case 'h': {
-      const int hz = znStrMatchLen(p, "hz"), henries = znStrMatchLen(p, "henries");
+      const int hz = matchLen(p, "hz"), henries = matchLen(p, "henries");
       p += hz > henries ? hz : henries;
       break;
     }
     default: break;
   }
-  if (end) *end = p;
+  if (end) *end = const_cast<char *>(p);
   return value;
 }
 

@@ -126,11 +126,11 @@ void znDufsBIDIsValid(znDufsBT *file) {
 
 znDufsBT *znDufsBFopen(const char *path, const char *mode) {
   if (!path || !mode) znDufsBError(ZN_ERR_MISUSE, "znDufsBFopen", 1311, znDufsBIsLibFile(path));
-  const bool reading = std::strchr(mode, 'r') != nullptr;
-  // A mode that would write is refused before the file is touched, so that an existing
-  // file is never changed by a call that fails.
-  if (!reading && !validMode(mode))
+  // Every mode but the three defined ones is refused before the file is touched: a mode
+  // such as "rw" or "wr" would otherwise truncate or remove an existing file and then fail.
+  if (!validMode(mode))
     znDufsBError(ZN_ERR_MISUSE, "znDufsBSetup", 1306, znDufsBIsLibFile(path), path, mode);
+  const bool reading = mode[0] == 'r';
   char binMode[8];
   std::snprintf(binMode, sizeof binMode, "%.5sb", mode);
   FILE *stream = tolven_fopen(path, binMode);

@@ -5,7 +5,12 @@
 // that frame claims it, every other handler on the way passes it on.
 #include "znlib/znErr.h"
 
+#include <unwind.h>
+
 #include <cctype>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "znlib/znErrOut.h"
@@ -71,6 +76,43 @@ int32_t ParseMessage(znErrT *err, const char *text) {
   if (close[1] == '\0') return 1107;
   err->text = znStrDup(close + 1);
   return 0;
+}
+
+constexpr int32_t kCxxFrame = 0;
+constexpr int32_t kCFrame = 1;
+
+// A raise to a C frame: the C++ frames between the raise and the C code are unwound (their
+// destructors and cleanups run, as for a thrown jump), and the jump buffer is reached from
+// the unwinder's stop routine once the next frame to unwind is the C function that holds
+// the frame.  The C frame lives in that function's stack frame, so every frame below it
+// has a canonical frame address at or below the frame's address.
+_Unwind_Exception g_cJump;
+
+_Unwind_Reason_Code StopAtCFrame(int, _Unwind_Action actions, _Unwind_Exception_Class,
+                                 _Unwind_Exception *, _Unwind_Context *context, void *data) {
+  auto *frame = static_cast<znErrCFrameT *>(data);
+  // At the end of the stack the frames left are ones without unwind information: C code,
+  // which has nothing to clean up.
+  if ((actions & _UA_END_OF_STACK) != 0 ||
+      _Unwind_GetCFA(context) > reinterpret_cast<_Unwind_Word>(frame))
+    std::longjmp(frame->env, 1);
+  return _URC_NO_REASON;
+}
+
+void JumpSwallowed(_Unwind_Reason_Code, _Unwind_Exception *) {
+  // A catch-all handler ended the unwinding without passing it on: the raise cannot
+  // return to its caller.
+  std::fputs("znErrRaise: a handler stopped the jump to a C catch frame\n", stderr);
+  std::abort();
+}
+
+[[noreturn]] void JumpToC(znErrCFrameT *frame) {
+  std::memset(&g_cJump, 0, sizeof g_cJump);
+  g_cJump.exception_class = 0x544f4c565a4e4300ULL;  // "TOLVZNC"
+  g_cJump.exception_cleanup = JumpSwallowed;
+  _Unwind_ForcedUnwind(&g_cJump, StopAtCFrame, frame);
+  std::fputs("znErrRaise: the C catch frame could not be reached\n", stderr);
+  std::abort();
 }
 
 }  // namespace
@@ -265,6 +307,7 @@ void znErrRaise(int32_t mask, znErrT *chain) {
     znErrFrameT *frame = g_frames;
     g_frames = frame->outer;
     frame->jump = 1;
+    if (frame->kind == kCFrame) JumpToC(reinterpret_cast<znErrCFrameT *>(frame));
     throw znErrJumpT{frame};
   }
   znPreExit();
@@ -300,7 +343,23 @@ void znErrFramePush(znErrFrameT *frame, int32_t mask) {
   frame->mask = mask;
   frame->jump = 0;
   frame->outer = g_frames;
+  frame->kind = kCxxFrame;
   g_frames = frame;
+}
+
+void znErrCFramePush(znErrCFrameT *frame, int32_t mask) {
+  frame->saved = g_pending;
+  znErrFramePush(&frame->frame, mask);
+  frame->frame.kind = kCFrame;
+}
+
+void znErrCFramePop(znErrCFrameT *frame) {
+  if (g_frames == &frame->frame) g_frames = frame->frame.outer;
+}
+
+void znErrCFrameAbsorb(const znErrCFrameT *frame) {
+  znErrCut(&g_pending, frame->saved);
+  g_raisedMask = 0;
 }
 
 void znErrFramePop(znErrFrameT *frame) { g_frames = frame->outer; }

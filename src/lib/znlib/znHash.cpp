@@ -10,8 +10,29 @@
 
 namespace {
 
+// The remainder of a 32-bit hash by the slot count without a division: with M the count's
+// reciprocal scaled by 2 to the 64th (rounded up), the low 64 bits of M times h hold the
+// fraction h / count, and that fraction times the count, taken at 2 to the 64th, is the
+// remainder (exact for every 32-bit h and count).
+inline unsigned long long magicOf(DWORD count) { return ~0ULL / count + 1; }
+
+inline DWORD reduce(const znHashT *table, DWORD h) {
+  const unsigned long long fraction = table->slotMagic * h;
+  return static_cast<DWORD>((static_cast<unsigned __int128>(fraction) * table->slotCount) >> 64);
+}
+
+void setSlotCount(znHashT *table, DWORD count) {
+  table->slotCount = count;
+  table->slotMagic = magicOf(count);
+}
+
+// The library's own hash is applied in place rather than called through the table.
+inline DWORD hashOf(const znHashT *table, znHashKeyT key) {
+  return table->hash == znHashIdentity ? static_cast<DWORD>(key) : table->hash(key);
+}
+
 inline DWORD slotOf(const znHashT *table, znHashKeyT key) {
-  return table->hash(key) % table->slotCount;
+  return reduce(table, hashOf(table, key));
 }
 
 inline bool same(const znHashT *table, znHashKeyT stored, znHashKeyT key) {
@@ -48,7 +69,8 @@ znHashT *znHashCreate(DWORD slotCount, znHashFuncT hash, znHashEqualT equal, znH
                       znHashReleaseT release) {
   if (slotCount == 0) slotCount = 1;  // a slot count of 0 leaves no slot to hash into
   znHashT *table = static_cast<znHashT *>(znMemFlAlloc(sizeof(znHashT), "Hash Table"));
-  *table = znHashT{hash, equal, copy, release, 0, slotCount, 0, nullptr, newSlots(slotCount)};
+  *table = znHashT{hash, equal, copy, release, 0, slotCount, 0, nullptr, newSlots(slotCount), 0};
+  setSlotCount(table, slotCount);
   return table;
 }
 
@@ -97,9 +119,23 @@ znHashValueT znHashRemove(znHashT *table, znHashKeyT key) {
   return value;
 }
 
-znHashValueT znHashFind(const znHashT *table, znHashKeyT key) {
+namespace {
+
+// A lookup through the owner's functions.
+[[gnu::noinline]] znHashValueT findCalling(const znHashT *table, znHashKeyT key) {
   for (const znHashEntryT *e = table->slots[slotOf(table, key)]; e; e = e->next)
     if (same(table, e->key, key)) return e->value;
+  return table->absent;
+}
+
+}  // namespace
+
+znHashValueT znHashFind(const znHashT *table, znHashKeyT key) {
+  if (table->hash != znHashIdentity || table->equal) return findCalling(table, key);
+  // The library's own hash and plain key equality: a short walk with nothing to call.
+  for (const znHashEntryT *e = table->slots[reduce(table, static_cast<DWORD>(key))]; e;
+       e = e->next)
+    if (e->key == key) return e->value;
   return table->absent;
 }
 
@@ -109,13 +145,13 @@ void znHashResize(znHashT *table, DWORD newCount) {
   for (DWORD i = 0; i < table->slotCount; ++i)
     while (znHashEntryT *e = table->slots[i]) {
       table->slots[i] = e->next;
-      znHashEntryT **chain = &slots[table->hash(e->key) % newCount];
+      znHashEntryT **chain = &slots[hashOf(table, e->key) % newCount];
       e->next = *chain;
       *chain = e;
     }
   znMemFree(table->slots);
   table->slots = slots;
-  table->slotCount = newCount;
+  setSlotCount(table, newCount);
 }
 
 DWORD znHashNextPrime(DWORD n) {

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "znMemInside.h"
 #include "znSeam.h"
 #include "win32/winbase.h"
 #include "znlib/znExit.h"
@@ -316,6 +317,20 @@ void znMemFree(void *block) {
     checkedFree(block);
   else
     std::free(block);
+}
+
+// Plain mode with no test hook and a heap that answers: nothing to count or check.
+void *znMemAllocInside(DWORD size, const char *type) {
+  if (g_mode == kPlain && !g_heapHook && size != 0)
+    if (void *p = std::malloc(size)) return p;
+  return znMemAlloc(size, type);
+}
+
+void znMemFreeInside(void *block) {
+  if (g_mode == kPlain)
+    std::free(block);
+  else
+    znMemFree(block);
 }
 
 void *znMemRawAlloc(DWORD size) { return rawAlloc(size); }

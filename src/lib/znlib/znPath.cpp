@@ -300,8 +300,10 @@ int znPathForEach(const char *path, int kind, znPathRoutineT routine, void *data
   if (std::strcmp(dir, "\\") == 0 && !name[0] && !ext[0] && kind != ZN_KIND_FILE) {
     char cwd[ZN_PATH_BUF];
     const int letter = std::toupper(static_cast<unsigned char>(drive[0]));
-    if (!drive[0] || _getdcwd(letter - 'A' + 1, cwd, ZN_PATH_BUF - 1))
-      if (routine) routine(full, data);
+    // The root of a drive that is not there (no current directory can be read for it)
+    // does not exist.
+    if (drive[0] && !_getdcwd(letter - 'A' + 1, cwd, ZN_PATH_BUF - 1)) return ZN_PATH_NOTFOUND;
+    if (routine) routine(full, data);
     return ZN_PATH_OK;
   }
   if (hasWild(full)) return znPathForEachMatch(full, kind, routine, data);

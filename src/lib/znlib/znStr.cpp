@@ -18,6 +18,7 @@
 #include "znlib/znExit.h"
 #include "znlib/znMem.h"
 #include "znlib/znMemFl.h"
+#include "znMemInside.h"
 
 namespace {
 
@@ -173,7 +174,8 @@ __attribute__((noinline)) char *longString(uint64_t n) {
     // No heap can hold it; the memory manager's exhaustion path ends the program.
     for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
   }
-  unsigned char *p = static_cast<unsigned char *>(znMemAlloc(static_cast<DWORD>(n + 1), "znStringLarge"));
+  unsigned char *p =
+      static_cast<unsigned char *>(znMemAllocInside(static_cast<DWORD>(n + 1), "znStringLarge"));
   p[0] = 0;
   return reinterpret_cast<char *>(p + 1);
 }
@@ -224,7 +226,7 @@ __attribute__((noinline)) void freeSlow(void *s) {
   if (h > 1)
     pushUnit(header, h);
   else if (h == 0)
-    znMemFree(header);
+    znMemFreeInside(header);
 }
 
 }  // namespace
@@ -241,6 +243,8 @@ char *znStrAlloc(DWORD n) {
       unit[0] = static_cast<unsigned char>(u);
       return reinterpret_cast<char *>(unit + 1);
     }
+  } else if (n > kLargestShort && g_state == kLists) {
+    return longString(n);
   }
   return allocSlow(n);
 }
@@ -255,6 +259,8 @@ void znStrFree(void *s) {
       if (const uint32_t handle = cachedHandleOf(header)) return pushSmallUnit(header, h, handle);
     } else if (h == 1) {
       return;  // the shared empty string
+    } else if (h == 0) {
+      return znMemFreeInside(header);  // a long string
     }
   }
   freeSlow(s);

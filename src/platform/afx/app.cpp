@@ -14,6 +14,8 @@
 #include <sstream>
 #include <strings.h>
 
+#include "win32/progname.h"
+
 using namespace tolven::afx;
 
 namespace {
@@ -132,6 +134,7 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
   m_pszProfileName = m_strProfile_.c_str();
   m_hInstance = s->m_hCurrentInstanceHandle;
   s->m_lpszCurrentAppName = m_pszAppName;
+  tolvenSetProgramName(m_pszAppName);  // the libraries below name their error log after it
 }
 
 CWinApp::~CWinApp() {
