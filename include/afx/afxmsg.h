@@ -586,6 +586,10 @@ TOLVEN_API HWND GetFocus(void);
 TOLVEN_API BOOL SetWindowTextA(HWND hWnd, LPCSTR text);
 TOLVEN_API int GetWindowTextA(HWND hWnd, LPSTR buf, int nMax);
 TOLVEN_API int GetWindowTextLengthA(HWND hWnd);
+/* A window's tip, shown when the pointer rests on it; an empty or null text takes it away.
+ * The getter copies it like GetWindowTextA. */
+TOLVEN_API BOOL tolvenSetToolTip(HWND hWnd, LPCSTR text);
+TOLVEN_API int tolvenGetToolTip(HWND hWnd, LPSTR buf, int nMax);
 TOLVEN_API BOOL SetDlgItemTextA(HWND hDlg, int nID, LPCSTR text);
 TOLVEN_API UINT GetDlgItemTextA(HWND hDlg, int nID, LPSTR buf, int nMax);
 TOLVEN_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);

@@ -291,35 +291,33 @@ void CCustomFrameWnd::OnDestroy() {
 
 // ---- running a Tools entry ----
 
-void CCustomFrameWnd::OnCustomMenu(UINT nID) {
-  CMenuItem *pItem = GetItemByID(nID);
-  if (!pItem || !pItem->Validate()) return;
-
-  // The program is the file the check found, given as the application name, so that a
+bool tolven::frame::PlanRun(CCustomFrameWnd *pFrame, const CMenuItem &item, ToolsRun *pRun) {
+  // The program is the file the check finds, given as the application name, so that a
   // command with blanks in it runs exactly what was checked; the program still sees the
   // command line as the entry spells it.
+  LPCSTR pszFound = CMenuItem::ResolveCommand(item.m_strCommand);
+  pRun->bFound = *pszFound != '\0';
   char szProgram[_MAX_PATH];
-  LPCSTR pszFound = CMenuItem::ResolveCommand(pItem->m_strCommand);
-  if (!_fullpath(szProgram, pszFound, sizeof szProgram)) {
+  if (!pRun->bFound || !_fullpath(szProgram, pszFound, sizeof szProgram)) {
     std::strncpy(szProgram, pszFound, sizeof szProgram - 1);
     szProgram[sizeof szProgram - 1] = '\0';
   }
+  pRun->strProgram = szProgram;
 
-  const char *pszArguments = PreprocessArguments(pItem->m_strArguments);
-  if (!pszArguments) return;
-  CString cmdLine;
-  cmdLine.Format("%s %s", (LPCSTR)pItem->m_strCommand, pszArguments);
-  cmdLine.Trim();
+  const char *pszArguments = pFrame->PreprocessArguments(item.m_strArguments);
+  if (!pszArguments) return false;
+  pRun->strCommandLine.Format("%s %s", (LPCSTR)item.m_strCommand, pszArguments);
+  pRun->strCommandLine.Trim();
 
   const char *pszDir = nullptr;
 #if TOLVEN32
   // The earlier build starts a program without a directory in the tool's own.
-  if (!pItem->m_strInitialDir.IsEmpty()) pszDir = pItem->m_strInitialDir;
+  if (!item.m_strInitialDir.IsEmpty()) pszDir = item.m_strInitialDir;
 #else
   char szCwd[_MAX_PATH];
   tolven::suite::ResultArea projectDir;
-  if (!pItem->m_strInitialDir.IsEmpty()) {
-    pszDir = pItem->m_strInitialDir;
+  if (!item.m_strInitialDir.IsEmpty()) {
+    pszDir = item.m_strInitialDir;
   } else {
     HKEY hSuite = nullptr;
     if (RegOpenKey(HKEY_CURRENT_USER, tolven::suite::kOfficeKey, &hSuite) != ERROR_SUCCESS) {
@@ -329,8 +327,19 @@ void CCustomFrameWnd::OnCustomMenu(UINT nID) {
       RegCloseKey(hSuite);
     }
   }
-  pszDir = PreprocessArguments(pszDir);
+  pszDir = pFrame->PreprocessArguments(pszDir);
 #endif
+  pRun->bDirectory = pszDir != nullptr;
+  pRun->strDirectory = pszDir ? pszDir : "";
+  return true;
+}
+
+void CCustomFrameWnd::OnCustomMenu(UINT nID) {
+  CMenuItem *pItem = GetItemByID(nID);
+  if (!pItem || !pItem->Validate()) return;
+  ToolsRun run;
+  if (!PlanRun(this, *pItem, &run)) return;
+  const char *pszDir = run.bDirectory ? (LPCSTR)run.strDirectory : nullptr;
 
   STARTUPINFO si = {};
   si.cb = sizeof si;
@@ -340,9 +349,10 @@ void CCustomFrameWnd::OnCustomMenu(UINT nID) {
   os.dwOSVersionInfoSize = sizeof os;
   if (GetVersionEx(&os) && os.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) si.dwFlags |= STARTF_USESTDHANDLES;
 
-  std::string line(cmdLine);
+  std::string line(run.strCommandLine);
   PROCESS_INFORMATION pi = {};
-  if (CreateProcess(szProgram, line.data(), nullptr, nullptr, FALSE, 0, nullptr, pszDir, &si, &pi)) {
+  if (CreateProcess(run.strProgram, line.data(), nullptr, nullptr, FALSE, 0, nullptr, pszDir, &si,
+                    &pi)) {
     CloseHandle(pi.hProcess);
     CloseHandle(pi.hThread);
     return;

@@ -93,6 +93,7 @@ BOOL CCustomizeToolsDialog::OnInitDialog() {
   }
   FillList();
   UpdateData(FALSE);
+  ShowRunPreview();
   ReportUnreadable();
   return TRUE;
 }
@@ -175,6 +176,7 @@ void CCustomizeToolsDialog::OnSelChange() {
   m_strInitialDir = pItem->m_strInitialDir;
   m_strArguments = pItem->m_strArguments;
   UpdateData(FALSE);
+  ShowRunPreview();
 }
 
 // ---- edits of the fields: the selected entry follows them ----
@@ -200,18 +202,46 @@ void CCustomizeToolsDialog::OnCommandEdited() {
 #if !TOLVEN32
   m_btnCopy.EnableWindow(pItem != nullptr);
 #endif
+  ShowRunPreview();
 }
 
 void CCustomizeToolsDialog::OnArgumentsEdited() {
   UpdateData(TRUE);
   FitField(IDC_TOOLS_ARGUMENTS, m_strArguments);
   if (CMenuItem *pItem = SelectedItem()) pItem->m_strArguments = m_strArguments;
+  ShowRunPreview();
 }
 
 void CCustomizeToolsDialog::OnDirectoryEdited() {
   UpdateData(TRUE);
   FitField(IDC_TOOLS_INITIAL_DIR, m_strInitialDir);
   if (CMenuItem *pItem = SelectedItem()) pItem->m_strInitialDir = m_strInitialDir;
+  ShowRunPreview();
+}
+
+// What OK and a later choice of the entry would start, worked out as the run does it: the
+// program file the command resolves to (or that none is found), the command line with the
+// frame's placeholders replaced, and the directory.  Updated as the user types.
+void CCustomizeToolsDialog::ShowRunPreview() {
+  CString tip;
+  auto *pFrame = dynamic_cast<CCustomFrameWnd *>(m_pParentWnd);
+  if (pFrame != nullptr && !m_strCommand.IsEmpty()) {
+    CMenuItem fields(m_strText, m_strCommand, m_strArguments, m_strInitialDir);
+    ToolsRun run;
+    if (!PlanRun(pFrame, fields, &run)) {
+      tip = "Not run: the tool drops this command";
+    } else if (!run.bFound) {
+      tip.Format("Not run: %s not found", (LPCSTR)m_strCommand);
+    } else {
+      CString arguments = run.strCommandLine.Mid(m_strCommand.GetLength());
+      arguments.Trim();
+      tip.Format("Runs: %s%s%s", (LPCSTR)run.strProgram, arguments.IsEmpty() ? "" : " ",
+                 (LPCSTR)arguments);
+      if (run.bDirectory) tip += CString("\nIn: ") + run.strDirectory;
+    }
+  }
+  for (int id : {IDC_TOOLS_LIST, IDC_TOOLS_COMMAND, IDC_TOOLS_ARGUMENTS, IDC_TOOLS_INITIAL_DIR})
+    if (CWnd *pField = GetDlgItem(id)) tolvenSetToolTip(pField->m_hWnd, tip);
 }
 
 // ---- the buttons ----

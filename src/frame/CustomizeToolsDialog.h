@@ -49,6 +49,8 @@ private:
   BOOL CheckMenuTexts();
   BOOL FieldsShow(const CMenuItem *pItem) const;
   BOOL HasPendingEntry();
+  // The fields' entry as a run would start it, shown as the tip of the fields and the list.
+  void ShowRunPreview();
 
   CButton m_btnUserMenu;
   CButton m_btnRemove;

@@ -1,7 +1,7 @@
 // What the frame's reading side and the Customize dialog's writing side of the Tools menus
 // share: where a tool's two menus live and the names of their values.
 #pragma once
-#include <afx/afx.h>
+#include <tolven/CustomFrameWnd.h>
 
 #include <functional>
 #include <vector>
@@ -41,6 +41,19 @@ void ForEachEntry(HKEY hKey, const std::function<void(int, const char (*)[kMaxVa
 std::vector<int> UnreadableEntries(HKEY hKey);
 // Every subkey of the menu key that is named as an entry, whatever the count says.
 std::vector<int> AllEntryNumbers(HKEY hKey);
+
+// What choosing an entry starts, worked out as the run itself does: the program file the
+// command resolves to (the command as it stands when nothing is found), the command line with
+// the arguments through the frame's hook, and the directory (none when the hook says so).
+// False when the hook drops the command.
+struct ToolsRun {
+  CString strProgram;
+  bool bFound = false;
+  CString strCommandLine;
+  CString strDirectory;
+  bool bDirectory = false;
+};
+bool PlanRun(CCustomFrameWnd *pFrame, const CMenuItem &item, ToolsRun *pRun);
 
 extern const char kNumMenus[];      // "NUM_MENUS"
 extern const char kEntryFormat[];   // "Menu_%d"

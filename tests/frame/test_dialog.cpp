@@ -105,6 +105,34 @@ class Dialog : public ::testing::Test {
   std::vector<Entry> user, common;
 };
 
+// The tip of the fields shows the selected entry as a run would start it, as the user types:
+// the program's file, the arguments with the placeholder replaced, the directory; or why it
+// would not run.
+TEST_F(Dialog, TheCommandAsItWillRunFollowsTheFields) {
+  const std::string project = PlatformPath(NewDir("preview project"));
+  PutText(HKEY_CURRENT_USER, "Software\\Zentrava\\Ambrel_Office", "ActiveProjectDir", project);
+  auto tip = [](CDialog *d, int id) {
+    char buf[1024];
+    tolvenGetToolTip(Item(d, id)->m_hWnd, buf, sizeof buf);
+    return std::string(buf);
+  };
+  Customize([&](CDialog *d) {
+    EXPECT_EQ(tip(d, IDC_TOOLS_COMMAND), "");  // nothing selected, no command
+    ASSERT_TRUE(SelectLine(Item(d, IDC_TOOLS_LIST), 1));
+#if TOLVEN32
+    const std::string dir = "$PROJDIR";  // the earlier build passes the directory as it stands
+#else
+    const std::string dir = project;
+#endif
+    EXPECT_EQ(tip(d, IDC_TOOLS_COMMAND), "Runs: " + prog + " -b\nIn: " + dir);
+    Retype(d, IDC_TOOLS_ARGUMENTS, "$PROJDIR\\top.sch");
+    EXPECT_EQ(tip(d, IDC_TOOLS_ARGUMENTS), "Runs: " + prog + " " + project + "\\top.sch\nIn: " + dir);
+    Retype(d, IDC_TOOLS_COMMAND, "no-such-program-here");
+    EXPECT_EQ(tip(d, IDC_TOOLS_LIST), "Not run: no-such-program-here not found");
+    PressKey(d, VK_ESCAPE);
+  });
+}
+
 TEST_F(Dialog, ButtonsFollowTheSelectionAndFieldsShowTheEntry) {
   Customize([&](CDialog *d) {
     EXPECT_EQ(Lines(d), (std::vector<std::string>{"A", "B", "C"}));
