@@ -1,4 +1,4 @@
-// znRegexp: regular expressions as a byte program, matched by recursive backtracking.
+// znRegexp: regular expressions as a byte program, matched by backtracking.
 //
 // A program is the magic byte followed by nodes: op (1 byte), next (2 bytes, high byte
 // first; 0 for none; for BACK the distance backwards, otherwise forwards) and an operand
@@ -7,7 +7,9 @@
 // the block is allocated once at its final size and the second pass writes into it.
 #include "znlib/znRegexp.h"
 
+#include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "znlib/znErr.h"
@@ -285,137 +287,420 @@ long Compiler::Atom(int *flags) {
   }
 }
 
-// Matcher state for one call of znRegexpExec.
-struct Matcher {
-  const char *input;
-  const char *bol;
-  const char **startp;
-  const char **endp;
+// Matching.  The matcher walks the program with an explicit stack of choice points on the heap,
+// so its depth never depends on the length of the subject.  The engine keeps no counters and
+// groups never steer a match, so whether the rest of the program matches from a given node and
+// position does not depend on how the walk got there: a choice that failed once fails again.
+// Once a search backtracks heavily, such failures are remembered in a bit set of (choice node,
+// position), which bounds the work by the program's length times the subject's.
 
-  bool Match(const unsigned char *scan);
-  size_t Repeat(const unsigned char *node);
-  bool Try(const unsigned char *program, const char *at);
+// Stack entries, pushed as two or three words with the tag word on top.
+enum : uint64_t {
+  kAlt = 1,     // the next alternative of a BRANCH chain: head | alternative, position
+  kMark = 2,    // the last alternative of a chain is running: head, position
+  kRepeat = 3,  // a STAR or PLUS is running its continuation at a count: node, lowest, current
+  kUndo = 4,    // a group position to restore: slot, old value (0 for none, else offset + 1)
 };
 
-size_t Matcher::Repeat(const unsigned char *node) {
-  const char *scan = input;
-  const char *opnd = OperandText(node);
-  switch (Op(node)) {
-    case ZN_RE_ANY:
-      scan += std::strlen(scan);
-      break;
-    case ZN_RE_EXACTLY:
-      while (*scan == *opnd) scan++;
-      break;
-    case ZN_RE_ANYOF:
-      while (*scan != '\0' && std::strchr(opnd, *scan) != nullptr) scan++;
-      break;
-    case ZN_RE_ANYBUT:
-      while (*scan != '\0' && std::strchr(opnd, *scan) == nullptr) scan++;
-      break;
-    default:
-      Fail("internal foulup");
-  }
-  size_t count = static_cast<size_t>(scan - input);
-  input = scan;
-  return count;
+constexpr size_t kStackSmall = 1024;        // words kept without allocation
+constexpr size_t kMemoSmall = 512;          // words of memo kept without allocation
+constexpr size_t kMemoBits = size_t{1} << 28;  // largest memo (32 MB); beyond it, no memo
+constexpr size_t kMemoAfter = 64;           // backtracks before the memo starts
+constexpr size_t kSlotTable = kMaxProgram / 3 + 1;  // nodes lie at least 3 bytes apart
+constexpr size_t kMaxStack = 0xFFFFFFF0u / sizeof(uint64_t);  // what one block can hold
+
+uint64_t gStackSmall[kStackSmall];
+uint64_t gMemoSmall[kMemoSmall];
+uint32_t gSlotGen[kSlotTable];
+uint32_t gSlotOf[kSlotTable];
+uint32_t gGeneration;
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+
+bool IsGroupOp(int op) {
+  return (op > ZN_RE_OPEN && op < ZN_RE_OPEN + ZN_REGEXP_NSUB) ||
+         (op > ZN_RE_CLOSE && op < ZN_RE_CLOSE + ZN_REGEXP_NSUB);
 }
 
-bool Matcher::Match(const unsigned char *scan) {
-  while (scan != nullptr) {
+// Whether the single-character operand of a STAR or PLUS takes c (c is never the terminator).
+bool Takes(const unsigned char *opnd, char c) {
+  switch (Op(opnd)) {
+    case ZN_RE_ANY:
+      return true;
+    case ZN_RE_EXACTLY:
+      return c == *OperandText(opnd);
+    case ZN_RE_ANYOF:
+      return std::strchr(OperandText(opnd), c) != nullptr;
+    default:
+      return std::strchr(OperandText(opnd), c) == nullptr;
+  }
+}
+
+struct Matcher {
+  const unsigned char *program;
+  const char *bol;
+  bool groups = false;      // keep group positions (only for the attempt that is reported)
+  bool sawGroup = false;    // the walk passed an OPEN or CLOSE node
+  const char *caps[ZN_REGEXP_NPOS];
+  const char *end = nullptr;  // where the last successful attempt ended
+
+  uint64_t *stack = gStackSmall;
+  size_t capacity = kStackSmall;
+  size_t sp = 0;
+
+  size_t backtracks = 0, reach = 0;
+  bool memoOn = false;
+  size_t length = 0;        // subject length, known once the memo is on
+  size_t wordsPerSlot = 0;
+  uint64_t *memo = gMemoSmall;
+  size_t memoWords = kMemoSmall;
+  uint32_t slots = 0;
+
+  ~Matcher() {
+    if (stack != gStackSmall) znMemFree(stack);
+    if (memo != gMemoSmall) znMemFree(memo);
+  }
+
+  void Grow(size_t need) {
+    if (need > kMaxStack) Fail("subject too long to backtrack");
+    size_t words = capacity;
+    while (words < need) words = words > kMaxStack / 2 ? kMaxStack : words * 2;
+    auto bytes = static_cast<DWORD>(words * sizeof(uint64_t));
+    uint64_t *bigger;
+    if (stack == gStackSmall) {
+      bigger = static_cast<uint64_t *>(znMemAlloc(bytes, "znRegexp stack"));
+      std::memcpy(bigger, stack, sp * sizeof(uint64_t));
+    } else {
+      bigger = static_cast<uint64_t *>(znMemRealloc(stack, bytes, "znRegexp stack"));
+    }
+    stack = bigger;
+    capacity = words;
+  }
+  void Push2(uint64_t a, uint64_t tag) {
+    if (sp + 2 > capacity) Grow(sp + 2);
+    stack[sp] = a;
+    stack[sp + 1] = tag;
+    sp += 2;
+  }
+  void Push3(uint64_t a, uint64_t b, uint64_t tag) {
+    if (sp + 3 > capacity) Grow(sp + 3);
+    stack[sp] = a;
+    stack[sp + 1] = b;
+    stack[sp + 2] = tag;
+    sp += 3;
+  }
+
+  uint64_t Offset(const unsigned char *node) const {
+    return static_cast<uint64_t>(node - program);
+  }
+  uint64_t Tag(uint64_t kind, const unsigned char *a, const unsigned char *b) const {
+    return kind | Offset(a) << 4 | Offset(b) << 34;
+  }
+  const unsigned char *First(uint64_t tag) const {
+    return program + ((tag >> 4) & 0x3FFFFFFFu);
+  }
+  const unsigned char *Second(uint64_t tag) const { return program + (tag >> 34); }
+  size_t At(const char *p) const { return static_cast<size_t>(p - bol); }
+
+  // ---- memo of failed (node, position) pairs ----
+
+  void StartMemo() {
+    memoOn = true;
+    length = std::strlen(bol);
+    wordsPerSlot = (length + 1 + 63) / 64;
+    if (++gGeneration == 0) {
+      std::memset(gSlotGen, 0, sizeof gSlotGen);
+      gGeneration = 1;
+    }
+  }
+  // The node's row in the memo, or kNoSlot when it has none (too big, or a stray node).
+  uint32_t Slot(const unsigned char *node) {
+    size_t key = Offset(node) / 3;
+    if (key >= kSlotTable) return kNoSlot;
+    if (gSlotGen[key] == gGeneration) return gSlotOf[key];
+    gSlotGen[key] = gGeneration;
+    uint32_t slot = kNoSlot;
+    size_t need = (static_cast<size_t>(slots) + 1) * wordsPerSlot;
+    if (need * 64 <= kMemoBits) {
+      if (need > memoWords) {
+        size_t words = memoWords;
+        while (words < need) words *= 2;
+        auto bytes = static_cast<DWORD>(words * sizeof(uint64_t));
+        if (memo == gMemoSmall) {
+          auto *bigger = static_cast<uint64_t *>(znMemAlloc(bytes, "znRegexp memo"));
+          std::memcpy(bigger, memo, static_cast<size_t>(slots) * wordsPerSlot * sizeof(uint64_t));
+          memo = bigger;
+        } else {
+          memo = static_cast<uint64_t *>(znMemRealloc(memo, bytes, "znRegexp memo"));
+        }
+        memoWords = words;
+      }
+      slot = slots++;
+      std::memset(memo + static_cast<size_t>(slot) * wordsPerSlot, 0, wordsPerSlot * sizeof(uint64_t));
+    }
+    gSlotOf[key] = slot;
+    return slot;
+  }
+  bool Failed(uint32_t slot, size_t at) const {
+    size_t bit = static_cast<size_t>(slot) * wordsPerSlot * 64 + at;
+    return (memo[bit / 64] >> (bit % 64)) & 1;
+  }
+  void SetFailed(uint32_t slot, size_t at) {
+    size_t bit = static_cast<size_t>(slot) * wordsPerSlot * 64 + at;
+    memo[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+  // Marks positions [from, to) of a STAR or PLUS as failed.
+  void SetFailedRange(const unsigned char *node, size_t from, size_t to) {
+    if (!memoOn || from >= to) return;
+    uint32_t slot = Slot(node);
+    if (slot == kNoSlot) return;
+    for (size_t at = from; at < to; at++) SetFailed(slot, at);
+  }
+  void Backtracked(size_t at) {
+    if (at > reach) reach = at;
+    if (!memoOn && ++backtracks > kMemoAfter + 2 * reach) StartMemo();
+  }
+
+  // ---- repeats ----
+
+  // The highest count position in [lo, hi] from which the continuation can match, or null.
+  // The continuation starts at next; group nodes in front of it neither consume nor fail.
+  const char *Candidate(const unsigned char *next, const char *lo, const char *hi) const {
+    while (next != nullptr && IsGroupOp(Op(next))) next = Next(next);
+    if (next != nullptr && Op(next) == ZN_RE_EXACTLY) {
+      const void *at = memrchr(lo, *OperandText(next), static_cast<size_t>(hi - lo) + 1);
+      return static_cast<const char *>(at);
+    }
+    if (next != nullptr && Op(next) == ZN_RE_EOL) return *hi == '\0' ? hi : nullptr;
+    return hi;
+  }
+
+  bool Run(const unsigned char *scan, const char *in);
+};
+
+bool Matcher::Run(const unsigned char *scan, const char *in) {
+  sp = 0;
+  for (;;) {
+    if (scan == nullptr) Fail("corrupted pointers");
     const unsigned char *next = Next(scan);
     int op = Op(scan);
     switch (op) {
+      case ZN_RE_END:
+        end = in;
+        return true;
       case ZN_RE_BOL:
-        if (input != bol) return false;
+        if (in != bol) goto fail;
         break;
       case ZN_RE_EOL:
-        if (*input != '\0') return false;
+        if (*in != '\0') goto fail;
         break;
       case ZN_RE_ANY:
-        if (*input == '\0') return false;
-        input++;
+        if (*in == '\0') goto fail;
+        in++;
         break;
       case ZN_RE_EXACTLY: {
         const char *opnd = OperandText(scan);
-        if (*opnd != *input) return false;
-        size_t len = std::strlen(opnd);
-        if (len > 1 && std::strncmp(opnd, input, len) != 0) return false;
-        input += len;
+        if (*opnd != *in) goto fail;
+        if (opnd[1] != '\0') {
+          size_t len = std::strlen(opnd);
+          if (std::strncmp(opnd, in, len) != 0) goto fail;
+          in += len;
+        } else {
+          in++;
+        }
         break;
       }
       case ZN_RE_ANYOF:
-        if (*input == '\0' || std::strchr(OperandText(scan), *input) == nullptr) return false;
-        input++;
+        if (*in == '\0' || std::strchr(OperandText(scan), *in) == nullptr) goto fail;
+        in++;
         break;
       case ZN_RE_ANYBUT:
-        if (*input == '\0' || std::strchr(OperandText(scan), *input) != nullptr) return false;
-        input++;
+        if (*in == '\0' || std::strchr(OperandText(scan), *in) != nullptr) goto fail;
+        in++;
         break;
       case ZN_RE_NOTHING:
       case ZN_RE_BACK:
         break;
-      case ZN_RE_BRANCH: {
+      case ZN_RE_BRANCH:
         if (next == nullptr || Op(next) != ZN_RE_BRANCH) {
-          next = Operand(scan);  // a single alternative needs no recursion
+          next = Operand(scan);  // a single alternative is no choice
           break;
         }
-        do {
-          const char *save = input;
-          if (Match(Operand(scan))) return true;
-          input = save;
-          scan = Next(scan);
-        } while (scan != nullptr && Op(scan) == ZN_RE_BRANCH);
-        return false;
-      }
+        if (memoOn) {
+          uint32_t slot = Slot(scan);
+          if (slot != kNoSlot && Failed(slot, At(in))) goto fail;
+        }
+        Push2(At(in), Tag(kAlt, scan, next));
+        next = Operand(scan);
+        break;
       case ZN_RE_STAR:
       case ZN_RE_PLUS: {
-        // Count the repeated character in one sweep, then give back one at a time.
-        char nextch = '\0';
-        if (next != nullptr && Op(next) == ZN_RE_EXACTLY) nextch = *OperandText(next);
-        size_t min = op == ZN_RE_STAR ? 0 : 1;
-        const char *save = input;
-        size_t count = Repeat(Operand(scan));
-        while (count >= min) {
-          if (nextch == '\0' || *input == nextch) {
-            if (Match(next)) return true;
+        // Take the operand as often as it goes, then give back one at a time; a count whose
+        // continuation failed before (memo) or cannot start at its position is skipped.
+        const unsigned char *opnd = Operand(scan);
+        int rop = Op(opnd);
+        if (rop != ZN_RE_ANY && rop != ZN_RE_EXACTLY && rop != ZN_RE_ANYOF && rop != ZN_RE_ANYBUT)
+          Fail("internal foulup");
+        const char *lo = in;
+        if (op == ZN_RE_PLUS) {
+          if (*in == '\0' || !Takes(opnd, *in)) goto fail;
+          lo = in + 1;
+        }
+        const char *hi = lo;
+        uint32_t slot = memoOn ? Slot(scan) : kNoSlot;
+        if (slot != kNoSlot) {
+          while (!Failed(slot, At(hi)) && *hi != '\0' && Takes(opnd, *hi)) hi++;
+          if (Failed(slot, At(hi))) {
+            if (hi == lo) goto fail;
+            hi--;
           }
-          if (count == 0) break;
-          count--;
-          input = save + count;
+        } else if (rop == ZN_RE_ANY) {
+          hi += std::strlen(hi);
+        } else {
+          while (*hi != '\0' && Takes(opnd, *hi)) hi++;
         }
-        return false;
+        const char *at = Candidate(next, lo, hi);
+        if (at == nullptr) {
+          SetFailedRange(scan, At(lo), At(hi) + 1);
+          goto fail;
+        }
+        SetFailedRange(scan, At(at) + 1, At(hi) + 1);
+        Push3(At(lo), At(at), Tag(kRepeat, scan, scan));
+        in = at;
+        break;
       }
-      case ZN_RE_END:
-        return true;
       default:
-        if (op > ZN_RE_OPEN && op < ZN_RE_OPEN + ZN_REGEXP_NSUB) {
-          int n = op - ZN_RE_OPEN;
-          const char *save = input;
-          if (!Match(next)) return false;
-          if (startp[n] == nullptr) startp[n] = save;
-          return true;
+        if (!IsGroupOp(op)) Fail("memory corruption");
+        sawGroup = true;
+        if (groups) {
+          int slot = op > ZN_RE_CLOSE ? ZN_REGEXP_NSUB + op - ZN_RE_CLOSE : op - ZN_RE_OPEN;
+          if (sp != 0) {
+            uint64_t old = caps[slot] == nullptr ? 0 : At(caps[slot]) + 1;
+            Push2(old, kUndo | static_cast<uint64_t>(slot) << 4);
+          }
+          caps[slot] = in;
         }
-        if (op > ZN_RE_CLOSE && op < ZN_RE_CLOSE + ZN_REGEXP_NSUB) {
-          int n = op - ZN_RE_CLOSE;
-          const char *save = input;
-          if (!Match(next)) return false;
-          if (endp[n] == nullptr) endp[n] = save;
-          return true;
-        }
-        Fail("memory corruption");
+        break;
     }
     scan = next;
+    continue;
+
+  fail:
+    for (;;) {
+      if (sp == 0) return false;
+      uint64_t tag = stack[--sp];
+      switch (tag & 15) {
+        case kUndo: {
+          uint64_t old = stack[--sp];
+          caps[tag >> 4] = old == 0 ? nullptr : bol + (old - 1);
+          continue;
+        }
+        case kMark: {
+          size_t at = stack[--sp];
+          if (memoOn) {
+            uint32_t slot = Slot(First(tag));
+            if (slot != kNoSlot) SetFailed(slot, at);
+          }
+          continue;
+        }
+        case kAlt: {
+          size_t at = stack[--sp];
+          Backtracked(at);
+          const unsigned char *head = First(tag), *alt = Second(tag);
+          const unsigned char *after = Next(alt);
+          if (after != nullptr && Op(after) == ZN_RE_BRANCH)
+            Push2(at, Tag(kAlt, head, after));
+          else
+            Push2(at, Tag(kMark, head, head));
+          in = bol + at;
+          scan = Operand(alt);
+          break;
+        }
+        case kRepeat: {
+          size_t cur = stack[--sp];
+          size_t low = stack[--sp];
+          Backtracked(cur);
+          const unsigned char *node = First(tag);
+          const unsigned char *cont = Next(node);
+          const char *at = cur > low ? Candidate(cont, bol + low, bol + cur - 1) : nullptr;
+          if (at == nullptr) {
+            SetFailedRange(node, low, cur + 1);
+            continue;
+          }
+          SetFailedRange(node, At(at) + 1, cur + 1);
+          Push3(low, At(at), tag);
+          in = at;
+          scan = cont;
+          break;
+        }
+        default:
+          Fail("corrupted pointers");
+      }
+      break;
+    }
   }
-  Fail("corrupted pointers");
 }
 
-bool Matcher::Try(const unsigned char *program, const char *at) {
-  input = at;
-  for (int i = 0; i < ZN_REGEXP_NSUB; i++) startp[i] = endp[i] = nullptr;
-  if (!Match(program + 1)) return false;
-  startp[0] = at;
-  endp[0] = input;
+// The bytes at which an attempt can begin to match, the terminator standing for the end of
+// the subject; false when no byte can be ruled out.  Only attempts after the first use it, so
+// a path through BOL adds nothing.
+void AddTaken(const unsigned char *opnd, bool *set) {
+  const char *text = OperandText(opnd);
+  switch (Op(opnd)) {
+    case ZN_RE_EXACTLY:
+      set[static_cast<unsigned char>(*text)] = true;
+      break;
+    case ZN_RE_ANYOF:
+      for (; *text != '\0'; text++) set[static_cast<unsigned char>(*text)] = true;
+      break;
+    default:  // ANY, ANYBUT
+      for (int c = 1; c < 256; c++) {
+        if (Op(opnd) == ZN_RE_ANY || std::strchr(text, c) == nullptr) set[c] = true;
+      }
+  }
+}
+
+bool FirstSet(const unsigned char *node, bool *set) {
+  std::memset(set, 0, 256);
+  constexpr int kWork = 256, kSteps = 4096;
+  const unsigned char *work[kWork];
+  int n = 0, steps = 0;
+  work[n++] = node;
+  while (n > 0) {
+    for (const unsigned char *p = work[--n];;) {
+      if (p == nullptr || ++steps > kSteps) return false;
+      int op = Op(p);
+      if (op == ZN_RE_BRANCH) {
+        for (const unsigned char *b = Next(p); b != nullptr && Op(b) == ZN_RE_BRANCH; b = Next(b)) {
+          if (n == kWork) return false;
+          work[n++] = Operand(b);
+        }
+        p = Operand(p);
+        continue;
+      }
+      if (op == ZN_RE_NOTHING || op == ZN_RE_BACK || IsGroupOp(op)) {
+        p = Next(p);
+        continue;
+      }
+      if (op == ZN_RE_STAR || op == ZN_RE_PLUS) {
+        const unsigned char *opnd = Operand(p);
+        int rop = Op(opnd);
+        if (rop != ZN_RE_ANY && rop != ZN_RE_EXACTLY && rop != ZN_RE_ANYOF && rop != ZN_RE_ANYBUT)
+          return false;
+        AddTaken(opnd, set);
+        if (op == ZN_RE_PLUS) break;
+        p = Next(p);
+        continue;
+      }
+      if (op == ZN_RE_EOL) {
+        set[0] = true;
+      } else if (op == ZN_RE_ANY || op == ZN_RE_EXACTLY || op == ZN_RE_ANYOF || op == ZN_RE_ANYBUT) {
+        AddTaken(p, set);
+      } else if (op != ZN_RE_BOL) {
+        return false;  // END (an empty match) or a damaged node
+      }
+      break;
+    }
+  }
   return true;
 }
 
@@ -485,21 +770,57 @@ int znRegexpExec(const znRegexpT *re, const char **match, const char *subject) {
   }
 
   Matcher m;
+  m.program = re->program;
   m.bol = subject;
-  m.startp = match;
-  m.endp = match + ZN_REGEXP_NSUB;
-  if (re->anchored) return m.Try(re->program, subject) ? 1 : 0;
+  const unsigned char *first = re->program + 1;
+  // Every attempt clears the caller's positions, so a search that tried and failed leaves
+  // them all null.
+  bool cleared = false;
+  auto attempt = [&](const char *at) {
+    if (!cleared) {
+      for (int i = 0; i < ZN_REGEXP_NPOS; i++) match[i] = nullptr;
+      cleared = true;
+    }
+    for (auto &c : m.caps) c = nullptr;
+    m.sawGroup = false;
+    return m.Run(first, at);
+  };
+  // Only the attempt that matched needs its groups: a search runs without them and repeats
+  // the successful attempt with them (the memo makes the repeat cheap; it takes the same path).
+  auto report = [&](const char *at) {
+    if (!m.groups && m.sawGroup) {
+      m.groups = true;
+      bool again = attempt(at);
+      assert(again);
+      (void)again;
+    }
+    for (int i = 1; i < ZN_REGEXP_NSUB; i++) {
+      match[i] = m.caps[i];
+      match[ZN_REGEXP_NSUB + i] = m.caps[ZN_REGEXP_NSUB + i];
+    }
+    match[0] = at;
+    match[ZN_REGEXP_NSUB] = m.end;
+    return 1;
+  };
+
+  if (re->anchored) {
+    m.groups = true;
+    return attempt(subject) ? report(subject) : 0;
+  }
   if (re->start != '\0') {
     for (const char *s = subject; (s = std::strchr(s, re->start)) != nullptr; s++) {
-      if (m.Try(re->program, s)) return 1;
+      if (attempt(s)) return report(s);
     }
     return 0;
   }
-  const char *s = subject;
-  do {
-    if (m.Try(re->program, s)) return 1;
-  } while (*s++ != '\0');
-  return 0;
+  if (attempt(subject)) return report(subject);
+  if (*subject == '\0') return 0;
+  bool set[256];
+  bool filter = FirstSet(first, set);
+  for (const char *s = subject + 1;; s++) {
+    if ((!filter || set[static_cast<unsigned char>(*s)]) && attempt(s)) return report(s);
+    if (*s == '\0') return 0;
+  }
 }
 
 void znRegexpFree(znRegexpT *re) { znMemFree(re); }
