@@ -305,7 +305,7 @@ enum : uint64_t {
 constexpr size_t kStackSmall = 1024;        // words kept without allocation
 constexpr size_t kMemoSmall = 512;          // words of memo kept without allocation
 constexpr size_t kMemoBits = size_t{1} << 28;  // largest memo (32 MB); beyond it, no memo
-constexpr size_t kMemoAfter = 64;           // backtracks before the memo starts
+constexpr size_t kMemoAfter = 64;           // work before the memo starts
 constexpr size_t kSlotTable = kMaxProgram / 3 + 1;  // nodes lie at least 3 bytes apart
 constexpr size_t kMaxStack = 0xFFFFFFF0u / sizeof(uint64_t);  // what one block can hold
 
@@ -347,7 +347,7 @@ struct Matcher {
   size_t capacity = kStackSmall;
   size_t sp = 0;
 
-  size_t backtracks = 0, reach = 0;
+  size_t spent = 0, reach = 0;
   bool memoOn = false;
   size_t length = 0;        // subject length, known once the memo is on
   size_t wordsPerSlot = 0;
@@ -455,9 +455,12 @@ struct Matcher {
     if (slot == kNoSlot) return;
     for (size_t at = from; at < to; at++) SetFailed(slot, at);
   }
-  void Backtracked(size_t at) {
+  // Counts work done without the memo (backtracks and characters swept); once it exceeds a
+  // few times the length of subject seen so far, the search is repeating itself.
+  void Spent(size_t work, size_t at) {
     if (at > reach) reach = at;
-    if (!memoOn && ++backtracks > kMemoAfter + 2 * reach) StartMemo();
+    spent += work;
+    if (!memoOn && spent > kMemoAfter + 4 * reach) StartMemo();
   }
 
   // ---- repeats ----
@@ -553,10 +556,12 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
             if (hi == lo) goto fail;
             hi--;
           }
-        } else if (rop == ZN_RE_ANY) {
-          hi += std::strlen(hi);
         } else {
-          while (*hi != '\0' && Takes(opnd, *hi)) hi++;
+          if (rop == ZN_RE_ANY)
+            hi += std::strlen(hi);
+          else
+            while (*hi != '\0' && Takes(opnd, *hi)) hi++;
+          Spent(static_cast<size_t>(hi - lo), At(hi));
         }
         const char *at = Candidate(next, lo, hi);
         if (at == nullptr) {
@@ -604,7 +609,7 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
         }
         case kAlt: {
           size_t at = stack[--sp];
-          Backtracked(at);
+          Spent(1, at);
           const unsigned char *head = First(tag), *alt = Second(tag);
           const unsigned char *after = Next(alt);
           if (after != nullptr && Op(after) == ZN_RE_BRANCH)
@@ -618,7 +623,7 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
         case kRepeat: {
           size_t cur = stack[--sp];
           size_t low = stack[--sp];
-          Backtracked(cur);
+          Spent(1, cur);
           const unsigned char *node = First(tag);
           const unsigned char *cont = Next(node);
           const char *at = cur > low ? Candidate(cont, bol + low, bol + cur - 1) : nullptr;
