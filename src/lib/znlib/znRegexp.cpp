@@ -299,7 +299,8 @@ enum : uint64_t {
   kAlt = 1,     // the next alternative of a BRANCH chain: head | alternative, position
   kMark = 2,    // the last alternative of a chain is running: head, position
   kRepeat = 3,  // a STAR or PLUS is running its continuation at a count: node, lowest, current
-  kUndo = 4,    // a group position to restore: slot, old value (0 for none, else offset + 1)
+  kUndo = 4,    // one word: a group position to restore, slot and old value (0 for none, else
+                // offset + 1)
 };
 
 constexpr size_t kStackSmall = 1024;        // words kept without allocation
@@ -309,8 +310,14 @@ constexpr size_t kMemoAfter = 64;           // work before the memo starts
 constexpr size_t kSlotTable = kMaxProgram / 3 + 1;  // nodes lie at least 3 bytes apart
 constexpr size_t kMaxStack = 0xFFFFFFF0u / sizeof(uint64_t);  // what one block can hold
 
+constexpr size_t kKeep = size_t{1} << 20;  // words of stack or memo kept between matches
 uint64_t gStackSmall[kStackSmall];
 uint64_t gMemoSmall[kMemoSmall];
+// Working areas that grew; kept for the next match unless they grew very large.
+uint64_t *gStack = gStackSmall;
+size_t gStackWords = kStackSmall;
+uint64_t *gMemo = gMemoSmall;
+size_t gMemoWords = kMemoSmall;
 uint32_t gSlotGen[kSlotTable];
 uint32_t gSlotOf[kSlotTable];
 uint32_t gGeneration;
@@ -335,6 +342,47 @@ bool Takes(const unsigned char *opnd, char c) {
   }
 }
 
+// The first alternative of the BRANCH chain from alt on that can begin with c, or null: an
+// alternative that starts with a literal of another first character fails at once.
+const unsigned char *Viable(const unsigned char *alt, char c) {
+  for (; alt != nullptr && Op(alt) == ZN_RE_BRANCH; alt = Next(alt)) {
+    const unsigned char *p = Operand(alt);
+    while (p != nullptr && IsGroupOp(Op(p))) p = Next(p);
+    if (p == nullptr || Op(p) != ZN_RE_EXACTLY || *OperandText(p) == c) return alt;
+  }
+  return nullptr;
+}
+
+// The longest literal on the path that every match takes (the main sequence of the program,
+// stepping over alternations and optional parts), or null.
+const char *MustContain(const unsigned char *node, size_t *length) {
+  const char *best = nullptr;
+  *length = 0;
+  for (int steps = 0; node != nullptr && steps < 4096; steps++) {
+    int op = Op(node);
+    const unsigned char *next = Next(node);
+    if (op == ZN_RE_BRANCH) {
+      if (next == nullptr || Op(next) != ZN_RE_BRANCH) {
+        node = Operand(node);
+        continue;
+      }
+      while (next != nullptr && Op(next) == ZN_RE_BRANCH) next = Next(next);
+    } else if (op == ZN_RE_EXACTLY) {
+      size_t len = std::strlen(OperandText(node));
+      if (len > *length) {
+        best = OperandText(node);
+        *length = len;
+      }
+    } else if (op != ZN_RE_BOL && op != ZN_RE_EOL && op != ZN_RE_ANY && op != ZN_RE_ANYOF &&
+               op != ZN_RE_ANYBUT && op != ZN_RE_NOTHING && op != ZN_RE_STAR &&
+               op != ZN_RE_PLUS && !IsGroupOp(op)) {
+      break;  // END, or a node this walk does not know
+    }
+    node = next;
+  }
+  return best;
+}
+
 struct Matcher {
   const unsigned char *program;
   const char *bol;
@@ -343,21 +391,33 @@ struct Matcher {
   const char *caps[ZN_REGEXP_NPOS];
   const char *end = nullptr;  // where the last successful attempt ended
 
-  uint64_t *stack = gStackSmall;
-  size_t capacity = kStackSmall;
+  uint64_t *stack = gStack;
+  size_t capacity = gStackWords;
   size_t sp = 0;
 
   size_t spent = 0, reach = 0;
   bool memoOn = false;
   size_t length = 0;        // subject length, known once the memo is on
   size_t wordsPerSlot = 0;
-  uint64_t *memo = gMemoSmall;
-  size_t memoWords = kMemoSmall;
+  uint64_t *memo = gMemo;
+  size_t memoWords = gMemoWords;
   uint32_t slots = 0;
 
   ~Matcher() {
-    if (stack != gStackSmall) znMemFree(stack);
-    if (memo != gMemoSmall) znMemFree(memo);
+    gStack = stack;
+    gStackWords = capacity;
+    if (capacity > kKeep) {
+      znMemFree(stack);
+      gStack = gStackSmall;
+      gStackWords = kStackSmall;
+    }
+    gMemo = memo;
+    gMemoWords = memoWords;
+    if (memoWords > kKeep) {
+      znMemFree(memo);
+      gMemo = gMemoSmall;
+      gMemoWords = kMemoSmall;
+    }
   }
 
   void Grow(size_t need) {
@@ -502,14 +562,10 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
         break;
       case ZN_RE_EXACTLY: {
         const char *opnd = OperandText(scan);
-        if (*opnd != *in) goto fail;
-        if (opnd[1] != '\0') {
-          size_t len = std::strlen(opnd);
-          if (std::strncmp(opnd, in, len) != 0) goto fail;
-          in += len;
-        } else {
-          in++;
-        }
+        const char *at = in;
+        while (*opnd != '\0' && *opnd == *at) opnd++, at++;
+        if (*opnd != '\0') goto fail;
+        in = at;
         break;
       }
       case ZN_RE_ANYOF:
@@ -528,12 +584,20 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
           next = Operand(scan);  // a single alternative is no choice
           break;
         }
-        if (memoOn) {
-          uint32_t slot = Slot(scan);
-          if (slot != kNoSlot && Failed(slot, At(in))) goto fail;
+        {
+          if (memoOn) {
+            uint32_t slot = Slot(scan);
+            if (slot != kNoSlot && Failed(slot, At(in))) goto fail;
+          }
+          const unsigned char *alt = Viable(scan, *in);
+          if (alt == nullptr) goto fail;
+          const unsigned char *more = Viable(Next(alt), *in);
+          if (more != nullptr)
+            Push2(At(in), Tag(kAlt, scan, more));
+          else if (memoOn)
+            Push2(At(in), Tag(kMark, scan, scan));
+          next = Operand(alt);
         }
-        Push2(At(in), Tag(kAlt, scan, next));
-        next = Operand(scan);
         break;
       case ZN_RE_STAR:
       case ZN_RE_PLUS: {
@@ -580,7 +644,8 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
           int slot = op > ZN_RE_CLOSE ? ZN_REGEXP_NSUB + op - ZN_RE_CLOSE : op - ZN_RE_OPEN;
           if (sp != 0) {
             uint64_t old = caps[slot] == nullptr ? 0 : At(caps[slot]) + 1;
-            Push2(old, kUndo | static_cast<uint64_t>(slot) << 4);
+            if (sp + 1 > capacity) Grow(sp + 1);
+            stack[sp++] = kUndo | static_cast<uint64_t>(slot) << 4 | old << 9;
           }
           caps[slot] = in;
         }
@@ -595,8 +660,8 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
       uint64_t tag = stack[--sp];
       switch (tag & 15) {
         case kUndo: {
-          uint64_t old = stack[--sp];
-          caps[tag >> 4] = old == 0 ? nullptr : bol + (old - 1);
+          uint64_t old = tag >> 9;
+          caps[(tag >> 4) & 31] = old == 0 ? nullptr : bol + (old - 1);
           continue;
         }
         case kMark: {
@@ -611,12 +676,12 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
           size_t at = stack[--sp];
           Spent(1, at);
           const unsigned char *head = First(tag), *alt = Second(tag);
-          const unsigned char *after = Next(alt);
-          if (after != nullptr && Op(after) == ZN_RE_BRANCH)
-            Push2(at, Tag(kAlt, head, after));
-          else
-            Push2(at, Tag(kMark, head, head));
           in = bol + at;
+          const unsigned char *more = Viable(Next(alt), *in);
+          if (more != nullptr)
+            Push2(at, Tag(kAlt, head, more));
+          else if (memoOn)
+            Push2(at, Tag(kMark, head, head));
           scan = Operand(alt);
           break;
         }
@@ -786,7 +851,9 @@ int znRegexpExec(const znRegexpT *re, const char **match, const char *subject) {
       for (int i = 0; i < ZN_REGEXP_NPOS; i++) match[i] = nullptr;
       cleared = true;
     }
-    for (auto &c : m.caps) c = nullptr;
+    if (m.groups) {
+      for (auto &c : m.caps) c = nullptr;
+    }
     m.sawGroup = false;
     return m.Run(first, at);
   };
@@ -799,15 +866,29 @@ int znRegexpExec(const znRegexpT *re, const char **match, const char *subject) {
       assert(again);
       (void)again;
     }
-    for (int i = 1; i < ZN_REGEXP_NSUB; i++) {
-      match[i] = m.caps[i];
-      match[ZN_REGEXP_NSUB + i] = m.caps[ZN_REGEXP_NSUB + i];
+    if (m.groups) {
+      for (int i = 1; i < ZN_REGEXP_NSUB; i++) {
+        match[i] = m.caps[i];
+        match[ZN_REGEXP_NSUB + i] = m.caps[ZN_REGEXP_NSUB + i];
+      }
     }
     match[0] = at;
     match[ZN_REGEXP_NSUB] = m.end;
     return 1;
   };
 
+  if (!re->anchored) {
+    // A search can be long; a literal that every match contains is found much faster.  Without
+    // it no attempt can match, though the attempts would have cleared the positions.
+    size_t len;
+    const char *must = MustContain(first, &len);
+    if (must != nullptr && memmem(subject, std::strlen(subject), must, len) == nullptr) {
+      if (re->start == '\0' || std::strchr(subject, re->start) != nullptr) {
+        for (int i = 0; i < ZN_REGEXP_NPOS; i++) match[i] = nullptr;
+      }
+      return 0;
+    }
+  }
   if (re->anchored) {
     m.groups = true;
     return attempt(subject) ? report(subject) : 0;
@@ -818,12 +899,18 @@ int znRegexpExec(const znRegexpT *re, const char **match, const char *subject) {
     }
     return 0;
   }
+  // The first attempt often matches: it keeps the groups at once.
+  m.groups = true;
   if (attempt(subject)) return report(subject);
+  m.groups = false;
   if (*subject == '\0') return 0;
   bool set[256];
-  bool filter = FirstSet(first, set);
+  if (!FirstSet(first, set)) std::memset(set, 1, sizeof set);
+  bool atEnd = set[0];
+  set[0] = true;  // stops the scan at the terminator
   for (const char *s = subject + 1;; s++) {
-    if ((!filter || set[static_cast<unsigned char>(*s)]) && attempt(s)) return report(s);
+    while (!set[static_cast<unsigned char>(*s)]) s++;
+    if ((*s != '\0' || atEnd) && attempt(s)) return report(s);
     if (*s == '\0') return 0;
   }
 }
