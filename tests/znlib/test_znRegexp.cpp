@@ -318,8 +318,9 @@ std::string RandomPattern(std::mt19937 &rng, int depth, int loops) {
     if (b > 0) out += '|';
     int pieces = 1 + pick(3);
     for (int p = 0; p < pieces; p++) {
-      std::string atom = depth > 0 && pick(3) == 0 ? "(" + RandomPattern(rng, depth - 1, loops) + ")"
-                                                   : atoms[pick(10)];
+      std::string atom = depth > 0 && pick(3) == 0
+                             ? "(" + RandomPattern(rng, depth - 1, loops) + ")"
+                             : atoms[pick(10)];
       out += atom;
       if (pick(loops) == 0) out += "*+?"[pick(3)];
     }
@@ -344,7 +345,8 @@ TEST(ZnRegexp, AgreesWithTheRecursiveMatcher) {
       std::string subject, unit;
       int alphabet = 2 + static_cast<int>(rng() % 2);
       size_t len = k < 5 ? rng() % 14 : 30 + rng() % 120;
-      for (size_t u = 1 + rng() % 3; unit.size() < u;) unit += static_cast<char>('a' + rng() % alphabet);
+      for (size_t u = 1 + rng() % 3; unit.size() < u;)
+        unit += static_cast<char>('a' + rng() % alphabet);
       while (subject.size() < len) {
         if (k < 5 || rng() % 8 == 0)
           subject += static_cast<char>('a' + rng() % alphabet);

@@ -294,14 +294,20 @@ long Compiler::Atom(int *flags) {
 // Once a search backtracks heavily, such failures are remembered in a bit set of (choice node,
 // position), which bounds the work by the program's length times the subject's.
 
-// Stack entries, pushed as two or three words with the tag word on top.
+// Stack entries.  The top word of an entry holds its kind (3 bits), a node offset (15 bits:
+// programs stay below 32767 bytes) and a subject offset; a loop pushes an entry or two per
+// pass, so they are kept to one word where they can be.
 enum : uint64_t {
-  kAlt = 1,     // the next alternative of a BRANCH chain: head | alternative, position
-  kMark = 2,    // the last alternative of a chain is running: head, position
-  kRepeat = 3,  // a STAR or PLUS is running its continuation at a count: node, lowest, current
-  kUndo = 4,    // one word: a group position to restore, slot and old value (0 for none, else
+  kAlt = 1,     // the next alternative of a BRANCH chain to try, and where
+  kMark = 2,    // a BRANCH chain whose alternatives are all tried once this entry is reached
+  kRepeat = 3,  // a STAR or PLUS running its continuation at a count; the word below is the
+                // lowest count's position
+  kUndo = 4,    // a group position to restore: slot (5 bits), old value (0 for none, else
                 // offset + 1)
 };
+constexpr int kNodeBits = 15;
+constexpr int kAtShift = 3 + kNodeBits;
+constexpr uint64_t kMaxAt = (uint64_t{1} << (64 - kAtShift)) - 1;
 
 constexpr size_t kStackSmall = 1024;        // words kept without allocation
 constexpr size_t kMemoSmall = 512;          // words of memo kept without allocation
@@ -310,10 +316,10 @@ constexpr size_t kMemoAfter = 64;           // work before the memo starts
 constexpr size_t kSlotTable = kMaxProgram / 3 + 1;  // nodes lie at least 3 bytes apart
 constexpr size_t kMaxStack = 0xFFFFFFF0u / sizeof(uint64_t);  // what one block can hold
 
-constexpr size_t kKeep = size_t{1} << 20;  // words of stack or memo kept between matches
 uint64_t gStackSmall[kStackSmall];
 uint64_t gMemoSmall[kMemoSmall];
-// Working areas that grew; kept for the next match unless they grew very large.
+// Working areas that grew; kept for the next match while matches still use a fair share of
+// them, since growing them again costs more than the match itself.
 uint64_t *gStack = gStackSmall;
 size_t gStackWords = kStackSmall;
 uint64_t *gMemo = gMemoSmall;
@@ -344,7 +350,8 @@ bool Takes(const unsigned char *opnd, char c) {
 
 // The first alternative of the BRANCH chain from alt on that can begin with c, or null: an
 // alternative that starts with a literal of another first character fails at once.
-const unsigned char *Viable(const unsigned char *alt, char c) {
+inline __attribute__((always_inline)) const unsigned char *Viable(const unsigned char *alt,
+                                                                  char c) {
   for (; alt != nullptr && Op(alt) == ZN_RE_BRANCH; alt = Next(alt)) {
     const unsigned char *p = Operand(alt);
     while (p != nullptr && IsGroupOp(Op(p))) p = Next(p);
@@ -383,6 +390,34 @@ const char *MustContain(const unsigned char *node, size_t *length) {
   return best;
 }
 
+// Where the last occurrence of lit (len bytes) in s (n bytes) begins, or null.
+const char *LastOccurrence(const char *s, size_t n, const char *lit, size_t len) {
+  if (len > n) return nullptr;
+  for (size_t end = n - len + 1; end > 0;) {
+    const char *p = static_cast<const char *>(memrchr(s, lit[0], end));
+    if (p == nullptr) return nullptr;
+    if (std::memcmp(p, lit, len) == 0) return p;
+    end = static_cast<size_t>(p - s);
+  }
+  return nullptr;
+}
+
+// Moves over the run of characters that the set operand (ANYOF or ANYBUT) takes; a long run
+// goes through a table of the set.
+const char *SweepSet(const unsigned char *opnd, const char *at) {
+  for (int k = 0; k < 8; k++, at++) {
+    if (*at == '\0' || !Takes(opnd, *at)) return at;
+  }
+  bool taken[256];
+  bool any = Op(opnd) == ZN_RE_ANYBUT;
+  std::memset(taken, any, sizeof taken);
+  for (const char *c = OperandText(opnd); *c != '\0'; c++)
+    taken[static_cast<unsigned char>(*c)] = !any;
+  taken[0] = false;
+  while (taken[static_cast<unsigned char>(*at)]) at++;
+  return at;
+}
+
 struct Matcher {
   const unsigned char *program;
   const char *bol;
@@ -393,7 +428,7 @@ struct Matcher {
 
   uint64_t *stack = gStack;
   size_t capacity = gStackWords;
-  size_t sp = 0;
+  size_t sp = 0, peak = 0;
 
   size_t spent = 0, reach = 0;
   bool memoOn = false;
@@ -406,14 +441,14 @@ struct Matcher {
   ~Matcher() {
     gStack = stack;
     gStackWords = capacity;
-    if (capacity > kKeep) {
+    if (stack != gStackSmall && peak < capacity / 8) {
       znMemFree(stack);
       gStack = gStackSmall;
       gStackWords = kStackSmall;
     }
     gMemo = memo;
     gMemoWords = memoWords;
-    if (memoWords > kKeep) {
+    if (memo != gMemoSmall && static_cast<size_t>(slots) * wordsPerSlot < memoWords / 8) {
       znMemFree(memo);
       gMemo = gMemoSmall;
       gMemoWords = kMemoSmall;
@@ -435,30 +470,25 @@ struct Matcher {
     stack = bigger;
     capacity = words;
   }
-  void Push2(uint64_t a, uint64_t tag) {
-    if (sp + 2 > capacity) Grow(sp + 2);
-    stack[sp] = a;
-    stack[sp + 1] = tag;
-    sp += 2;
-  }
-  void Push3(uint64_t a, uint64_t b, uint64_t tag) {
-    if (sp + 3 > capacity) Grow(sp + 3);
-    stack[sp] = a;
-    stack[sp + 1] = b;
-    stack[sp + 2] = tag;
-    sp += 3;
+  void Push(uint64_t word) {
+    if (sp == capacity) Grow(sp + 1);
+    stack[sp++] = word;
+    if (sp > peak) peak = sp;
   }
 
   uint64_t Offset(const unsigned char *node) const {
     return static_cast<uint64_t>(node - program);
   }
-  uint64_t Tag(uint64_t kind, const unsigned char *a, const unsigned char *b) const {
-    return kind | Offset(a) << 4 | Offset(b) << 34;
+  uint64_t Entry(uint64_t kind, const unsigned char *node, size_t at) const {
+    uint64_t offset = Offset(node);
+    if (offset >> kNodeBits) Fail("corrupted pointers");  // a link led out of the program
+    if (at > kMaxAt) Fail("subject too long to backtrack");
+    return kind | offset << 3 | static_cast<uint64_t>(at) << kAtShift;
   }
-  const unsigned char *First(uint64_t tag) const {
-    return program + ((tag >> 4) & 0x3FFFFFFFu);
+  const unsigned char *NodeOf(uint64_t entry) const {
+    return program + ((entry >> 3) & ((uint64_t{1} << kNodeBits) - 1));
   }
-  const unsigned char *Second(uint64_t tag) const { return program + (tag >> 34); }
+  static size_t AtOf(uint64_t entry) { return static_cast<size_t>(entry >> kAtShift); }
   size_t At(const char *p) const { return static_cast<size_t>(p - bol); }
 
   // ---- memo of failed (node, position) pairs ----
@@ -495,7 +525,8 @@ struct Matcher {
         memoWords = words;
       }
       slot = slots++;
-      std::memset(memo + static_cast<size_t>(slot) * wordsPerSlot, 0, wordsPerSlot * sizeof(uint64_t));
+      std::memset(memo + static_cast<size_t>(slot) * wordsPerSlot, 0,
+                  wordsPerSlot * sizeof(uint64_t));
     }
     gSlotOf[key] = slot;
     return slot;
@@ -591,11 +622,9 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
           }
           const unsigned char *alt = Viable(scan, *in);
           if (alt == nullptr) goto fail;
+          if (memoOn) Push(Entry(kMark, scan, At(in)));
           const unsigned char *more = Viable(Next(alt), *in);
-          if (more != nullptr)
-            Push2(At(in), Tag(kAlt, scan, more));
-          else if (memoOn)
-            Push2(At(in), Tag(kMark, scan, scan));
+          if (more != nullptr) Push(Entry(kAlt, more, At(in)));
           next = Operand(alt);
         }
         break;
@@ -621,10 +650,13 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
             hi--;
           }
         } else {
-          if (rop == ZN_RE_ANY)
+          if (rop == ZN_RE_ANY) {
             hi += std::strlen(hi);
-          else
-            while (*hi != '\0' && Takes(opnd, *hi)) hi++;
+          } else if (rop == ZN_RE_EXACTLY) {
+            for (char c = *OperandText(opnd); *hi == c;) hi++;
+          } else {
+            hi = SweepSet(opnd, hi);
+          }
           Spent(static_cast<size_t>(hi - lo), At(hi));
         }
         const char *at = Candidate(next, lo, hi);
@@ -633,7 +665,8 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
           goto fail;
         }
         SetFailedRange(scan, At(at) + 1, At(hi) + 1);
-        Push3(At(lo), At(at), Tag(kRepeat, scan, scan));
+        Push(At(lo));
+        Push(Entry(kRepeat, scan, At(at)));
         in = at;
         break;
       }
@@ -644,8 +677,7 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
           int slot = op > ZN_RE_CLOSE ? ZN_REGEXP_NSUB + op - ZN_RE_CLOSE : op - ZN_RE_OPEN;
           if (sp != 0) {
             uint64_t old = caps[slot] == nullptr ? 0 : At(caps[slot]) + 1;
-            if (sp + 1 > capacity) Grow(sp + 1);
-            stack[sp++] = kUndo | static_cast<uint64_t>(slot) << 4 | old << 9;
+            Push(kUndo | static_cast<uint64_t>(slot) << 3 | old << 8);
           }
           caps[slot] = in;
         }
@@ -658,38 +690,34 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
     for (;;) {
       if (sp == 0) return false;
       uint64_t tag = stack[--sp];
-      switch (tag & 15) {
+      switch (tag & 7) {
         case kUndo: {
-          uint64_t old = tag >> 9;
-          caps[(tag >> 4) & 31] = old == 0 ? nullptr : bol + (old - 1);
+          uint64_t old = tag >> 8;
+          caps[(tag >> 3) & 31] = old == 0 ? nullptr : bol + (old - 1);
           continue;
         }
         case kMark: {
-          size_t at = stack[--sp];
           if (memoOn) {
-            uint32_t slot = Slot(First(tag));
-            if (slot != kNoSlot) SetFailed(slot, at);
+            uint32_t slot = Slot(NodeOf(tag));
+            if (slot != kNoSlot) SetFailed(slot, AtOf(tag));
           }
           continue;
         }
         case kAlt: {
-          size_t at = stack[--sp];
+          size_t at = AtOf(tag);
           Spent(1, at);
-          const unsigned char *head = First(tag), *alt = Second(tag);
+          const unsigned char *alt = NodeOf(tag);
           in = bol + at;
           const unsigned char *more = Viable(Next(alt), *in);
-          if (more != nullptr)
-            Push2(at, Tag(kAlt, head, more));
-          else if (memoOn)
-            Push2(at, Tag(kMark, head, head));
+          if (more != nullptr) Push(Entry(kAlt, more, at));
           scan = Operand(alt);
           break;
         }
         case kRepeat: {
-          size_t cur = stack[--sp];
+          size_t cur = AtOf(tag);
           size_t low = stack[--sp];
           Spent(1, cur);
-          const unsigned char *node = First(tag);
+          const unsigned char *node = NodeOf(tag);
           const unsigned char *cont = Next(node);
           const char *at = cur > low ? Candidate(cont, bol + low, bol + cur - 1) : nullptr;
           if (at == nullptr) {
@@ -697,7 +725,8 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
             continue;
           }
           SetFailedRange(node, At(at) + 1, cur + 1);
-          Push3(low, At(at), tag);
+          Push(low);
+          Push(Entry(kRepeat, node, At(at)));
           in = at;
           scan = cont;
           break;
@@ -763,7 +792,8 @@ bool FirstSet(const unsigned char *node, bool *set) {
       }
       if (op == ZN_RE_EOL) {
         set[0] = true;
-      } else if (op == ZN_RE_ANY || op == ZN_RE_EXACTLY || op == ZN_RE_ANYOF || op == ZN_RE_ANYBUT) {
+      } else if (op == ZN_RE_ANY || op == ZN_RE_EXACTLY || op == ZN_RE_ANYOF ||
+                 op == ZN_RE_ANYBUT) {
         AddTaken(p, set);
       } else if (op != ZN_RE_BOL) {
         return false;  // END (an empty match) or a damaged node
@@ -877,30 +907,43 @@ int znRegexpExec(const znRegexpT *re, const char **match, const char *subject) {
     return 1;
   };
 
+  const char *last = nullptr;  // no attempt after it can match; null: no such bound
   if (!re->anchored) {
     // A search can be long; a literal that every match contains is found much faster.  Without
     // it no attempt can match, though the attempts would have cleared the positions.
+    // Every match begins at or before the last occurrence, so attempts stop there.
     size_t len;
     const char *must = MustContain(first, &len);
-    if (must != nullptr && memmem(subject, std::strlen(subject), must, len) == nullptr) {
-      if (re->start == '\0' || std::strchr(subject, re->start) != nullptr) {
-        for (int i = 0; i < ZN_REGEXP_NPOS; i++) match[i] = nullptr;
+    if (must != nullptr) {
+      last = LastOccurrence(subject, std::strlen(subject), must, len);
+      if (last == nullptr) {
+        if (re->start == '\0' || std::strchr(subject, re->start) != nullptr) {
+          for (int i = 0; i < ZN_REGEXP_NPOS; i++) match[i] = nullptr;
+        }
+        return 0;
       }
-      return 0;
     }
   }
   if (re->anchored) {
     m.groups = true;
     return attempt(subject) ? report(subject) : 0;
   }
+  // The first attempt often matches: it keeps the groups at once.
+  m.groups = true;
   if (re->start != '\0') {
     for (const char *s = subject; (s = std::strchr(s, re->start)) != nullptr; s++) {
+      if (last != nullptr && s > last) {
+        // The attempts cut off here would have cleared the positions too.
+        if (!cleared) {
+          for (int i = 0; i < ZN_REGEXP_NPOS; i++) match[i] = nullptr;
+        }
+        return 0;
+      }
       if (attempt(s)) return report(s);
+      m.groups = false;
     }
     return 0;
   }
-  // The first attempt often matches: it keeps the groups at once.
-  m.groups = true;
   if (attempt(subject)) return report(subject);
   m.groups = false;
   if (*subject == '\0') return 0;
@@ -910,6 +953,7 @@ int znRegexpExec(const znRegexpT *re, const char **match, const char *subject) {
   set[0] = true;  // stops the scan at the terminator
   for (const char *s = subject + 1;; s++) {
     while (!set[static_cast<unsigned char>(*s)]) s++;
+    if (last != nullptr && s > last) return 0;
     if ((*s != '\0' || atEnd) && attempt(s)) return report(s);
     if (*s == '\0') return 0;
   }
