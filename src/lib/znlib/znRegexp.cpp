@@ -473,7 +473,6 @@ struct Matcher {
   void Push(uint64_t word) {
     if (sp == capacity) Grow(sp + 1);
     stack[sp++] = word;
-    if (sp > peak) peak = sp;
   }
 
   uint64_t Offset(const unsigned char *node) const {
@@ -579,6 +578,7 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
     int op = Op(scan);
     switch (op) {
       case ZN_RE_END:
+        if (sp > peak) peak = sp;
         end = in;
         return true;
       case ZN_RE_BOL:
@@ -687,6 +687,7 @@ bool Matcher::Run(const unsigned char *scan, const char *in) {
     continue;
 
   fail:
+    if (sp > peak) peak = sp;  // the stack only grows between failures
     for (;;) {
       if (sp == 0) return false;
       uint64_t tag = stack[--sp];
