@@ -54,6 +54,8 @@ const RegexCase kCases[] = {
     {"alternation", "(a|aa)*b", [](size_t n) { return std::string(n - 1, 'a') + "b"; }},
     {"nested", "(x+x+)+y", [](size_t n) { return std::string(n, 'x'); }, 10000},
     {"nested_y", "(x+x+)+y", [](size_t n) { return "y" + std::string(n - 1, 'x'); }, 10000},
+    // No literal that every match needs, so every attempt runs the program.
+    {"nested_alt", "(x+x+)+y|(x+x+)+z", [](size_t n) { return std::string(n, 'x'); }, 1000},
     {"words", "(foo|bar|baz|qux)x", [](size_t n) { return Fill("foo bar baz qux ", n, "quxx"); }},
     {"loop", "(a|b)*c", [](size_t n) { return Fill("ab", n - 1, "c"); }},
 };
@@ -89,13 +91,12 @@ void BM_Regexp(benchmark::State &state) {
   pcre2_code *jit = pcre2_compile(pattern, PCRE2_ZERO_TERMINATED, 0, &error, &offset, nullptr);
   pcre2_jit_compile(jit, PCRE2_JIT_COMPLETE);
   pcre2_match_data *data = pcre2_match_data_create(ZN_REGEXP_NSUB, nullptr);
-  // Room enough for the long subjects: a deep JIT stack and no heap or match limit short of
-  // what the machine has.
+  // Room enough for the long subjects: a deep JIT stack and a heap limit of what the machine
+  // has; the match limit stays at its default, so exponential backtracking gives up in time.
   pcre2_match_context *context = pcre2_match_context_create(nullptr);
   pcre2_jit_stack *jitStack = pcre2_jit_stack_create(32 * 1024, 512 * 1024 * 1024, nullptr);
   pcre2_jit_stack_assign(context, nullptr, jitStack);
   pcre2_set_heap_limit(context, 4u * 1024 * 1024);  // KiB
-  pcre2_set_match_limit(context, 0xFFFFFFFFu);
   auto pcre = [&](pcre2_code *code, uint32_t options) {
     return [&, code, options](const std::string &s) {
       int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, options,
