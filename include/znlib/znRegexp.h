@@ -1,5 +1,5 @@
 /* znRegexp: regular expressions compiled to a compact byte program and matched by
- * recursive backtracking.
+ * backtracking.
  *
  * Syntax: | * + ? ( ) ^ $ . [set] [^set] and a backslash quoting the next character.
  * A match fills the caller's array of ZN_REGEXP_NSUB * 2 positions: the starts of the whole

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "raise_helpers.h"
+#include "regexp_reference.h"
 #include "znlib/znRegexp.h"
 
 namespace {
@@ -260,6 +262,122 @@ TEST(ZnRegexp, GroupCopy) {
   EXPECT_STREQ(buf, "");
   EXPECT_EQ(znRegexpGroupCopy(m, 5, buf, sizeof buf), 0);  // never matched
   EXPECT_STREQ(buf, "");
+}
+
+struct LongCase {
+  const char *pattern;
+  const char *prefix, *unit;
+  int times;
+  const char *suffix;
+  int matches;
+  long from, to;    // the whole match
+  long gFrom, gTo;  // group 1
+};
+
+// Loops that are not single characters run over subjects far longer than any stack could
+// hold one frame per pass of.
+TEST(ZnRegexp, LongSubjects) {
+  const LongCase cases[] = {
+      {"(a|b)*c", "", "ab", 60000, "c", 1, 0, 120001, 119999, 120000},
+      {"x(ab)+y", "x", "ab", 60000, "y", 1, 0, 120002, 119999, 120001},
+      {"(a*b)*z", "", "aab", 40000, "z", 1, 0, 120001, 119997, 120000},
+      {"(a|b)+c", "zz", "ab", 60000, "c", 1, 2, 120003, 120001, 120002},
+      {"(ab?)*c$", "", "aba", 40000, "c", 1, 0, 120001, 119999, 120000},
+      {"(a|bc)*$", "", "abc", 50000, "", 1, 0, 150000, 149998, 150000},
+      {"(a|b)*[cd]", "", "ab", 60000, "", 0, 0, 0, 0, 0},
+      {"^(a|b)*ab$", "", "ab", 60000, "x", 0, 0, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.pattern);
+    std::string subject = c.prefix;
+    for (int i = 0; i < c.times; i++) subject += c.unit;
+    subject += c.suffix;
+    Compiled r(c.pattern);
+    const char *m[ZN_REGEXP_NPOS];
+    ASSERT_EQ(znRegexpExec(r.re, m, subject.c_str()), c.matches);
+    if (!c.matches) {
+      for (auto *p : m) EXPECT_EQ(p, nullptr);
+      continue;
+    }
+    const char *s = subject.c_str();
+    EXPECT_EQ(m[0] - s, c.from);
+    EXPECT_EQ(m[ZN_REGEXP_NSUB] - s, c.to);
+    EXPECT_EQ(m[1] - s, c.gFrom);
+    EXPECT_EQ(m[ZN_REGEXP_NSUB + 1] - s, c.gTo);
+  }
+}
+
+// A random pattern over a, b and c: literals, . and sets, groups, alternation, anchors and
+// quantifiers (on one piece in every `loops`), nested up to depth levels.
+std::string RandomPattern(std::mt19937 &rng, int depth, int loops) {
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  static const char *const atoms[] = {"a", "b", "c", "ab", "ba", ".", "[ab]", "[^a]", "^", "$"};
+  std::string out;
+  int branches = 1 + (pick(3) == 0 ? pick(3) : 0);
+  for (int b = 0; b < branches; b++) {
+    if (b > 0) out += '|';
+    int pieces = 1 + pick(3);
+    for (int p = 0; p < pieces; p++) {
+      std::string atom = depth > 0 && pick(3) == 0
+                             ? "(" + RandomPattern(rng, depth - 1, loops) + ")"
+                             : atoms[pick(10)];
+      out += atom;
+      if (pick(loops) == 0) out += "*+?"[pick(3)];
+    }
+  }
+  return out;
+}
+
+// The matcher against the plain recursive one over generated patterns and subjects: the same
+// result and the same 20 positions, or the comparison is skipped where the recursive one would
+// run too long.
+TEST(ZnRegexp, AgreesWithTheRecursiveMatcher) {
+  std::mt19937 rng(20261221);
+  zntest::ReferenceRegexp reference(200000);
+  int compared = 0, matched = 0;
+  for (int i = 0; i < 12000; i++) {
+    std::string pattern = RandomPattern(rng, 2, i % 2 ? 2 : 1);
+    znRegexpT *re = nullptr;
+    if (zntest::Catch([&] { re = znRegexpCompile(pattern.c_str()); }).raised) continue;
+    for (int k = 0; k < 8; k++) {
+      // Short random subjects, and long ones that repeat a unit with a few slips, so that
+      // loops run long and backtrack much.
+      std::string subject, unit;
+      int alphabet = 2 + static_cast<int>(rng() % 2);
+      size_t len = k < 5 ? rng() % 14 : 30 + rng() % 120;
+      for (size_t u = 1 + rng() % 3; unit.size() < u;)
+        unit += static_cast<char>('a' + rng() % alphabet);
+      while (subject.size() < len) {
+        if (k < 5 || rng() % 8 == 0)
+          subject += static_cast<char>('a' + rng() % alphabet);
+        else
+          subject += unit;
+      }
+      const char *s = subject.c_str();
+      // Positions that no attempt touched keep the sentinel.
+      static const char sentinel[] = "";
+      const char *want[ZN_REGEXP_NPOS], *got[ZN_REGEXP_NPOS];
+      for (int p = 0; p < ZN_REGEXP_NPOS; p++) want[p] = got[p] = sentinel;
+      auto offset = [&](const char *p) -> long { return p == sentinel ? -2 : p ? p - s : -1; };
+      int expected;
+      try {
+        expected = reference.Exec(re, want, s);
+      } catch (const zntest::ReferenceRegexp::OverBudget &) {
+        continue;
+      }
+      ASSERT_EQ(znRegexpExec(re, got, s), expected) << pattern << " ~ " << subject;
+      for (int p = 0; p < ZN_REGEXP_NPOS; p++)
+        ASSERT_EQ(offset(got[p]), offset(want[p]))
+            << pattern << " ~ " << subject << " position " << p;
+      compared++;
+      matched += expected;
+    }
+    znRegexpFree(re);
+  }
+  // The generator must reach both outcomes often, or the comparison proves little.
+  EXPECT_GT(compared, 40000);
+  EXPECT_GT(matched, compared / 4);
+  EXPECT_LT(matched, compared - compared / 5);
 }
 
 }  // namespace
