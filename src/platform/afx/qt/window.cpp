@@ -235,8 +235,20 @@ void Register(Window *w) {
 
 void EnsureApplication() {
   if (!QCoreApplication::instance()) {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto given = [](const char *name) {
+      const char *v = std::getenv(name);
+      return v && *v;
+    };
+    if (!given("QT_QPA_PLATFORM")) {
+      if (!given("DISPLAY") && !given("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      } else if (given("DISPLAY") && given("WAYLAND_DISPLAY")) {
+        // A Wayland session with an X server beside it (XWayland): windows go to X, where a
+        // window is where the program puts it (placement, centring, positions read back);
+        // Wayland leaves that to the compositor.  Wayland still serves when X cannot.
+        setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+      }
+    }
     new QApplication(g_argc, g_argv);
     // Qt takes the user's locale for every category; the library's own number reading and
     // printing (strtod, printf, _ecvt) expect a decimal point, as in any program of the
