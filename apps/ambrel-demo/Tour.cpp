@@ -38,7 +38,8 @@ enum {
   kAboutToolText = 8025,
   kTechDirGroup = 8015, kTechDirList = 8016, kTechAdirList = 8037,
   kToolsText = 8000, kToolsInitialDir = 8001, kToolsCommand = 8002, kToolsArguments = 8003,
-  kToolsAdd = 8004, kToolsMoveUp = 8006, kToolsList = 8008,
+  kToolsAdd = 8004, kToolsMoveUp = 8006, kToolsList = 8008, kToolsUserMenu = 8009, kToolsCommonMenu = 8010,
+  kToolsBrowse = 8011,
   kTrackerVisit = 8012, kTrackerList = 8013,
   kEdHighlighted = 20,
 };
@@ -179,6 +180,29 @@ class Tour {
     bool ok = w && w->grab().save(QString::fromStdString(m_dir + "/" + file));
     Check(ok, "picture " + file + " saved");
   }
+  // Under a scale factor the dialog's picture grows with it and still holds the controls at
+  // its edges whole (the ones given: the rightmost and lowest among them).
+  void WholeAtAnyScale(CDialog *dlg, std::initializer_list<int> ids) {
+    at::Image shot = at::Capture(dlg);
+    CRect client;
+    dlg->GetClientRect(&client);
+    double scale = qApp->devicePixelRatio();
+    Seen("dialog " + std::to_string(client.Width()) + "x" + std::to_string(client.Height()) + " at scale " +
+         std::to_string(scale).substr(0, 4) + ", picture " + std::to_string(shot.width) + "x" +
+         std::to_string(shot.height));
+    auto near = [](double a, double b) { return a >= b - 1.5 && a <= b + 1.5; };
+    Check(near(shot.width, client.Width() * scale) && near(shot.height, client.Height() * scale),
+          "the picture is the dialog's size times the scale");
+    std::vector<std::string> cut;
+    for (int id : ids) {
+      at::ControlState c = at::State(dlg->GetDlgItem(id));
+      if (c.rect.left < 0 || c.rect.top < 0 || c.rect.right * scale > shot.width + 0.5 ||
+          c.rect.bottom * scale > shot.height + 0.5)
+        cut.push_back(c.text.empty() ? std::to_string(id) : c.text);
+    }
+    Check(cut.empty(), "every control lies whole inside the picture" + (cut.empty() ? std::string() : ": " + Join(cut)));
+  }
+
   // Message boxes are part of what a step shows; none is expected unless the step says so.
   void NoMessageBoxes() {
     std::vector<std::string> texts;
@@ -286,6 +310,8 @@ class Tour {
       at::SelectLine(list, static_cast<int>(afterAdd.size()) - 1);
       at::Click(dlg, kToolsMoveUp);
       afterMove = at::State(list).items;
+      WholeAtAnyScale(dlg, {kToolsList, kToolsText, kToolsInitialDir, kToolsUserMenu, kToolsCommonMenu, IDOK,
+                            kToolsAdd, kToolsBrowse, ID_HELP});
       Picture(dlg, "04-customize.png");
       at::Click(dlg, IDOK);
     });

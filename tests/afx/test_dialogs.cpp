@@ -213,6 +213,30 @@ TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {
   dlg.DestroyWindow();
 }
 
+TEST_F(Dialogs, ArrowKeysMoveFocusAndCheckRoundTheRadioGroup) {
+  // Each row starts on the checked radio; the key moves both to the next radio of the group,
+  // round the ends, past a disabled one, and never into the next group.
+  struct { int from; UINT vk; int disabled; int to; } cases[] = {
+      {IDC_R1, VK_DOWN, 0, IDC_R2},  {IDC_R2, VK_RIGHT, 0, IDC_R3}, {IDC_R3, VK_DOWN, 0, IDC_R1},
+      {IDC_R1, VK_UP, 0, IDC_R3},    {IDC_R2, VK_LEFT, 0, IDC_R1},  {IDC_R1, VK_DOWN, IDC_R2, IDC_R3},
+      {IDC_R3, VK_UP, IDC_R2, IDC_R1}};
+  for (auto &c : cases) {
+    CSample dlg;
+    ASSERT_TRUE(Open(dlg));
+    if (c.disabled) dlg.GetDlgItem(c.disabled)->EnableWindow(FALSE);
+    dlg.CheckRadioButton(IDC_R1, IDC_R3, c.from);
+    ASSERT_TRUE(Focus(dlg.GetDlgItem(c.from)));
+    dlg.heard.clear();
+    ASSERT_TRUE(PressKey(dlg.GetDlgItem(c.from), c.vk));
+    EXPECT_EQ(::GetFocus(), dlg.GetDlgItem(c.to)->m_hWnd) << c.from << " " << c.vk;
+    EXPECT_EQ(dlg.GetCheckedRadioButton(IDC_R1, IDC_R3), c.to) << c.from << " " << c.vk;
+    for (int id : {IDC_R1, IDC_R2, IDC_R3})
+      EXPECT_EQ(State(dlg.GetDlgItem(id)).checked, id == c.to ? BST_CHECKED : BST_UNCHECKED) << id;
+    EXPECT_EQ(Count(dlg, c.to, BN_CLICKED), 1u) << c.from << " " << c.vk;
+    dlg.DestroyWindow();
+  }
+}
+
 TEST_F(Dialogs, ButtonsThatAreNotAutomaticChangeOnlyWhenTheProgramSays) {
   struct { DWORD style; int afterClick; } cases[] = {
       {BS_AUTOCHECKBOX, BST_CHECKED}, {BS_CHECKBOX, BST_UNCHECKED}, {BS_RADIOBUTTON, BST_UNCHECKED}, {BS_3STATE, BST_UNCHECKED}};

@@ -3,6 +3,7 @@
 // geometry, placement, timers, focus, system metrics).
 #include "../afximpl.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include <QSessionManager>
 #include <QTimer>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -141,9 +143,55 @@ class Router : public QObject {
       case Qt::Key_F1:
         Send(hDlg, WM_COMMAND, MAKEWPARAM(ID_HELP, 0), 0);
         return true;
+      case Qt::Key_Up:
+      case Qt::Key_Left:
+      case Qt::Key_Down:
+      case Qt::Key_Right:
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        return ctl && ctl != dlg && IsRadio(ctl) &&
+               StepInGroup(ctl, key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
       default:
         return false;
     }
+  }
+
+  static bool IsRadio(Window *w) {
+    DWORD t = w->style & BS_TYPEMASK;
+    return w->kind == Kind::Button && (t == BS_RADIOBUTTON || t == BS_AUTORADIOBUTTON);
+  }
+
+  // An arrow key in a group of radio buttons moves the focus to the next (or previous) control
+  // of the group that can take it, round from the last to the first, and a radio button that
+  // receives it is clicked: the check follows the focus, with the notification a click gives.
+  static bool StepInGroup(Window *from, bool forward) {
+    Window *parent = W(from->parent);
+    if (!parent) return false;
+    std::vector<Window *> group;
+    auto &kids = parent->children;
+    auto at = std::find(kids.begin(), kids.end(), H(from));
+    if (at == kids.end()) return false;
+    auto start = at;
+    while (start != kids.begin() && !(W(*start) && (W(*start)->style & WS_GROUP))) --start;
+    size_t mine = 0;
+    for (auto k = start; k != kids.end(); ++k) {
+      Window *c = W(*k);
+      if (!c) continue;
+      if (k != start && (c->style & WS_GROUP)) break;
+      if (c == from) mine = group.size();
+      group.push_back(c);
+    }
+    for (size_t n = 1; n < group.size(); ++n) {
+      Window *next = group[(mine + (forward ? n : group.size() - n)) % group.size()];
+      if (!next->widget || !::IsWindowVisible(H(next)) || !::IsWindowEnabled(H(next))) continue;
+      if (next->kind == Kind::Static || (next->kind == Kind::Button && (next->style & BS_TYPEMASK) == BS_GROUPBOX))
+        continue;
+      HWND h = H(next);
+      ::SetFocus(h);
+      if (W(h) && IsRadio(next))
+        if (auto *b = qobject_cast<QAbstractButton *>(next->widget.data())) b->click();
+      return true;
+    }
+    return true;  // alone in its group: the focus stays, as it does on the platform
   }
 };
 
@@ -187,8 +235,20 @@ void Register(Window *w) {
 
 void EnsureApplication() {
   if (!QCoreApplication::instance()) {
-    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-      setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    auto given = [](const char *name) {
+      const char *v = std::getenv(name);
+      return v && *v;
+    };
+    if (!given("QT_QPA_PLATFORM")) {
+      if (!given("DISPLAY") && !given("WAYLAND_DISPLAY")) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+      } else if (given("DISPLAY") && given("WAYLAND_DISPLAY")) {
+        // A Wayland session with an X server beside it (XWayland): windows go to X, where a
+        // window is where the program puts it (placement, centring, positions read back);
+        // Wayland leaves that to the compositor.  Wayland still serves when X cannot.
+        setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+      }
+    }
     new QApplication(g_argc, g_argv);
     // Qt takes the user's locale for every category; the library's own number reading and
     // printing (strtod, printf, _ecvt) expect a decimal point, as in any program of the
