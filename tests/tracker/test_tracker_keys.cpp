@@ -6,6 +6,9 @@
 
 #include <win32/windows.h>
 
+#include <QApplication>
+#include <QPalette>
+
 #include <cmath>
 #include <map>
 
@@ -60,39 +63,50 @@ TEST_F(TrackerKeysTest, LinesShowTheirSeverityInAColourThatStandsOutFromTheList)
       {"tool-E-x1: not a number", 0},
       {"tool-Q-1: no such severity", 0},
   };
-  for (const auto &c : cases) amOfficeTrackErrors(c.line);
-  CErrorTracker *t = Tracker();
-  ASSERT_NE(t, nullptr);
-  HWND list = t->m_ErrorList.m_hWnd;
-  const COLORREF base = tolvenListBoxGetBkColor(list);
-  ASSERT_NE(base, CLR_INVALID);
-  std::map<char, COLORREF> bySeverity;
-  std::map<COLORREF, char> severityOf;
-  int i = 0;
-  for (const auto &c : cases) {
-    COLORREF colour = tolvenListBoxGetItemColor(list, i++);
-    if (c.severity == 0) {
-      EXPECT_EQ(colour, CLR_INVALID) << c.line;
-      continue;
+  // On the platform's own list background, and on a dark one.
+  const QPalette platform = QApplication::palette();
+  QPalette dark = platform;
+  dark.setColor(QPalette::Base, QColor(32, 32, 36));
+  dark.setColor(QPalette::Text, QColor(230, 230, 230));
+  for (const QPalette &palette : {platform, dark}) {
+    QApplication::setPalette(palette);
+    CloseAllTrackers();
+    for (const auto &c : cases) amOfficeTrackErrors(c.line);
+    CErrorTracker *t = Tracker();
+    ASSERT_NE(t, nullptr);
+    HWND list = t->m_ErrorList.m_hWnd;
+    const COLORREF base = tolvenListBoxGetBkColor(list);
+    const QColor expectedBase = palette.color(QPalette::Active, QPalette::Base);
+    ASSERT_EQ(base, RGB(expectedBase.red(), expectedBase.green(), expectedBase.blue()));
+    std::map<char, COLORREF> bySeverity;
+    std::map<COLORREF, char> severityOf;
+    int i = 0;
+    for (const auto &c : cases) {
+      COLORREF colour = tolvenListBoxGetItemColor(list, i++);
+      if (c.severity == 0) {
+        EXPECT_EQ(colour, CLR_INVALID) << c.line;
+        continue;
+      }
+      ASSERT_NE(colour, CLR_INVALID) << c.line;
+      EXPECT_GE(Contrast(colour, base), 4.5) << c.line;
+      // One colour per severity, and no two severities alike.
+      auto [at, fresh] = bySeverity.emplace(c.severity, colour);
+      EXPECT_EQ(at->second, colour) << c.line;
+      if (fresh) {
+        EXPECT_TRUE(severityOf.emplace(colour, c.severity).second) << c.line;
+      }
     }
-    ASSERT_NE(colour, CLR_INVALID) << c.line;
-    EXPECT_GE(Contrast(colour, base), 4.5) << c.line;
-    // One colour per severity, and no two severities alike.
-    auto [at, fresh] = bySeverity.emplace(c.severity, colour);
-    EXPECT_EQ(at->second, colour) << c.line;
-    if (fresh) {
-      EXPECT_TRUE(severityOf.emplace(colour, c.severity).second) << c.line;
-    }
+    EXPECT_EQ(bySeverity.size(), 6u);
+    // Errors read red, status lines green, notes blue.
+    auto dominant = [](COLORREF c) {
+      int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
+      return r > g && r > b ? 'r' : g > r && g > b ? 'g' : b > r && b > g ? 'b' : '?';
+    };
+    EXPECT_EQ(dominant(bySeverity['E']), 'r');
+    EXPECT_EQ(dominant(bySeverity['S']), 'g');
+    EXPECT_EQ(dominant(bySeverity['I']), 'b');
   }
-  EXPECT_EQ(bySeverity.size(), 6u);
-  // Errors read red, status lines green, notes blue.
-  auto dominant = [](COLORREF c) {
-    int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
-    return r > g && r > b ? 'r' : g > r && g > b ? 'g' : b > r && b > g ? 'b' : '?';
-  };
-  EXPECT_EQ(dominant(bySeverity['E']), 'r');
-  EXPECT_EQ(dominant(bySeverity['S']), 'g');
-  EXPECT_EQ(dominant(bySeverity['I']), 'b');
+  QApplication::setPalette(platform);
 }
 
 TEST_F(TrackerKeysTest, CtrlCCopiesTheSelectedLineAndCtrlShiftCEveryLine) {
