@@ -87,7 +87,7 @@ TEST(Clipboard, CallsNeedTheClipboardOpenAndOnlyOnce) {
 
 namespace {
 
-enum { IDC_KEYLIST = 100 };
+enum { IDC_KEYLIST = 100, IDC_KEYCOMBO = 101 };
 
 // Takes Ctrl+C and F4; records what reached it and the modifiers then.
 class CKeyDialog : public CDialog {
@@ -108,6 +108,7 @@ class CKeyDialog : public CDialog {
 std::vector<uint8_t> KeyTemplate() {
   TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 160, 90, "Keys");
   t.Control("LISTBOX", "", IDC_KEYLIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 5, 5, 150, 60)
+      .Control("COMBOBOX", "", IDC_KEYCOMBO, WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 60, 70, 60, 40)
       .Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 70, 50, 14);
   return t.Bytes();
 }
@@ -119,7 +120,9 @@ TEST(Keys, APressReachesTheDialogsPreTranslateMessageOnceWithItsModifiers) {
   CKeyDialog dlg;
   ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
   dlg.ShowWindow(SW_SHOW);
+  ASSERT_TRUE(Activate(&dlg));
   CWnd *list = dlg.GetDlgItem(IDC_KEYLIST);
+  ASSERT_TRUE(Focus(list));
   ASSERT_NE(list, nullptr);
   CListBox *lb = static_cast<CListBox *>(list);
   lb->AddString("one");
@@ -131,7 +134,8 @@ TEST(Keys, APressReachesTheDialogsPreTranslateMessageOnceWithItsModifiers) {
     UINT vk;
     unsigned mods;
     bool control, shift;
-  } cases[] = {{'C', kControl, true, false}, {VK_F4, kShift, false, true}, {'X', 0, false, false}};
+  } cases[] = {{'C', kControl, true, false}, {VK_F4, kShift, false, true}, {'X', 0, false, false},
+               {VK_F5, 0, false, false}};  // the list lets F5 go on to the dialog: offered once
   for (const auto &c : cases) {
     dlg.seen.clear();
     ASSERT_TRUE(PressKey(list, c.vk, c.mods));
@@ -144,6 +148,13 @@ TEST(Keys, APressReachesTheDialogsPreTranslateMessageOnceWithItsModifiers) {
   }
   // The dialog took Ctrl+C: the list's own copy did not run.
   EXPECT_EQ(ClipboardText(), "before");
+  // A key typed into the edit part of a combo box is the combo box's.
+  CWnd *combo = dlg.GetDlgItem(IDC_KEYCOMBO);
+  ASSERT_TRUE(Focus(combo));
+  dlg.seen.clear();
+  ASSERT_TRUE(PressKey(&dlg, VK_F4, 0));
+  ASSERT_EQ(dlg.seen.size(), 1u);
+  EXPECT_EQ(dlg.seen[0].hwnd, combo->m_hWnd);
   // Outside a key message no modifier is down.
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
   dlg.DestroyWindow();

@@ -62,7 +62,9 @@ class SupportReport : public ::testing::Test {
     m_missing = m_data + "/missing";
     m_file = m_data + "/plain.txt";
     tolven::test::WriteFile(m_file, "x");
-    fs::copy_file(SUITE_BUILD_CATALOGUE, m_data + "/znlib.zmb", fs::copy_options::overwrite_existing);
+    std::error_code ec;
+    fs::copy_file(SUITE_BUILD_CATALOGUE, m_data + "/znlib.zmb", fs::copy_options::overwrite_existing, ec);
+    ASSERT_FALSE(ec) << "the built catalogue " << SUITE_BUILD_CATALOGUE << ": " << ec.message();
     setenv("PATH", (m_bin + ":" + m_missing).c_str(), 1);
     afxtest::ClearMessageBoxes();
   }

@@ -79,12 +79,14 @@ UINT VirtualKey(const QKeyEvent *key) {
 // true when one of them took it.  A press that Qt hands on to the parent widget after the
 // focused one ignored it is offered only once.
 bool PreTranslateKey(QObject *obj, QKeyEvent *key) {
-  QWidget *focus = QApplication::focusWidget();
-  if (auto *widget = qobject_cast<QWidget *>(obj); widget && focus && focus != widget && widget->isAncestorOf(focus))
-    return false;
   Window *target = FromObject(obj);
   const UINT vk = VirtualKey(key);
   if (!target || vk == 0) return false;
+  QWidget *focus = QApplication::focusWidget();
+  if (auto *widget = qobject_cast<QWidget *>(obj); widget && focus && widget->isAncestorOf(focus)) {
+    Window *focused = FromObject(focus);
+    if (focused && focused != target) return false;  // offered already, to the focused window
+  }
   MSG msg{};
   msg.hwnd = H(target);
   msg.message = WM_KEYDOWN;
