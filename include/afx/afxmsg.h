@@ -418,6 +418,24 @@
 #define VK_RIGHT 0x27
 #define VK_DOWN 0x28
 #define VK_F1 0x70
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_F2 0x71
+#define VK_F3 0x72
+#define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
+/* letters and digits are their upper-case ASCII codes */
+
+/* clipboard formats */
+#define CF_TEXT 1
 
 /* GDI */
 #define DIB_RGB_COLORS 0
@@ -618,6 +636,33 @@ TOLVEN_API BOOL MapDialogRect(HWND hDlg, LPRECT rect);
 TOLVEN_API BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 TOLVEN_API int GetSystemMetrics(int nIndex);
 TOLVEN_API BOOL WinHelpA(HWND hWndMain, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData);
+/* The state of a key while a key message is handled: the high bit set when it is down.  Only
+   the modifier keys (VK_SHIFT, VK_CONTROL, VK_MENU) are known. */
+TOLVEN_API SHORT GetKeyState(int nVirtKey);
+
+/* ---- clipboard ----
+   The text format only.  SetClipboardData takes over the memory (GlobalAlloc), which the
+   clipboard frees at the next EmptyClipboard; the memory GetClipboardData gives belongs to
+   the clipboard and stays valid until the clipboard is next emptied, read or closed. */
+TOLVEN_API BOOL OpenClipboard(HWND hWndNewOwner);
+TOLVEN_API BOOL CloseClipboard(void);
+TOLVEN_API BOOL EmptyClipboard(void);
+TOLVEN_API HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
+TOLVEN_API HANDLE GetClipboardData(UINT uFormat);
+TOLVEN_API BOOL IsClipboardFormatAvailable(UINT format);
+
+/* ---- presenter extras ---- */
+/* The colour of one line's text in a list box (CLR_INVALID: the list's own text colour
+   again); FALSE for a window that is not a list box or a line that does not exist. */
+TOLVEN_API BOOL tolvenListBoxSetItemColor(HWND hList, int index, COLORREF color);
+/* The colour set for a line, CLR_INVALID when none was set or there is no such line. */
+TOLVEN_API COLORREF tolvenListBoxGetItemColor(HWND hList, int index);
+/* The background the list's lines are drawn on, CLR_INVALID for a window that is not a
+   list box. */
+TOLVEN_API COLORREF tolvenListBoxGetBkColor(HWND hList);
+/* The name of the display platform the windows are shown on ("xcb", "wayland",
+   "offscreen", ...); empty before the first window. */
+TOLVEN_API LPCSTR tolvenDisplayPlatform(void);
 
 /* ---- menus ---- */
 TOLVEN_API HMENU CreateMenu(void);

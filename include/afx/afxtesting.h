@@ -31,6 +31,10 @@ bool ClearText(CWnd *pEdit);                     // selects all and deletes, as 
 bool SelectLine(CWnd *pList, int index);         // list or combo box: a click on the line
 bool DoubleClickLine(CWnd *pList, int index);
 bool PressKey(CWnd *pWnd, UINT vk);              // VK_RETURN, VK_ESCAPE, VK_TAB, VK_F1, ...
+// The same with modifier keys held down (kShift | kControl | kAlt); letters and digits are
+// their upper-case codes ('C'), function keys VK_F1 to VK_F12.
+enum : unsigned { kShift = 1, kControl = 2, kAlt = 4 };
+bool PressKey(CWnd *pWnd, UINT vk, unsigned modifiers);
 bool CloseBox(CWnd *pWnd);                       // the window's close button
 bool Focus(CWnd *pWnd);
 bool Activate(CWnd *pTopLevel);                  // makes a top-level window the active one
@@ -110,6 +114,9 @@ ControlState State(CWnd *pWnd);
 ControlState State(HWND hWnd);
 // Every child control of a window, in creation (tab) order.
 std::vector<ControlState> Controls(CWnd *pWnd);
+
+// The clipboard's text as the program would read it (CF_TEXT); empty when it holds none.
+std::string ClipboardText();
 
 // ---- capture ----
 struct Image {

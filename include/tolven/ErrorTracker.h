@@ -40,6 +40,12 @@ class TOLVEN_EXPORT CErrorTracker : public CDialog {
   // Connects to the editor when needed and asks it to show the object (one reconnection).
   void EditorVisit(LPCSTR lpszScope, LPCSTR lpszName, int nKind);
   BOOL ConnectEditor();
+  // Copies the selected line, or with bAll every line joined by "\n", to the clipboard.
+  void CopyLines(BOOL bAll);
+  // Selects the line before the selected one (wrapping to the last) and visits it.
+  void OnVisitPrevious();
+  // Ctrl+C, Ctrl+Shift+C, F4 and Shift+F4 anywhere in the tracker.
+  BOOL PreTranslateMessage(MSG *pMsg) override;
 
   CListBox m_ErrorList;                  // control 8013
   CButton m_VisitButton;                 // control 8012

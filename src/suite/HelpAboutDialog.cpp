@@ -7,6 +7,7 @@
 #include <tolven/Version.h>
 
 #include "../../res/suite_ids.h"
+#include "SupportReport.h"
 
 namespace {
 
@@ -138,4 +139,12 @@ void CHelpAboutDialog::OnAgreement() {
   m_btnAgreement.SetFocus();
   CWnd *pMain = AfxGetMainWnd();
   ::WinHelpA(pMain ? pMain->GetSafeHwnd() : nullptr, "amolic.hlp", HELP_CONTENTS, 0);
+}
+
+BOOL CHelpAboutDialog::PreTranslateMessage(MSG *pMsg) {
+  if (tolven::suite::IsCopyKey(m_hWnd, pMsg)) {
+    tolven::suite::CopyTextToClipboard(m_hWnd, tolven::suite::SupportReport());
+    return TRUE;
+  }
+  return CDialog::PreTranslateMessage(pMsg);
 }

@@ -10,6 +10,9 @@ public:
                    LPCSTR lpszBuild, LPCSTR lpszCopyright, LPCSTR lpszCompany,
                    CWnd *pParent = nullptr);
 
+  // Ctrl+C anywhere in the box copies the support report.
+  BOOL PreTranslateMessage(MSG *pMsg) override;
+
 protected:
   void DoDataExchange(CDataExchange *pDX) override;
   BOOL OnInitDialog() override;
@@ -42,6 +45,8 @@ private:
 class CTechSupportDialog : public CDialog {
 public:
   explicit CTechSupportDialog(CWnd *pParent = nullptr);
+  // Ctrl+C anywhere in the dialog copies the support report.
+  BOOL PreTranslateMessage(MSG *pMsg) override;
 
 protected:
   void DoDataExchange(CDataExchange *pDX) override;

@@ -4,6 +4,7 @@
 #include "HelpAboutDialog.h"
 
 #include "../../res/suite_ids.h"
+#include "SupportReport.h"
 
 #include <cstdlib>
 
@@ -37,29 +38,8 @@ BOOL CTechSupportDialog::OnInitDialog() {
 // one directory each, as the library's search path takes them.
 void CTechSupportDialog::FillPathList(CListBox &list, LPCSTR lpszValue, bool bHostLists) {
   list.SendMessage(LB_RESETCONTENT);
-  if (!lpszValue || !*lpszValue) return;
-  auto add = [&](CString entry) {
-    entry.Trim();
-    if (!entry.IsEmpty()) list.SendMessage(LB_ADDSTRING, 0, (LPARAM)(LPCSTR)entry);
-  };
-  auto flush = [&](CString part) {
-    part.Trim();
-    if (!bHostLists || ((LPCSTR)part)[0] != '/') return add(part);
-    int start = 0;
-    for (int colon; (colon = part.Find(':', start)) >= 0; start = colon + 1)
-      add(part.Mid(start, colon - start));
-    add(part.Mid(start));
-  };
-  CString part;
-  for (LPCSTR p = lpszValue; *p; ++p) {
-    if (*p == ';') {
-      flush(part);
-      part.Empty();
-    } else {
-      part += *p;
-    }
-  }
-  flush(part);
+  for (const std::string &entry : tolven::suite::SplitPathList(lpszValue, bHostLists))
+    list.SendMessage(LB_ADDSTRING, 0, (LPARAM)entry.c_str());
 }
 
 void CTechSupportDialog::ShowDirectoryOf(CListBox &selected, CListBox &other) {
@@ -87,3 +67,11 @@ void CTechSupportDialog::OnSelChangeSearchPath() { ShowDirectoryOf(m_lbSearchPat
 void CTechSupportDialog::OnSelChangeProgramPath() { ShowDirectoryOf(m_lbProgramPath, m_lbSearchPath); }
 
 void CTechSupportDialog::OnSetFocusProgramPath() {}
+
+BOOL CTechSupportDialog::PreTranslateMessage(MSG *pMsg) {
+  if (tolven::suite::IsCopyKey(m_hWnd, pMsg)) {
+    tolven::suite::CopyTextToClipboard(m_hWnd, tolven::suite::SupportReport());
+    return TRUE;
+  }
+  return CDialog::PreTranslateMessage(pMsg);
+}

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "../../res/tracker_ids.h"
+#include "../suite/SupportReport.h"
 
 namespace {
 
@@ -86,6 +87,69 @@ int EstimatedWidth(const CErrorTracker *tracker, const char *text) {
     width += g_advances.advance[*p];
   }
   return (int)std::ceil(width + 2 + n / 16.0);
+}
+
+// ---- severities ----
+// A line that begins as the terse error text does, "source-L-number: " or "source-L: ",
+// shows its severity L by the colour of its text.  Each colour comes in a variant for light
+// and one for dark backgrounds; the list takes the one that stands out more against its own
+// background, and both are at least 4.5 to 1 against white and black respectively.
+struct SeverityColours {
+  char letter;
+  COLORREF onLight, onDark;
+};
+const SeverityColours kSeverityColours[] = {
+    {'E', RGB(176, 0, 0), RGB(255, 110, 110)},     // error
+    {'W', RGB(138, 80, 0), RGB(240, 190, 70)},     // warning
+    {'F', RGB(128, 0, 96), RGB(255, 140, 220)},    // fatal
+    {'S', RGB(0, 110, 0), RGB(110, 220, 110)},     // status
+    {'I', RGB(0, 80, 170), RGB(120, 180, 255)},    // note
+    {'Z', RGB(96, 48, 160), RGB(200, 160, 255)},   // internal
+};
+
+// The severity letter of a terse error text, or 0 when the line does not begin as one.
+char SeverityLetter(const char *line) {
+  const char *colon = std::strchr(line, ':');
+  if (colon == nullptr || colon[1] != ' ') return 0;
+  const char *end = colon;
+  const char *digits = end;
+  while (digits > line && digits[-1] >= '0' && digits[-1] <= '9') --digits;
+  // "-L-number" or "-L" just before the colon, after a source of at least one character.
+  if (digits < end) {
+    if (digits - line < 4 || digits[-1] != '-') return 0;
+    end = digits - 1;
+  }
+  if (end - line < 3 || end[-2] != '-') return 0;
+  for (const char *p = line; p < end - 2; ++p)
+    if (*p == ' ' || *p == '\t') return 0;
+  const char letter = end[-1];
+  for (const SeverityColours &c : kSeverityColours)
+    if (c.letter == letter) return letter;
+  return 0;
+}
+
+double Luminance(COLORREF c) {
+  auto channel = [](int v) {
+    double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+}
+
+double Contrast(COLORREF a, COLORREF b) {
+  double la = Luminance(a), lb = Luminance(b);
+  return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
+}
+
+// The colour of a line of the given severity in that list, CLR_INVALID for a plain line.
+COLORREF SeverityColour(HWND hList, char letter) {
+  for (const SeverityColours &c : kSeverityColours) {
+    if (c.letter != letter) continue;
+    COLORREF base = tolvenListBoxGetBkColor(hList);
+    if (base == CLR_INVALID) base = RGB(255, 255, 255);
+    return Contrast(c.onLight, base) >= Contrast(c.onDark, base) ? c.onLight : c.onDark;
+  }
+  return CLR_INVALID;
 }
 
 // The visits under way, innermost first.  A visit callback (or a box shown during a visit)
@@ -206,7 +270,11 @@ void CErrorTracker::PostNcDestroy() { delete this; }
 
 BOOL CErrorTracker::AddMessage(LPCSTR lpszText) {
   if (lpszText == nullptr) lpszText = "";
-  m_ErrorList.AddString(lpszText);
+  int index = m_ErrorList.AddString(lpszText);
+  if (index >= 0) {
+    if (char letter = SeverityLetter(lpszText))
+      tolvenListBoxSetItemColor(m_ErrorList.m_hWnd, index, SeverityColour(m_ErrorList.m_hWnd, letter));
+  }
 
   if (g_advances.owner != this) FillAdvances(this);
   int width = EstimatedWidth(this, lpszText);
@@ -251,17 +319,18 @@ void CErrorTracker::UpdateVisitButton() {
 
 void CErrorTracker::OnSelChange() { UpdateVisitButton(); }
 
-void CErrorTracker::OnVisit() {
-  UpdateData(TRUE);
-  int i = m_ErrorList.GetCurSel();
+namespace {
+
+// Visits line i when it names an object; false when the tracker went during the visit.
+bool VisitLine(CErrorTracker *tracker, int i) {
   int kind = AM_VISIT_NET;
-  VisitGuard guard{this, false, g_pVisits};
+  VisitGuard guard{tracker, false, g_pVisits};
   g_pVisits = &guard;
   struct Unlink {
     VisitGuard *g;
     ~Unlink() { g_pVisits = g->outer; }
   } unlink{&guard};
-  if (char *copy = MatchLine(i, &kind)) {
+  if (char *copy = tracker->MatchLine(i, &kind)) {
     if (char *colon = SegmentColon(copy, g_objectAt)) {
       char *pos = colon + 1;
       if (char *scope = NextWord(&pos, kWordSeparators)) {
@@ -269,19 +338,82 @@ void CErrorTracker::OnVisit() {
         char *name = NextWord(&pos, kNameSeparators);
         // Automation failures that the editor visit does not handle itself leave this
         // handler for the framework's message dispatch, which reports them.
-        if (m_pfnVisit != nullptr) {
-          m_pfnVisit(scope, name, kind);
+        if (tracker->m_pfnVisit != nullptr) {
+          tracker->m_pfnVisit(scope, name, kind);
         } else {
-          EditorVisit(scope, name, kind);
+          tracker->EditorVisit(scope, name, kind);
         }
-        if (guard.gone) return;
+        if (guard.gone) return false;
       }
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void CErrorTracker::OnVisit() {
+  UpdateData(TRUE);
+  int i = m_ErrorList.GetCurSel();
+  if (!VisitLine(this, i)) return;
   int count = m_ErrorList.GetCount();
   m_ErrorList.SetCurSel(i < count - 1 ? i + 1 : 0);
   UpdateData(FALSE);
   UpdateVisitButton();
+}
+
+// The previous line (the last one from the first line or with no selection) is selected
+// and visited; the selection stays on it, so that each press steps one line back.
+void CErrorTracker::OnVisitPrevious() {
+  UpdateData(TRUE);
+  int count = m_ErrorList.GetCount();
+  if (count <= 0) return;
+  int i = m_ErrorList.GetCurSel();
+  int previous = i > 0 && i < count ? i - 1 : count - 1;
+  m_ErrorList.SetCurSel(previous);
+  UpdateData(FALSE);
+  if (!VisitLine(this, previous)) return;
+  UpdateVisitButton();
+}
+
+// The selected line (Ctrl+C) or every line (Ctrl+Shift+C), lines joined by "\n".
+void CErrorTracker::CopyLines(BOOL bAll) {
+  std::string text;
+  CString line;
+  if (bAll) {
+    for (int i = 0, n = m_ErrorList.GetCount(); i < n; ++i) {
+      m_ErrorList.GetText(i, line);
+      if (i > 0) text += '\n';
+      text += (const char *)line;
+    }
+  } else {
+    int i = m_ErrorList.GetCurSel();
+    if (i == LB_ERR) return;
+    m_ErrorList.GetText(i, line);
+    text = (const char *)line;
+  }
+  tolven::suite::CopyTextToClipboard(m_hWnd, text);
+}
+
+// The tracker's keys, wherever in it the focus is: Ctrl+C and Ctrl+Shift+C copy, F4 visits
+// as "Visit(next)" does and Shift+F4 visits the previous line.
+BOOL CErrorTracker::PreTranslateMessage(MSG *pMsg) {
+  if (pMsg->message == WM_KEYDOWN && m_hWnd != nullptr &&
+      (pMsg->hwnd == m_hWnd || ::IsChild(m_hWnd, pMsg->hwnd)) && GetKeyState(VK_MENU) >= 0) {
+    const bool control = GetKeyState(VK_CONTROL) < 0, shift = GetKeyState(VK_SHIFT) < 0;
+    if (control && pMsg->wParam == 'C') {
+      CopyLines(shift);
+      return TRUE;
+    }
+    if (!control && pMsg->wParam == VK_F4) {
+      if (shift)
+        OnVisitPrevious();
+      else
+        OnVisit();
+      return TRUE;
+    }
+  }
+  return CDialog::PreTranslateMessage(pMsg);
 }
 
 // Help on the selected line looks up its message keyword, the text before the first colon.

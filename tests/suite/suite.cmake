@@ -36,8 +36,16 @@ foreach(variant 73 32)
     add_dependencies(suite_korvel${sfx} suite_korvel_standin)
     add_dependencies(suite_korvel${sfx} korvel)
   endif()
-  suite_test(suite_about${sfx} ${lib} SOURCES ${_s}/test_about.cpp RC about.rc
-             DEFS SUITE_TOOL_HAS_VERSION=1 SUITE_ARTEFACT_PREFIX="suite${sfx}_")
+  suite_test(suite_about${sfx} ${lib} SOURCES ${_s}/test_about.cpp ${_s}/test_support_report.cpp RC about.rc
+             DEFS SUITE_TOOL_HAS_VERSION=1 SUITE_ARTEFACT_PREFIX="suite${sfx}_"
+                  SUITE_BUILD_CATALOGUE="${CMAKE_BINARY_DIR}/share/tolven/znlib.zmb")
 endforeach()
-suite_test(suite_about_nover tolven73 SOURCES ${_s}/test_about.cpp
-           DEFS SUITE_TOOL_HAS_VERSION=0 SUITE_ARTEFACT_PREFIX="suite_nover_")
+suite_test(suite_about_nover tolven73 SOURCES ${_s}/test_about.cpp ${_s}/test_support_report.cpp
+           DEFS SUITE_TOOL_HAS_VERSION=0 SUITE_ARTEFACT_PREFIX="suite_nover_"
+                SUITE_BUILD_CATALOGUE="${CMAKE_BINARY_DIR}/share/tolven/znlib.zmb")
+# The support report names the catalogue the library finds; the tests copy the built one.
+if(TARGET znlib_catalogue)
+  foreach(t suite_about suite_about32 suite_about_nover)
+    add_dependencies(${t} znlib_catalogue)
+  endforeach()
+endif()

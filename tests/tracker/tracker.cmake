@@ -4,9 +4,9 @@
 find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 tolven_add_gtest(tracker_window SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tracker.cpp
-                 LIBS tolven73 tolven_afx_testing)
+                 ${CMAKE_CURRENT_LIST_DIR}/test_tracker_keys.cpp LIBS tolven73 tolven_afx_testing Qt6::Widgets)
 tolven_add_gtest(tracker_window32 SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_tracker.cpp
-                 LIBS tolven32 tolven_afx_testing)
+                 ${CMAKE_CURRENT_LIST_DIR}/test_tracker_keys.cpp LIBS tolven32 tolven_afx_testing Qt6::Widgets)
 
 if(TARGET penmoor)
   foreach(variant 73 32)

@@ -52,6 +52,68 @@ Window *TopLevelOf(Window *w) {
   return w;
 }
 
+// The modifiers of the key message being translated, for GetKeyState; -1 outside one.
+int g_keyModifiers = -1;
+
+UINT VirtualKey(const QKeyEvent *key) {
+  const int k = key->key();
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return UINT('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return UINT('0' + (k - Qt::Key_0));
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return UINT(VK_F1 + (k - Qt::Key_F1));
+  switch (k) {
+    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return VK_TAB;
+    case Qt::Key_Backspace: return VK_BACK;
+    case Qt::Key_Space: return VK_SPACE;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+  }
+}
+
+// A key press is offered, as WM_KEYDOWN, to PreTranslateMessage of the window it is for and
+// of each of its parents up to the top-level window, as the framework's message loop does;
+// true when one of them took it.  A press that Qt hands on to the parent widget after the
+// focused one ignored it is offered only once.
+bool PreTranslateKey(QObject *obj, QKeyEvent *key) {
+  Window *target = FromObject(obj);
+  const UINT vk = VirtualKey(key);
+  if (!target || vk == 0) return false;
+  QWidget *focus = QApplication::focusWidget();
+  if (auto *widget = qobject_cast<QWidget *>(obj); widget && focus && widget->isAncestorOf(focus)) {
+    Window *focused = FromObject(focus);
+    if (focused && focused != target) return false;  // offered already, to the focused window
+  }
+  MSG msg{};
+  msg.hwnd = H(target);
+  msg.message = WM_KEYDOWN;
+  msg.wParam = vk;
+  msg.lParam = 1 | (key->isAutoRepeat() ? (LPARAM)1 << 30 : 0);
+  const int outerModifiers = g_keyModifiers;
+  g_keyModifiers = int(key->modifiers());
+  bool taken = false;
+  try {
+    for (HWND h = msg.hwnd; !taken;) {
+      Window *w = W(h);
+      if (!w) break;
+      const HWND parent = (w->style & WS_CHILD) ? w->parent : nullptr;
+      if (w->perm && w->perm->PreTranslateMessage(&msg)) taken = true;
+      if (!parent) break;
+      h = parent;
+    }
+  } catch (CException *e) {
+    StopException(e);
+    taken = true;
+  }
+  g_keyModifiers = outerModifiers;
+  return taken;
+}
+
 // Turns the events of every widget of ours into the window messages the framework expects.
 class Router : public QObject {
  public:
@@ -91,6 +153,7 @@ class Router : public QObject {
         }
         break;
       case QEvent::KeyPress:
+        if (PreTranslateKey(obj, static_cast<QKeyEvent *>(ev))) return true;
         if (DialogKey(obj, static_cast<QKeyEvent *>(ev))) return true;
         break;
       case QEvent::Resize:
@@ -934,6 +997,20 @@ BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) {
   it->second->deleteLater();
   timers.erase(it);
   return TRUE;
+}
+
+SHORT GetKeyState(int nVirtKey) {
+  const int mods = g_keyModifiers >= 0 ? g_keyModifiers
+                   : QCoreApplication::instance() ? int(QGuiApplication::keyboardModifiers())
+                                                  : 0;
+  int bit = 0;
+  switch (nVirtKey) {
+    case VK_SHIFT: bit = Qt::ShiftModifier; break;
+    case VK_CONTROL: bit = Qt::ControlModifier; break;
+    case VK_MENU: bit = Qt::AltModifier; break;
+    default: return 0;
+  }
+  return (mods & bit) ? SHORT(0x8000) : SHORT(0);
 }
 
 int GetSystemMetrics(int nIndex) {

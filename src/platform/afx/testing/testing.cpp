@@ -28,10 +28,11 @@ namespace {
 
 Window *Rec(CWnd *p) { return p ? W(p->m_hWnd) : nullptr; }
 
-void SendKey(QWidget *target, int key, const QString &text = QString()) {
-  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+void SendKey(QWidget *target, int key, const QString &text = QString(),
+             Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QKeyEvent press(QEvent::KeyPress, key, mods, text);
   QCoreApplication::sendEvent(target, &press);
-  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, text);
   QCoreApplication::sendEvent(target, &release);
 }
 
@@ -162,11 +163,26 @@ static bool ChooseLine(CWnd *pList, int index, bool twice) {
 bool SelectLine(CWnd *pList, int index) { return ChooseLine(pList, index, false); }
 bool DoubleClickLine(CWnd *pList, int index) { return ChooseLine(pList, index, true); }
 
-bool PressKey(CWnd *pWnd, UINT vk) {
+bool PressKey(CWnd *pWnd, UINT vk) { return PressKey(pWnd, vk, 0); }
+
+bool PressKey(CWnd *pWnd, UINT vk, unsigned modifiers) {
   Window *w = Rec(pWnd);
   if (!w || !w->widget) return false;
+  Qt::KeyboardModifiers mods;
+  if (modifiers & kShift) mods |= Qt::ShiftModifier;
+  if (modifiers & kControl) mods |= Qt::ControlModifier;
+  if (modifiers & kAlt) mods |= Qt::AltModifier;
   int key;
-  switch (vk) {
+  QString text;
+  if (vk >= 'A' && vk <= 'Z') {
+    key = Qt::Key_A + int(vk - 'A');
+    if (!(modifiers & (kControl | kAlt))) text = QChar(char16_t((modifiers & kShift) ? vk : vk - 'A' + 'a'));
+  } else if (vk >= '0' && vk <= '9') {
+    key = Qt::Key_0 + int(vk - '0');
+    if (!(modifiers & (kControl | kAlt))) text = QChar(char16_t(vk));
+  } else if (vk >= VK_F1 && vk <= VK_F12) {
+    key = Qt::Key_F1 + int(vk - VK_F1);
+  } else switch (vk) {
     case VK_RETURN: key = Qt::Key_Return; break;
     case VK_ESCAPE: key = Qt::Key_Escape; break;
     case VK_TAB: key = Qt::Key_Tab; break;
@@ -181,8 +197,22 @@ bool PressKey(CWnd *pWnd, UINT vk) {
   }
   QWidget *target = w->widget;
   if (!(w->style & WS_CHILD) && target->focusWidget()) target = target->focusWidget();
-  SendKey(target, key, vk == VK_SPACE ? QString(" ") : QString());
+  if (vk == VK_SPACE) text = QString(" ");
+  SendKey(target, key, text, mods);
   return true;
+}
+
+std::string ClipboardText() {
+  std::string text;
+  if (!OpenClipboard(nullptr)) return text;
+  if (HANDLE h = GetClipboardData(CF_TEXT)) {
+    if (const char *p = static_cast<const char *>(GlobalLock(static_cast<HGLOBAL>(h)))) {
+      text = p;
+      GlobalUnlock(static_cast<HGLOBAL>(h));
+    }
+  }
+  CloseClipboard();
+  return text;
 }
 
 bool CloseBox(CWnd *pWnd) {
