@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -132,6 +133,7 @@ class Tour {
     About();
     Tracker();
     ProjectManager();
+    MenuFromAnotherProgram();
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     return Finish(secs);
   }
@@ -211,6 +213,24 @@ class Tour {
   }
 
   std::vector<std::string> ToolsLines() { return MenuTexts(at::OpenMenu(&m_frame, kToolsPopup)); }
+
+  // Whether text put on the clipboard comes back: a Wayland compositor without a seat (the
+  // headless one) keeps none, and the copy checks are then only noted.
+  bool ClipboardWorks() {
+    const char probe[] = "tour clipboard probe";
+    if (!OpenClipboard(nullptr)) return false;
+    EmptyClipboard();
+    HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof probe);
+    if (mem) {
+      std::memcpy(GlobalLock(mem), probe, sizeof probe);
+      GlobalUnlock(mem);
+      SetClipboardData(CF_TEXT, mem);
+    }
+    CloseClipboard();
+    const bool works = at::ClipboardText() == probe;
+    if (!works) Seen(std::string("no clipboard on the ") + tolvenDisplayPlatform() + " display: copies not checked");
+    return works;
+  }
 
   // 1. The splash the tool puts up at start-up, and closes by itself.
   void Splash() {
@@ -296,6 +316,7 @@ class Tour {
     Begin("Customize Tools Menu: an entry added and moved");
     std::vector<std::string> before = StoredMenu(HKEY_CURRENT_USER);
     std::vector<std::string> inDialog, afterAdd, afterMove;
+    std::string preview;
     bool ran = false;
     at::OnNextModal([&](CDialog *dlg) {
       ran = true;
@@ -305,6 +326,9 @@ class Tour {
       at::TypeText(dlg->GetDlgItem(kToolsCommand), "wc");
       at::TypeText(dlg->GetDlgItem(kToolsArguments), "-l adder.sch");
       at::TypeText(dlg->GetDlgItem(kToolsInitialDir), "$PROJDIR");
+      char tip[1024] = "";
+      tolvenGetToolTip(dlg->GetDlgItem(kToolsCommand)->m_hWnd, tip, sizeof tip);
+      preview = tip;
       at::Click(dlg, kToolsAdd);
       afterAdd = at::State(list).items;
       at::SelectLine(list, static_cast<int>(afterAdd.size()) - 1);
@@ -318,6 +342,10 @@ class Tour {
     Check(at::ChooseMenuItem(&m_frame, kToolsPopup, ID_TOOLS_CUSTOMIZE), "Tools > Customize can be chosen");
     if (!Check(ran, "Tools > Customize opens the dialog")) return;
     Seen("dialog lists " + Join(inDialog) + "; after Add " + Join(afterAdd) + "; after Move Up " + Join(afterMove));
+    Seen("the fields' tip while typing: " + OneLine(preview));
+    Check(preview.rfind("Runs: ", 0) == 0 && preview.find("wc -l adder.sch") != std::string::npos &&
+              preview.find("\nIn: ") != std::string::npos && preview.find("$PROJDIR") == std::string::npos,
+          "the fields' tip shows the command as it will run, the program found and $PROJDIR replaced");
     Check(inDialog == before, "the dialog opens on the stored user menu");
     std::vector<std::string> expected = before;
     expected.insert(expected.end() - (expected.empty() ? 0 : 1), "Netlist Report");
@@ -340,7 +368,8 @@ class Tour {
   // 5. Help > About with the tool's own picture and texts; Technical Support; App Info.
   void About() {
     Begin("About box, Technical Support and App Info");
-    std::string toolText, libText;
+    std::string toolText, libText, report;
+    const bool clipboard = ClipboardWorks();
     bool appInfoShown = false, techRan = false, infoRan = false;
     std::vector<std::string> adirLines, dirFiles, products;
     std::string dirCaption;
@@ -352,6 +381,8 @@ class Tour {
       appInfoShown = info.visible && info.enabled;
       picture = at::State(about->GetDlgItem(kAboutPicture)).rect;
       Picture(about, "05-about.png");
+      at::PressKey(about, 'C', at::kControl);
+      report = at::ClipboardText();
       at::OnNextModal([&](CDialog *tech) {
         techRan = true;
         CWnd *adir = tech->GetDlgItem(kTechAdirList);
@@ -397,6 +428,11 @@ class Tour {
     Check(infoRan, "App Info runs the tool's information dialog");
     Check(products.size() == 25 && products[0] == m_app.m_pOffice->GetProductName(OfficeProductsT(0)),
           "it lists the suite's 25 products");
+    Seen("Ctrl+C in the About box copied: " + OneLine(report).substr(0, 160) + " ...");
+    if (clipboard)
+      Check(report.rfind("Support report\n", 0) == 0 && report.find("\nLibrary: Ambrel Office") != std::string::npos &&
+                report.find("\nMessage catalogue: ") != std::string::npos && report.find("\nDisplay: ") != std::string::npos,
+            "Ctrl+C copies a support report: versions, catalogue, display");
     Check(at::PendingModalActions() == 0, "every dialog of the step was seen");
     NoMessageBoxes();
   }
@@ -454,7 +490,46 @@ class Tour {
             "the editor received EdVisit(adder, CLK, 0, net)");
     }
     EditorPicture(editorPicture);
+    // The lines read like a problems list: each severity its own colour; F4 and Shift+F4 move
+    // through them as Visit(next) does; Ctrl+Shift+C copies them all.
+    std::vector<COLORREF> colours;
+    for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+      colours.push_back(tolvenListBoxGetItemColor(list->m_hWnd, i));
+    Check(colours.size() == 4 && colours[1] == colours[2] && colours[0] != colours[1] && colours[3] != colours[1] &&
+              colours[0] != colours[3] && colours[1] != CLR_INVALID,
+          "warning, errors and status each show in a colour of their own");
+    at::PressKey(list, VK_F4, 0);
+    at::ProcessEvents(50);
+    Check(at::State(list).curSel == 3, "F4 visits the selected line and moves on, as Visit(next)");
+    Check(EditorHighlight() == "counter net RST", "the editor now highlights net RST of counter");
+    at::PressKey(list, VK_F4, at::kShift);
+    at::ProcessEvents(50);
+    Check(at::State(list).curSel == 2, "Shift+F4 selects the previous line and visits it");
+    if (ClipboardWorks()) {
+      at::PressKey(list, 'C', at::kControl | at::kShift);
+      Check(at::ClipboardText() == Join(expected, "\n"), "Ctrl+Shift+C copies every line");
+    }
     Picture(tracker, "08-tracker.png");
+    NoMessageBoxes();
+  }
+
+  // 8. Another program changes the user's Tools menu while the tool runs (tolven-reg, as an
+  // administrator's script or a second tool would): the next opening of the menu shows it.
+  void MenuFromAnotherProgram() {
+    Begin("a Tools menu changed by another program");
+    const std::string key = std::string("Software\\Zentrava\\") + DEMO_MENU_KEY + "\\Customize";
+    const int count = std::atoi(RegText(HKEY_CURRENT_USER, key, "NUM_MENUS").value_or("0").c_str());
+    const std::string reg = m_dir + "/menu-change.reg";
+    std::ofstream(reg) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << key << "]\n\"NUM_MENUS\"=\"" << count + 1
+                       << "\"\n\n[HKEY_CURRENT_USER\\" << key << "\\Menu_" << count << "]\n"
+                       << "\"MenuText\"=\"Word Count\"\n\"MenuCommand\"=\"wc\"\n"
+                       << "\"MenuArguments\"=\"-w adder.sch\"\n\"MenuInitialDir\"=\"\"\n";
+    const std::string command = "tolven-reg import '" + reg + "' >/dev/null 2>&1";
+    Check(std::system(command.c_str()) == 0, "tolven-reg, a second program, imported a new user entry");
+    std::vector<std::string> tools = ToolsLines();
+    Seen("Tools now: " + Join(tools));
+    Check(!tools.empty() && tools.back() == "Word Count",
+          "the next opening of the Tools menu shows it, without a restart");
     NoMessageBoxes();
   }
 
