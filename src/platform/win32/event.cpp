@@ -8,7 +8,6 @@
 
 #include <poll.h>
 
-#include <climits>
 #include <memory>
 #include <mutex>
 #include <set>

@@ -9,7 +9,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 #include <set>
 #include <string>
@@ -27,7 +26,8 @@ constexpr DWORD kKnownFilters = REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_ATTRI
                                 REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_SECURITY;
 
 // What of a key the filter asks about, as one text: subkey names (recursively for a subtree)
-// and each value's name, type and data.  Empty optional: the key is gone.
+// and each value's name, type and data, appended to out.  False when the key cannot be read
+// (it is gone).
 bool Snapshot(HKEY key, bool subtree, DWORD filter, std::string *out, int depth = 0) {
   DWORD subkeys = 0, values = 0, longestName = 0, longestValue = 0, longestData = 0;
   if (RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, &longestName, nullptr, &values,
