@@ -64,7 +64,8 @@
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
 
-/* WM_SYSCOMMAND */
+/* WM_SYSCOMMAND: the low four bits of a command are the system's; a program's own commands in
+ * the window menu lie below 0xF000. */
 #define SC_CLOSE 0xF060
 
 /* ---- window styles ---- */
@@ -678,6 +679,9 @@ TOLVEN_API UINT GetMenuItemID(HMENU hMenu, int nPos);
 TOLVEN_API UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 TOLVEN_API int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR buf, int nMax, UINT uFlag);
 TOLVEN_API BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+/* A top-level window's window menu (Alt+Space), made with its Close item at the first call;
+ * bRevert drops what was added and gives null.  Its commands come as WM_SYSCOMMAND. */
+TOLVEN_API HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
 TOLVEN_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
 TOLVEN_API BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
 TOLVEN_API BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);

@@ -53,6 +53,11 @@ struct MenuLine {
 // WM_INITMENUPOPUP, command-state updates) and gives its lines as shown; the popup is closed
 // again before returning.
 std::vector<MenuLine> OpenMenu(CWnd *pFrame, int index);
+// The window menu of a top-level window, opened by Alt+Space as a person opens it, and its
+// lines as shown (closed again before returning); empty when Alt+Space opens none.
+std::vector<MenuLine> OpenSystemMenu(CWnd *pWnd);
+// Opens it the same way and chooses the command; false when it is not there or disabled.
+bool ChooseSystemMenuItem(CWnd *pWnd, UINT nID);
 // Opens the popup and chooses the line with that id; false when missing or disabled.
 bool ChooseMenuItem(CWnd *pFrame, int popupIndex, UINT nID);
 // Opens the popup and moves the mouse over the line with that id; gives the frame's status

@@ -326,6 +326,7 @@ class TOLVEN_EXPORT CWnd : public CCmdTarget {
 
   // menus
   CMenu *GetMenu() const;
+  CMenu *GetSystemMenu(BOOL bRevert) const;
   BOOL SetMenu(CMenu *pMenu);
   void DrawMenuBar();
 

@@ -29,6 +29,7 @@ BEGIN_MESSAGE_MAP(CHelpAboutDialog, CDialog)
   ON_BN_CLICKED(IDC_ABOUT_TECHSUPPORT, OnTechSupport)
   ON_BN_CLICKED(IDC_ABOUT_APPINFO, OnAppInfo)
   ON_BN_CLICKED(IDC_ABOUT_AGREEMENT, OnAgreement)
+  ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CHelpAboutDialog::CHelpAboutDialog(CDialog *pAppInfo, LPCSTR lpszBitmap, LPCSTR lpszProduct,
@@ -95,6 +96,7 @@ void CHelpAboutDialog::FillToolText() {
 
 BOOL CHelpAboutDialog::OnInitDialog() {
   CDialog::OnInitDialog();
+  tolven::suite::AddCopyReportCommand(this);
 
   if (HMODULE hLibrary = GetModuleHandleA(kLibraryModule)) {
     FillLibraryTexts(hLibrary);
@@ -147,4 +149,8 @@ BOOL CHelpAboutDialog::PreTranslateMessage(MSG *pMsg) {
     return TRUE;
   }
   return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CHelpAboutDialog::OnSysCommand(UINT nID, LPARAM lParam) {
+  if (!tolven::suite::CopyReportOnCommand(this, nID)) CDialog::OnSysCommand(nID, lParam);
 }

@@ -19,6 +19,8 @@ protected:
   afx_msg void OnTechSupport();
   afx_msg void OnAppInfo();
   afx_msg void OnAgreement();
+  // The window menu's "Copy Support Report".
+  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   CDialog *m_pAppInfo;
@@ -54,6 +56,7 @@ protected:
   afx_msg void OnSelChangeSearchPath();
   afx_msg void OnSelChangeProgramPath();
   afx_msg void OnSetFocusProgramPath();
+  afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
   CString m_strDirCaption;

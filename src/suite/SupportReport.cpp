@@ -239,4 +239,17 @@ bool CopyTextToClipboard(HWND hOwner, const std::string &text) {
   return ok;
 }
 
+void AddCopyReportCommand(CWnd *pDialog) {
+  if (CMenu *menu = pDialog->GetSystemMenu(FALSE)) {
+    menu->AppendMenu(MF_SEPARATOR);
+    menu->AppendMenu(MF_STRING, kCopyReportCommand, "Copy Support &Report\tCtrl+C");
+  }
+}
+
+bool CopyReportOnCommand(CWnd *pDialog, UINT nID) {
+  if ((nID & 0xFFF0) != kCopyReportCommand) return false;
+  CopyTextToClipboard(pDialog->m_hWnd, SupportReport());
+  return true;
+}
+
 }  // namespace tolven::suite

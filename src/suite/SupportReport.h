@@ -23,4 +23,11 @@ bool IsCopyKey(HWND hDlg, const MSG *pMsg);
 // The support report, lines ended by "\n".
 std::string SupportReport();
 
+// The window-menu command that copies the report (a program's own command: below 0xF000,
+// its low four bits clear), and the entry that gives it, added to a dialog's window menu.
+constexpr UINT kCopyReportCommand = 0x7F10;
+void AddCopyReportCommand(CWnd *pDialog);
+// True (and the report copied) when a WM_SYSCOMMAND is that command.
+bool CopyReportOnCommand(CWnd *pDialog, UINT nID);
+
 }  // namespace tolven::suite

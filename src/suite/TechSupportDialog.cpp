@@ -12,6 +12,7 @@ BEGIN_MESSAGE_MAP(CTechSupportDialog, CDialog)
   ON_LBN_SELCHANGE(IDC_TECH_ADIR_LIST, OnSelChangeSearchPath)
   ON_LBN_SELCHANGE(IDC_TECH_PATH_LIST, OnSelChangeProgramPath)
   ON_LBN_SETFOCUS(IDC_TECH_PATH_LIST, OnSetFocusProgramPath)
+  ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CTechSupportDialog::CTechSupportDialog(CWnd *pParent) : CDialog("IDD_TECH_SUPPORT", pParent) {}
@@ -26,6 +27,7 @@ void CTechSupportDialog::DoDataExchange(CDataExchange *pDX) {
 
 BOOL CTechSupportDialog::OnInitDialog() {
   CDialog::OnInitDialog();
+  tolven::suite::AddCopyReportCommand(this);
   FillPathList(m_lbSearchPath, std::getenv("ADIR"), false);
   FillPathList(m_lbProgramPath, std::getenv("PATH"), true);
   UpdateData(FALSE);
@@ -74,4 +76,8 @@ BOOL CTechSupportDialog::PreTranslateMessage(MSG *pMsg) {
     return TRUE;
   }
   return CDialog::PreTranslateMessage(pMsg);
+}
+
+void CTechSupportDialog::OnSysCommand(UINT nID, LPARAM lParam) {
+  if (!tolven::suite::CopyReportOnCommand(this, nID)) CDialog::OnSysCommand(nID, lParam);
 }

@@ -6,7 +6,7 @@ tolven_add_gtest(afx_objects SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_objects.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/test_platform_names.cpp LIBS tolven_afx_testing)
 tolven_add_gtest(afx_windows SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_windows.cpp
                  ${CMAKE_CURRENT_LIST_DIR}/test_dialogs.cpp ${CMAKE_CURRENT_LIST_DIR}/test_frames.cpp
-                 ${CMAKE_CURRENT_LIST_DIR}/test_clipboard.cpp
+                 ${CMAKE_CURRENT_LIST_DIR}/test_clipboard.cpp ${CMAKE_CURRENT_LIST_DIR}/test_sysmenu.cpp
                  LIBS tolven_afx_testing Qt6::Widgets)
 
 # A library with resources of its own, and the program that renders resource templates.

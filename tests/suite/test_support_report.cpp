@@ -80,13 +80,23 @@ class SupportReport : public ::testing::Test {
     znAdirReset();  // the library's search path is read once a process
   }
   // Ctrl+C in the About box (in Technical Support when inTech), then the clipboard.
-  std::string CopiedReport(bool inTech) {
+  // With viaMenu, by the dialog's window menu (Alt+Space) instead.
+  std::string CopiedReport(bool inTech, bool viaMenu = false) {
     CAmbrelOffice office;
     std::string report = "(nothing copied)";
     auto copy = [&](CDialog *d, CWnd *where) {
-      afxtest::PressKey(where, 'C', 0);  // a plain C copies nothing
-      EXPECT_EQ(afxtest::ClipboardText(), "before");
-      EXPECT_TRUE(afxtest::PressKey(where, 'C', afxtest::kControl));
+      if (viaMenu) {
+        std::vector<std::string> texts;
+        for (const auto &line : afxtest::OpenSystemMenu(where))
+          texts.push_back(line.separator ? "-" : line.text + "=" + std::to_string(line.id));
+        EXPECT_EQ(texts, (std::vector<std::string>{"&Close=" + std::to_string(SC_CLOSE), "-",
+                                                   "Copy Support &Report=" + std::to_string(0x7F10)}));
+        EXPECT_TRUE(afxtest::ChooseSystemMenuItem(where, 0x7F10));
+      } else {
+        afxtest::PressKey(where, 'C', 0);  // a plain C copies nothing
+        EXPECT_EQ(afxtest::ClipboardText(), "before");
+        EXPECT_TRUE(afxtest::PressKey(where, 'C', afxtest::kControl));
+      }
       report = afxtest::ClipboardText();
       EXPECT_TRUE(::IsWindowVisible(d->m_hWnd));  // copying closes nothing
     };
@@ -120,6 +130,17 @@ class SupportReport : public ::testing::Test {
 };
 
 }  // namespace
+
+// The same report from the window menu of either dialog, where it has an entry of its own.
+TEST_F(SupportReport, TheWindowMenuOfEitherDialogCopiesItToo) {
+  SetAdir(m_data);
+  for (bool inTech : {false, true}) {
+    SCOPED_TRACE(inTech ? "Technical Support" : "About box");
+    const std::string byMenu = CopiedReport(inTech, true);
+    EXPECT_EQ(byMenu, CopiedReport(inTech));
+    EXPECT_EQ(byMenu.rfind("Support report\n", 0), 0u) << byMenu;
+  }
+}
 
 TEST_F(SupportReport, CtrlCInEitherDialogCopiesTheReport) {
   SetAdir(m_data + ";" + m_missing + "; " + m_file);

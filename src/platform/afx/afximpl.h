@@ -85,6 +85,10 @@ QWidget *ParentWidgetFor(HWND parent);
 // Makes the record and widget for a window of the given class; null for an unknown parent.
 Window *CreateWindowRecord(const CREATESTRUCT &cs);
 void DestroyWindowRecord(Window *w);
+// The window menu of the top-level window a window belongs to, shown where the window starts
+// (null when it has none); and its menu dropped with the window.
+QMenu *OpenSystemMenu(Window *w);
+void ForgetSystemMenu(HWND h);
 LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 void Notify(Window *control, UINT code);  // WM_COMMAND to the parent

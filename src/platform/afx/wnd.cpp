@@ -341,6 +341,10 @@ UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT ms, TIMERPROC proc) { return ::SetTime
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
 CMenu *CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
+CMenu *CWnd::GetSystemMenu(BOOL bRevert) const {
+  HMENU menu = ::GetSystemMenu(m_hWnd, bRevert);
+  return menu ? CMenu::FromHandle(menu) : nullptr;
+}
 BOOL CWnd::SetMenu(CMenu *pMenu) { return ::SetMenu(m_hWnd, pMenu ? pMenu->m_hMenu : nullptr); }
 void CWnd::DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
 

@@ -152,10 +152,16 @@ class Router : public QObject {
           if (code && W(H(w))) Notify(w, code);
         }
         break;
-      case QEvent::KeyPress:
-        if (PreTranslateKey(obj, static_cast<QKeyEvent *>(ev))) return true;
-        if (DialogKey(obj, static_cast<QKeyEvent *>(ev))) return true;
+      case QEvent::KeyPress: {
+        auto *key = static_cast<QKeyEvent *>(ev);
+        if (PreTranslateKey(obj, key)) return true;
+        // Alt+Space opens the window menu, as on the platform.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::AltModifier &&
+            OpenSystemMenu(FromObject(obj)))
+          return true;
+        if (DialogKey(obj, key)) return true;
         break;
+      }
       case QEvent::Resize:
         if (w && obj == w->widget && !(w->style & WS_CHILD)) {
           QSize s = w->client ? w->client->size() : w->widget->size();
@@ -474,6 +480,7 @@ void DestroyWindowRecord(Window *w) {
   if (w->kind == Kind::MdiChild) MdiChildLeaving(w);
   if (w->widget && !(w->style & WS_CHILD)) w->widget->hide();
   Send(h, WM_DESTROY, 0, 0);
+  ForgetSystemMenu(h);
   std::vector<HWND> kids = w->children;
   for (HWND k : kids) DestroyWindowRecord(W(k));
   // Owned top-level windows go with their owner.
@@ -560,6 +567,9 @@ LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam) {
       return CopyText(WindowText(w), reinterpret_cast<LPSTR>(lParam), (int)wParam);
     case WM_GETTEXTLENGTH:
       return (LRESULT)WindowText(w).size();
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_CLOSE) Send(H(w), WM_CLOSE, 0, 0);
+      return 0;
     case WM_CLOSE:
       if (w->kind == Kind::Dialog)
         Send(H(w), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(H(w), IDCANCEL));

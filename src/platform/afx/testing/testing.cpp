@@ -269,6 +269,50 @@ std::vector<MenuLine> OpenMenu(CWnd *pFrame, int index) {
   return lines;
 }
 
+namespace {
+
+// The popup Alt+Space brings up on the window, or null.
+QMenu *PressSystemMenuKey(CWnd *pWnd) {
+  if (!pWnd || !PressKey(pWnd, VK_SPACE, kAlt)) return nullptr;
+  ProcessEvents(0);
+  return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+MenuLine LineOf(QAction *a) {
+  MenuLine line{};
+  line.separator = a->isSeparator();
+  line.text = line.separator ? std::string() : a->text().toStdString();
+  line.id = line.separator ? 0 : a->data().toUInt();
+  line.enabled = a->isEnabled();
+  line.checked = a->isChecked();
+  return line;
+}
+
+}  // namespace
+
+std::vector<MenuLine> OpenSystemMenu(CWnd *pWnd) {
+  std::vector<MenuLine> lines;
+  QMenu *m = PressSystemMenuKey(pWnd);
+  if (!m) return lines;
+  for (QAction *a : m->actions()) lines.push_back(LineOf(a));
+  m->close();
+  ProcessEvents(0);
+  return lines;
+}
+
+bool ChooseSystemMenuItem(CWnd *pWnd, UINT nID) {
+  QMenu *m = PressSystemMenuKey(pWnd);
+  if (!m) return false;
+  QAction *chosen = nullptr;
+  for (QAction *a : m->actions())
+    if (!a->isSeparator() && a->data().toUInt() == nID) chosen = a;
+  const bool ok = chosen && chosen->isEnabled();
+  m->close();
+  if (ok) chosen->trigger();
+  ProcessEvents(0);
+  return ok;
+}
+
 bool ChooseMenuItem(CWnd *pFrame, int popupIndex, UINT nID) {
   Window *f = Rec(pFrame);
   if (!f) return false;
