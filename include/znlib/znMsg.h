@@ -34,6 +34,10 @@ TOLVEN_API znMsgFileT *znMsgFileOpen(const char *name, const char *identity,
 TOLVEN_API void znMsgFileClose(znMsgFileT *file);
 /* The library's own catalogue, opened at the first call and kept open. */
 TOLVEN_API znMsgFileT *znMsgLibFile(void);
+/* Where the library's own catalogue is found, as opening it finds it (the current directory
+ * and ADIR, then the library's data folders), into a ZN_PATH_BUF buffer in the platform's
+ * form: ZN_PATH_OK, or ZN_PATH_NOTFOUND when it is in none of them.  Raises nothing. */
+TOLVEN_API int znMsgLibFilePath(char *path);
 /* The name the handle was opened with (for example "znlib"). */
 TOLVEN_API const char *znMsgGetFilename(znMsgFileT *file);
 

@@ -8,14 +8,9 @@
 
 #include "../../res/suite_ids.h"
 #include "SupportReport.h"
+#include "SuiteStore.h"
 
 namespace {
-
-#if TOLVEN32
-constexpr const char kLibraryModule[] = "TOLVEN32.DLL";
-#else
-constexpr const char kLibraryModule[] = "TOLVEN73.DLL";
-#endif
 
 // The day the library was built, as "Mmm dd yyyy" with the day padded by a blank.
 constexpr const char kBuildDate[] = __DATE__;
@@ -98,7 +93,7 @@ BOOL CHelpAboutDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   tolven::suite::AddCopyReportCommand(this);
 
-  if (HMODULE hLibrary = GetModuleHandleA(kLibraryModule)) {
+  if (HMODULE hLibrary = GetModuleHandleA(tolven::suite::kLibraryModule)) {
     FillLibraryTexts(hLibrary);
     m_btnPicture.SubclassDlgItem(IDC_ABOUT_PICTURE, this);
     BOOL loaded = m_pszBitmap ? m_btnPicture.LoadBitmap(m_pszBitmap, nullptr)

@@ -1,6 +1,7 @@
 // The support report: what a person helping a user of the suite needs to know first, in one
 // block of plain text that the user can paste into a message.
 #include "SupportReport.h"
+#include "SuiteStore.h"
 
 
 #include <tolven/Version.h>
@@ -10,7 +11,6 @@
 #include <znlib/znMsg.h>
 #include <znlib/znPath.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -21,18 +21,6 @@
 namespace tolven::suite {
 
 namespace {
-
-#if TOLVEN32
-constexpr const char kLibraryModule[] = "TOLVEN32.DLL";
-#else
-constexpr const char kLibraryModule[] = "TOLVEN73.DLL";
-#endif
-
-// The catalogue's folder relative to the folder the foundation library lies in, as the
-// library itself looks there when the catalogue is not along ADIR.
-#ifndef ZNLIB_DATA_RELDIR
-#define ZNLIB_DATA_RELDIR "../share/tolven"
-#endif
 
 // "Product Version (file FileVersion)" from a module's version resource.
 std::string VersionLine(const char *path) {
@@ -88,33 +76,10 @@ void PathSection(std::string &out, const char *name, bool bHostLists) {
   for (const std::string &entry : SplitPathList(value, bHostLists)) out += "  " + FolderEntry(entry) + "\n";
 }
 
-// The library's catalogue as the library finds it: along ADIR first, then in its data
-// folders beside the foundation library.  Empty when it is in neither.
+// The library's catalogue as the library finds it; empty when it finds none.
 std::string FindCatalogue() {
-  const std::string fileName = std::string(ZN_MSG_LIBNAME) + "." + ZN_MSG_EXT;
   char path[ZN_PATH_BUF];
-  if (znAdirFindFile(fileName.c_str(), path) == ZN_PATH_OK) return path;
-  Dl_info info;
-  if (!dladdr(reinterpret_cast<void *>(&znMsgLibFile), &info) || !info.dli_fname) return {};
-  std::string libs[2] = {info.dli_fname, ""};
-  if (char *real = realpath(info.dli_fname, nullptr)) {
-    libs[1] = real;
-    std::free(real);
-  }
-  for (const std::string &lib : libs) {
-    const size_t slash = lib.find_last_of('/');
-    if (lib.empty() || slash == std::string::npos) continue;
-    for (const char *rel : {ZNLIB_DATA_RELDIR, "../share/tolven"}) {
-      std::string host = lib.substr(0, slash + 1) + rel + "/" + fileName;
-      host = std::filesystem::path(host).lexically_normal().string();
-      struct stat st;
-      if (::stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      char platform[ZN_PATH_BUF];
-      const DWORD got = tolvenPathFromHost(host.c_str(), platform, sizeof platform);
-      return got > 0 && got < sizeof platform ? std::string(platform) : host;
-    }
-  }
-  return {};
+  return znMsgLibFilePath(path) == ZN_PATH_OK ? std::string(path) : std::string();
 }
 
 // "major.minor.patch" and the version name from a catalogue's header; empty when the file

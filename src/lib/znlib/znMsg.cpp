@@ -426,19 +426,25 @@ int libraryDataFolders(std::string folders[], int max) {
   return n;
 }
 
-// The library's own catalogue in its data folders (into PATH, in the platform's form), or
-// the fixed text for not finding it, which says where it was looked for.
-void findLibraryCatalogue(const char *fileName, char *path) {
-  std::string folders[4];
-  const int count = libraryDataFolders(folders, 4);
+// The library's own catalogue in one of its data folders (into PATH, in the platform's form).
+bool inLibraryDataFolders(const char *fileName, const std::string folders[], int count, char *path) {
   for (int i = 0; i < count; ++i) {
     char platform[ZN_PATH_BUF];
     const std::string host = folders[i] + "/" + fileName;
     const DWORD got = tolvenPathFromHost(host.c_str(), platform, sizeof platform);
     if (got > 0 && got < sizeof platform &&
         znPathCheckFull(platform, ZN_KIND_FILE, path) == ZN_PATH_OK)
-      return;
+      return true;
   }
+  return false;
+}
+
+// The library's own catalogue in its data folders, or the fixed text for not finding it,
+// which says where it was looked for.
+void findLibraryCatalogue(const char *fileName, char *path) {
+  std::string folders[4];
+  const int count = libraryDataFolders(folders, 4);
+  if (inLibraryDataFolders(fileName, folders, count, path)) return;
   std::string tried;
   for (int i = 0; i < count; ++i) tried += (i ? ", " : "") + folders[i];
   const char *adir = std::getenv("ADIR");
@@ -775,6 +781,16 @@ znMsgFileT *znMsgLibFile(void) {
     g_libLast = g_lib;
   }
   return g_lib;
+}
+
+int znMsgLibFilePath(char *path) {
+  char fileName[ZN_PATH_BUF];
+  if (znPathJoin(fileName, nullptr, nullptr, ZN_MSG_LIBNAME, ZN_MSG_EXT) != ZN_PATH_OK)
+    return ZN_PATH_NOTFOUND;
+  if (znAdirFindFile(fileName, path) == ZN_PATH_OK) return ZN_PATH_OK;
+  std::string folders[4];
+  const int count = libraryDataFolders(folders, 4);
+  return inLibraryDataFolders(fileName, folders, count, path) ? ZN_PATH_OK : ZN_PATH_NOTFOUND;
 }
 
 const char *znMsgGetFilename(znMsgFileT *file) {
