@@ -485,4 +485,165 @@ TEST_F(Dialogs, ComboSelectsByPrefixOrShowsTheText) {
   dlg.DestroyWindow();
 }
 
+TEST_F(Dialogs, EditsSelectReplaceLimitAndTurnReadOnly) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 30, "Edit");
+  t.Control("EDIT", "hello world", IDC_EDIT, WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0, 100, 12);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  dlg.ShowWindow(SW_SHOW);
+  CEdit *edit = static_cast<CEdit *>(dlg.GetDlgItem(IDC_EDIT));
+  // An end before the start or past the text is the end of the text.
+  struct { int from, to, gotFrom, gotTo; } cases[] = {{0, 5, 0, 5}, {6, -1, 6, 11}, {3, 99, 3, 11}, {2, 2, 2, 2}};
+  for (auto &c : cases) {
+    edit->SetSel(c.from, c.to);
+    int from = -1, to = -1;
+    edit->GetSel(from, to);
+    EXPECT_EQ(from, c.gotFrom) << c.from << " " << c.to;
+    EXPECT_EQ(to, c.gotTo) << c.from << " " << c.to;
+  }
+  edit->SetSel(0, 5);
+  edit->ReplaceSel("HELLO");
+  EXPECT_EQ(State(edit).text, "HELLO world");
+  edit->SetSel(-1, 0);  // a negative start only drops the selection
+  int from = -1, to = -1;
+  edit->GetSel(from, to);
+  EXPECT_EQ(from, to);
+  edit->SetWindowText("");
+  edit->LimitText(3);
+  TypeText(edit, "abcdef");
+  EXPECT_EQ(State(edit).text, "abc");
+  EXPECT_TRUE(edit->SetReadOnly(TRUE));
+  EXPECT_TRUE(edit->GetStyle() & ES_READONLY);
+  edit->LimitText(0);
+  TypeText(edit, "x");
+  EXPECT_EQ(State(edit).text, "abc");
+  EXPECT_TRUE(edit->SetReadOnly(FALSE));
+  EXPECT_FALSE(edit->GetStyle() & ES_READONLY);
+  ASSERT_TRUE(TypeText(edit, "d"));
+  EXPECT_EQ(State(edit).text, "abcd");
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, ButtonsAnswerForTheirStateStyleAndClicks) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 70, "Buttons");
+  t.Control("BUTTON", "Three", 301, WS_CHILD | WS_VISIBLE | BS_AUTO3STATE, 4, 4, 60, 10)
+      .Control("BUTTON", "Push", 302, WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 4, 20, 60, 14)
+      .Control("BUTTON", "Group", 303, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 4, 40, 60, 20);
+  CRecorder dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  dlg.ShowWindow(SW_SHOW);
+  CButton *box = static_cast<CButton *>(dlg.GetDlgItem(301));
+  CButton *push = static_cast<CButton *>(dlg.GetDlgItem(302));
+  CButton *group = static_cast<CButton *>(dlg.GetDlgItem(303));
+  for (int s : {BST_INDETERMINATE, BST_CHECKED, BST_UNCHECKED}) {
+    box->SetCheck(s);
+    EXPECT_EQ(box->GetCheck(), s);
+  }
+  box->SetCheck(BST_CHECKED);
+  EXPECT_EQ(box->GetState() & BST_CHECKED, (UINT)BST_CHECKED);
+  push->SetState(TRUE);
+  EXPECT_EQ(push->GetState() & BST_PUSHED, (UINT)BST_PUSHED);
+  push->SetState(FALSE);
+  EXPECT_EQ(push->GetState() & BST_PUSHED, 0u);
+  push->SetButtonStyle(BS_DEFPUSHBUTTON);
+  EXPECT_EQ(push->GetButtonStyle() & BS_TYPEMASK, (UINT)BS_DEFPUSHBUTTON);
+  EXPECT_TRUE(State(push).isDefault);
+  dlg.heard.clear();
+  push->SendMessage(BM_CLICK);
+  EXPECT_EQ(Count(dlg, 302, BN_CLICKED), 1u);
+  push->EnableWindow(FALSE);
+  push->SendMessage(BM_CLICK);  // a disabled button is not clicked
+  EXPECT_EQ(Count(dlg, 302, BN_CLICKED), 1u);
+  group->SetCheck(BST_CHECKED);  // a group box has no check
+  EXPECT_EQ(group->GetCheck(), BST_UNCHECKED);
+  group->SetWindowText("Renamed");
+  EXPECT_EQ(State(group).text, "Renamed");
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, StaticTextsShowTheirMnemonicsUnlessTold) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 30, "Statics");
+  t.Control("STATIC", "&Name && more", 301, WS_CHILD | WS_VISIBLE, 0, 0, 100, 10)
+      .Control("STATIC", "&Name && more", 302, WS_CHILD | WS_VISIBLE | SS_NOPREFIX, 0, 12, 100, 10);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  auto shown = [](const QString &text) {
+    for (QWidget *widget : QApplication::allWidgets())
+      if (auto *l = qobject_cast<QLabel *>(widget); l && l->text() == text) return true;
+    return false;
+  };
+  EXPECT_TRUE(shown("Name & more"));
+  EXPECT_TRUE(shown("&Name && more"));
+  dlg.SetDlgItemText(301, "&Other");
+  EXPECT_TRUE(shown("Other"));
+  EXPECT_EQ(State(dlg.GetDlgItem(301)).text, "&Other");
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, ListsSelectManyLinesScrollAndPlaceThem) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Many");
+  t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_MULTIPLESEL, 0, 0, 60, 40);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  dlg.ShowWindow(SW_SHOW);
+  CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
+  for (int i = 0; i < 20; ++i) list->AddString(("line " + std::to_string(i)).c_str());
+  EXPECT_EQ(list->SetSel(-1, TRUE), 0);
+  EXPECT_EQ(list->GetSelCount(), 20);
+  EXPECT_EQ(list->SetSel(3, FALSE), 0);
+  EXPECT_EQ(list->GetSel(3), 0);
+  EXPECT_EQ(list->GetSel(4), 1);
+  EXPECT_EQ(list->GetSelCount(), 19);
+  EXPECT_EQ(list->SetSel(20, TRUE), LB_ERR);
+  EXPECT_EQ(list->GetSel(20), LB_ERR);
+  EXPECT_EQ(list->SetTopIndex(10), 0);
+  EXPECT_EQ(list->GetTopIndex(), 10);
+  EXPECT_EQ(list->SetTopIndex(20), LB_ERR);
+  RECT r{};
+  EXPECT_EQ(list->SendMessage(LB_GETITEMRECT, 10, reinterpret_cast<LPARAM>(&r)), 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_GT(r.bottom, r.top);
+  RECT next{};
+  EXPECT_EQ(list->SendMessage(LB_GETITEMRECT, 11, reinterpret_cast<LPARAM>(&next)), 0);
+  EXPECT_EQ(next.top, r.bottom);
+  EXPECT_EQ(list->SendMessage(LB_GETITEMRECT, 20, reinterpret_cast<LPARAM>(&r)), LB_ERR);
+  EXPECT_EQ(list->SendMessage(LB_GETITEMRECT, 0, 0), LB_ERR);
+  dlg.DestroyWindow();
+}
+
+TEST_F(Dialogs, CombosInsertDeleteAndKeepItemData) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Combos");
+  t.Control("COMBOBOX", "", 200, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 60)
+      .Control("COMBOBOX", "", 201, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_SORT, 0, 20, 100, 60);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  CComboBox *combo = static_cast<CComboBox *>(dlg.GetDlgItem(200));
+  CComboBox *sorted = static_cast<CComboBox *>(dlg.GetDlgItem(201));
+  for (const char *s : {"net b", "Com a", "net a"}) combo->AddString(s);
+  EXPECT_EQ(sorted->AddString("net b"), 0);
+  EXPECT_EQ(sorted->AddString("Com a"), 0);
+  EXPECT_EQ(sorted->AddString("net a"), 1);
+  EXPECT_EQ(State(sorted).items, (std::vector<std::string>{"Com a", "net a", "net b"}));
+  EXPECT_EQ(combo->InsertString(1, "first"), 1);
+  EXPECT_EQ(combo->InsertString(-1, "last"), 4);
+  EXPECT_EQ(combo->InsertString(9, "beyond"), CB_ERR);
+  EXPECT_EQ(combo->GetCurSel(), CB_ERR);  // adding lines selects none
+  EXPECT_EQ(combo->SetItemData(1, 42), CB_OKAY);
+  EXPECT_EQ(combo->SetItemData(9, 42), CB_ERR);
+  EXPECT_EQ(combo->DeleteString(0), 4);
+  EXPECT_EQ(combo->DeleteString(9), CB_ERR);
+  EXPECT_EQ(combo->GetItemData(0), 42u);  // the data moves with its line
+  EXPECT_EQ(combo->GetItemData(9), (DWORD_PTR)CB_ERR);
+  EXPECT_EQ(combo->GetLBTextLen(0), 5);
+  EXPECT_EQ(combo->GetLBTextLen(9), CB_ERR);
+  EXPECT_EQ(combo->FindStringExact(-1, "NET A"), 2);
+  EXPECT_EQ(combo->FindString(2, "F"), 0);  // the search goes round from after the start
+  EXPECT_EQ(combo->SetCurSel(3), 3);
+  EXPECT_EQ(combo->SetCurSel(4), CB_ERR);
+  EXPECT_EQ(combo->GetCurSel(), CB_ERR);
+  combo->ResetContent();
+  EXPECT_EQ(combo->GetCount(), 0);
+  dlg.DestroyWindow();
+}
+
 }  // namespace
