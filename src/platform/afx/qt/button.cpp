@@ -60,7 +60,8 @@ class OwnerDrawButton : public QPushButton {
     if (!isEnabled()) state |= ODS_DISABLED | ODS_GRAYED;
     if (hasFocus()) state |= ODS_FOCUS;
     HDC hdc = MakeWindowDC(m_w);
-    DRAWITEMSTRUCT dis{ODT_BUTTON, m_w->id, 0, ODA_DRAWENTIRE, state, H(m_w), hdc, RECT{0, 0, width(), height()}, 0};
+    RECT rect{0, 0, width(), height()};
+    DRAWITEMSTRUCT dis{ODT_BUTTON, m_w->id, 0, ODA_DRAWENTIRE, state, H(m_w), hdc, rect, 0};
     Send(m_w->parent, WM_DRAWITEM, m_w->id, reinterpret_cast<LPARAM>(&dis));
     ReleaseWindowDC(hdc);
     QPainter p(this);
@@ -76,14 +77,18 @@ class OwnerDrawButton : public QPushButton {
 LRESULT GetCheck(Window *w, WPARAM, LPARAM) {
   QAbstractButton *b = Button(w);
   if (auto *c = qobject_cast<QCheckBox *>(b))
-    return c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE : c->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    return c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+           : c->isChecked()                          ? BST_CHECKED
+                                                     : BST_UNCHECKED;
   return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
 
 LRESULT SetCheck(Window *w, WPARAM state, LPARAM) {
   QAbstractButton *b = Button(w);
   if (auto *c = qobject_cast<QCheckBox *>(b))
-    c->setCheckState(state == BST_INDETERMINATE ? Qt::PartiallyChecked : state ? Qt::Checked : Qt::Unchecked);
+    c->setCheckState(state == BST_INDETERMINATE ? Qt::PartiallyChecked
+                     : state                    ? Qt::Checked
+                                                : Qt::Unchecked);
   else if (b && b->isCheckable())
     b->setChecked(state == BST_CHECKED);
   return 0;
@@ -104,7 +109,8 @@ LRESULT SetState(Window *w, WPARAM pushed, LPARAM) {
 
 LRESULT SetStyle(Window *w, WPARAM style, LPARAM redraw) {
   w->style = (w->style & ~0xFFFFu) | static_cast<DWORD>(style & 0xFFFF);
-  if (auto *p = qobject_cast<QPushButton *>(Button(w))) p->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+  if (auto *p = qobject_cast<QPushButton *>(Button(w)))
+    p->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
   if (redraw && w->widget) w->widget->update();
   return 0;
 }
@@ -129,7 +135,8 @@ LRESULT ButtonProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &hand
 
 QAbstractButton *NewButton(Window *w, DWORD type, QWidget *parent) {
   if (type == BS_OWNERDRAW) return new OwnerDrawButton(w, parent);
-  if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
+  if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE ||
+      type == BS_AUTO3STATE) {
     auto *c = new QCheckBox(parent);
     c->setTristate(type == BS_3STATE || type == BS_AUTO3STATE);
     return c;

@@ -37,7 +37,8 @@ void Select(QComboBox *c, int i) {
 LRESULT AddString(Window *w, WPARAM, LPARAM text) {
   QComboBox *c = Combo(w);
   QString q = ToQt(TextArgument(text));
-  return InsertLine(c, (w->style & CBS_SORT) ? SortedPosition(c->count(), LineTexts(c), q) : c->count(), q);
+  int at = (w->style & CBS_SORT) ? SortedPosition(c->count(), LineTexts(c), q) : c->count();
+  return InsertLine(c, at, q);
 }
 
 LRESULT InsertString(Window *w, WPARAM index, LPARAM text) {
@@ -79,7 +80,8 @@ LRESULT SetCurSel(Window *w, WPARAM index, LPARAM) {
 
 LRESULT GetLBText(Window *w, WPARAM index, LPARAM buffer) {
   QComboBox *c = Combo(w);
-  return ValidIndex(c->count(), index) ? CopyOut(c->itemText(static_cast<int>(index)), buffer) : CB_ERR;
+  if (!ValidIndex(c->count(), index)) return CB_ERR;
+  return CopyOut(c->itemText(static_cast<int>(index)), buffer);
 }
 
 LRESULT GetLBTextLen(Window *w, WPARAM index, LPARAM) {
@@ -97,22 +99,32 @@ LRESULT GetItemData(Window *w, WPARAM index, LPARAM) {
 LRESULT SetItemData(Window *w, WPARAM index, LPARAM data) {
   QComboBox *c = Combo(w);
   if (!ValidIndex(c->count(), index)) return CB_ERR;
-  c->setItemData(static_cast<int>(index), QVariant::fromValue<qulonglong>(static_cast<qulonglong>(data)));
+  c->setItemData(static_cast<int>(index),
+                 QVariant::fromValue<qulonglong>(static_cast<qulonglong>(data)));
   return CB_OKAY;
 }
 
 // The line found from the one after `after`, made the selected one when asked.
 LRESULT FindLine(Window *w, WPARAM after, LPARAM text, bool exact, bool select) {
   QComboBox *c = Combo(w);
-  int i = FindPrefix(c->count(), LineTexts(c), static_cast<int>(after), ToQt(reinterpret_cast<LPCSTR>(text)), exact);
+  int i = FindPrefix(c->count(), LineTexts(c), static_cast<int>(after),
+                     ToQt(reinterpret_cast<LPCSTR>(text)), exact);
   if (i < 0) return CB_ERR;
   if (select) Select(c, i);
   return i;
 }
 
-LRESULT FindString(Window *w, WPARAM after, LPARAM text) { return FindLine(w, after, text, false, false); }
-LRESULT FindStringExact(Window *w, WPARAM after, LPARAM text) { return FindLine(w, after, text, true, false); }
-LRESULT SelectString(Window *w, WPARAM after, LPARAM text) { return FindLine(w, after, text, false, true); }
+LRESULT FindString(Window *w, WPARAM after, LPARAM text) {
+  return FindLine(w, after, text, false, false);
+}
+
+LRESULT FindStringExact(Window *w, WPARAM after, LPARAM text) {
+  return FindLine(w, after, text, true, false);
+}
+
+LRESULT SelectString(Window *w, WPARAM after, LPARAM text) {
+  return FindLine(w, after, text, false, true);
+}
 
 LRESULT ShowDropDown(Window *w, WPARAM show, LPARAM) {
   QComboBox *c = Combo(w);

@@ -75,14 +75,17 @@ int FindPrefix(int count, const std::function<QString(int)> &textAt, int startAf
   for (int n = 0; n < count; ++n) {
     int i = (start + 1 + n) % count;
     QString t = textAt(i);
-    if (exact ? QString::compare(t, s, Qt::CaseInsensitive) == 0 : t.startsWith(s, Qt::CaseInsensitive)) return i;
+    bool found = exact ? QString::compare(t, s, Qt::CaseInsensitive) == 0
+                       : t.startsWith(s, Qt::CaseInsensitive);
+    if (found) return i;
   }
   return -1;
 }
 
 int CopyOut(const QString &s, LPARAM lParam) {
   QByteArray b = s.toUtf8();
-  if (lParam) std::memcpy(reinterpret_cast<char *>(lParam), b.constData(), static_cast<size_t>(b.size()) + 1);
+  if (lParam)
+    std::memcpy(reinterpret_cast<char *>(lParam), b.constData(), static_cast<size_t>(b.size()) + 1);
   return static_cast<int>(b.size());
 }
 

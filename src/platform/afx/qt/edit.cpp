@@ -89,7 +89,9 @@ QWidget *MakeSingleLine(Window *w, QWidget *parent) {
   auto *e = new QLineEdit(ToQt(w->text.c_str()), parent);
   e->setReadOnly(style & ES_READONLY);
   if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
-  e->setAlignment(style & ES_CENTER ? Qt::AlignHCenter : style & ES_RIGHT ? Qt::AlignRight : Qt::AlignLeft);
+  e->setAlignment(style & ES_CENTER ? Qt::AlignHCenter
+                  : style & ES_RIGHT ? Qt::AlignRight
+                                     : Qt::AlignLeft);
   e->setFrame(style & WS_BORDER);
   QObject::connect(e, &QLineEdit::textChanged, [w] {
     if (W(H(w))) Notify(w, EN_CHANGE);
@@ -99,7 +101,8 @@ QWidget *MakeSingleLine(Window *w, QWidget *parent) {
 
 QWidget *MakeEdit(Window *w, QWidget *parent) {
   TOLVEN_ASSERT_KIND(w, Kind::Edit);
-  QWidget *widget = (w->style & ES_MULTILINE) ? MakeMultiLine(w, parent) : MakeSingleLine(w, parent);
+  QWidget *widget =
+      (w->style & ES_MULTILINE) ? MakeMultiLine(w, parent) : MakeSingleLine(w, parent);
   widget->setFocusPolicy((w->style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
   return widget;
 }

@@ -72,6 +72,11 @@ LRESULT ListDirectory(Window *w, UINT attr, LPCSTR pattern) {
   return last;
 }
 
+// Line `index` of the list; null when there is none.
+QListWidgetItem *LineAt(QListWidget *l, WPARAM index) {
+  return ValidIndex(l->count(), index) ? l->item(static_cast<int>(index)) : nullptr;
+}
+
 // No line selected, and none current either: Qt would otherwise keep one current.
 void SelectNone(QListWidget *l) {
   l->clearSelection();
@@ -95,9 +100,10 @@ LRESULT InsertString(Window *w, WPARAM index, LPARAM text) {
 
 LRESULT DeleteString(Window *w, WPARAM index, LPARAM) {
   QListWidget *l = List(w);
-  if (!ValidIndex(l->count(), index)) return LB_ERR;
+  QListWidgetItem *line = LineAt(l, index);
+  if (!line) return LB_ERR;
   QSignalBlocker block(l);
-  bool wasSelected = l->item(static_cast<int>(index))->isSelected();
+  bool wasSelected = line->isSelected();
   delete l->takeItem(static_cast<int>(index));
   // The selection goes with the line; Qt would hand it to a neighbour.
   if (wasSelected && l->selectionMode() == QAbstractItemView::SingleSelection) SelectNone(l);
@@ -114,33 +120,32 @@ LRESULT ResetContent(Window *w, WPARAM, LPARAM) {
 LRESULT GetCount(Window *w, WPARAM, LPARAM) { return List(w)->count(); }
 
 LRESULT GetText(Window *w, WPARAM index, LPARAM buffer) {
-  QListWidget *l = List(w);
-  return ValidIndex(l->count(), index) ? CopyOut(l->item(static_cast<int>(index))->text(), buffer) : LB_ERR;
+  QListWidgetItem *line = LineAt(List(w), index);
+  return line ? CopyOut(line->text(), buffer) : LB_ERR;
 }
 
 LRESULT GetTextLen(Window *w, WPARAM index, LPARAM) {
-  QListWidget *l = List(w);
-  if (!ValidIndex(l->count(), index)) return LB_ERR;
-  return static_cast<LRESULT>(l->item(static_cast<int>(index))->text().toUtf8().size());
+  QListWidgetItem *line = LineAt(List(w), index);
+  return line ? static_cast<LRESULT>(line->text().toUtf8().size()) : LB_ERR;
 }
 
 LRESULT GetItemData(Window *w, WPARAM index, LPARAM) {
-  QListWidget *l = List(w);
-  if (!ValidIndex(l->count(), index)) return LB_ERR;
-  return static_cast<LRESULT>(l->item(static_cast<int>(index))->data(Qt::UserRole).toULongLong());
+  QListWidgetItem *line = LineAt(List(w), index);
+  return line ? static_cast<LRESULT>(line->data(Qt::UserRole).toULongLong()) : LB_ERR;
 }
 
 LRESULT SetItemData(Window *w, WPARAM index, LPARAM data) {
-  QListWidget *l = List(w);
-  if (!ValidIndex(l->count(), index)) return LB_ERR;
-  l->item(static_cast<int>(index))->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(data)));
+  QListWidgetItem *line = LineAt(List(w), index);
+  if (!line) return LB_ERR;
+  line->setData(Qt::UserRole, QVariant::fromValue<qulonglong>(static_cast<qulonglong>(data)));
   return 0;
 }
 
 // The line found from the one after `after`, made the selected one when asked.
 LRESULT FindLine(Window *w, WPARAM after, LPARAM text, bool exact, bool select) {
   QListWidget *l = List(w);
-  int i = FindPrefix(l->count(), LineTexts(l), static_cast<int>(after), ToQt(reinterpret_cast<LPCSTR>(text)), exact);
+  int i = FindPrefix(l->count(), LineTexts(l), static_cast<int>(after),
+                     ToQt(reinterpret_cast<LPCSTR>(text)), exact);
   if (i < 0) return LB_ERR;
   if (select) {
     QSignalBlocker block(l);
@@ -149,9 +154,17 @@ LRESULT FindLine(Window *w, WPARAM after, LPARAM text, bool exact, bool select) 
   return i;
 }
 
-LRESULT FindString(Window *w, WPARAM after, LPARAM text) { return FindLine(w, after, text, false, false); }
-LRESULT FindStringExact(Window *w, WPARAM after, LPARAM text) { return FindLine(w, after, text, true, false); }
-LRESULT SelectString(Window *w, WPARAM after, LPARAM text) { return FindLine(w, after, text, false, true); }
+LRESULT FindString(Window *w, WPARAM after, LPARAM text) {
+  return FindLine(w, after, text, false, false);
+}
+
+LRESULT FindStringExact(Window *w, WPARAM after, LPARAM text) {
+  return FindLine(w, after, text, true, false);
+}
+
+LRESULT SelectString(Window *w, WPARAM after, LPARAM text) {
+  return FindLine(w, after, text, false, true);
+}
 
 LRESULT Dir(Window *w, WPARAM attr, LPARAM pattern) {
   return ListDirectory(w, static_cast<UINT>(attr), reinterpret_cast<LPCSTR>(pattern));
@@ -168,20 +181,20 @@ LRESULT GetCurSel(Window *w, WPARAM, LPARAM) {
 
 LRESULT SetCurSel(Window *w, WPARAM index, LPARAM) {
   QListWidget *l = List(w);
+  QListWidgetItem *line = LineAt(l, index);
   QSignalBlocker block(l);
-  if (static_cast<int>(index) == -1 || !ValidIndex(l->count(), index)) {
+  if (!line) {  // -1 among them: no line is selected
     SelectNone(l);
     return LB_ERR;
   }
   l->setCurrentRow(static_cast<int>(index));
-  l->scrollToItem(l->item(static_cast<int>(index)));
+  l->scrollToItem(line);
   return static_cast<LRESULT>(index);
 }
 
 LRESULT GetSel(Window *w, WPARAM index, LPARAM) {
-  QListWidget *l = List(w);
-  if (!ValidIndex(l->count(), index)) return LB_ERR;
-  return l->item(static_cast<int>(index))->isSelected() ? 1 : 0;
+  QListWidgetItem *line = LineAt(List(w), index);
+  return line ? (line->isSelected() ? 1 : 0) : LB_ERR;
 }
 
 // Index -1 selects or clears every line.
@@ -193,12 +206,15 @@ LRESULT SetSel(Window *w, WPARAM selected, LPARAM index) {
     for (int i = 0; i < n; ++i) l->item(i)->setSelected(selected != 0);
     return 0;
   }
-  if (!ValidIndex(n, static_cast<WPARAM>(index))) return LB_ERR;
-  l->item(static_cast<int>(index))->setSelected(selected != 0);
+  QListWidgetItem *line = LineAt(l, static_cast<WPARAM>(index));
+  if (!line) return LB_ERR;
+  line->setSelected(selected != 0);
   return 0;
 }
 
-LRESULT GetSelCount(Window *w, WPARAM, LPARAM) { return static_cast<LRESULT>(List(w)->selectedItems().size()); }
+LRESULT GetSelCount(Window *w, WPARAM, LPARAM) {
+  return static_cast<LRESULT>(List(w)->selectedItems().size());
+}
 
 // ---- messages: scrolling and layout ----
 
@@ -210,8 +226,9 @@ LRESULT GetTopIndex(Window *w, WPARAM, LPARAM) {
 
 LRESULT SetTopIndex(Window *w, WPARAM index, LPARAM) {
   QListWidget *l = List(w);
-  if (!ValidIndex(l->count(), index)) return LB_ERR;
-  l->scrollToItem(l->item(static_cast<int>(index)), QAbstractItemView::PositionAtTop);
+  QListWidgetItem *line = LineAt(l, index);
+  if (!line) return LB_ERR;
+  l->scrollToItem(line, QAbstractItemView::PositionAtTop);
   return 0;
 }
 
@@ -229,14 +246,16 @@ LRESULT SetHorizontalExtent(Window *w, WPARAM extent, LPARAM) {
 
 LRESULT SetColumnWidth(Window *w, WPARAM width, LPARAM) {
   QListWidget *l = List(w);
-  if (w->style & LBS_MULTICOLUMN) l->setGridSize(QSize(static_cast<int>(width), l->fontMetrics().height() + 2));
+  if (w->style & LBS_MULTICOLUMN)
+    l->setGridSize(QSize(static_cast<int>(width), l->fontMetrics().height() + 2));
   return 0;
 }
 
 LRESULT GetItemRect(Window *w, WPARAM index, LPARAM rect) {
   QListWidget *l = List(w);
-  if (!ValidIndex(l->count(), index) || !rect) return LB_ERR;
-  QRect r = l->visualItemRect(l->item(static_cast<int>(index)));
+  QListWidgetItem *line = LineAt(l, index);
+  if (!line || !rect) return LB_ERR;
+  QRect r = l->visualItemRect(line);
   *reinterpret_cast<RECT *>(rect) = RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
   return 0;
 }
@@ -301,8 +320,10 @@ QWidget *MakeListBox(Window *w, QWidget *parent) {
   l->setUniformItemSizes(true);
   l->setSortingEnabled(false);
   l->setSelectionMode(SelectionModeOf(style));
-  l->setHorizontalScrollBarPolicy(style & WS_HSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-  l->setVerticalScrollBarPolicy(style & WS_VSCROLL ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  l->setHorizontalScrollBarPolicy(style & WS_HSCROLL ? Qt::ScrollBarAsNeeded
+                                                     : Qt::ScrollBarAlwaysOff);
+  l->setVerticalScrollBarPolicy(style & WS_VSCROLL ? Qt::ScrollBarAsNeeded
+                                                   : Qt::ScrollBarAlwaysOff);
   LayOutLines(l, style);
   if (!(style & WS_BORDER)) l->setFrameShape(QFrame::NoFrame);
   l->setFocusPolicy((style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);

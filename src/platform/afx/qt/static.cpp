@@ -48,7 +48,10 @@ QWidget *MakeRectangle(DWORD type, QWidget *parent) {
 
 QWidget *MakeEtched(DWORD type, QWidget *parent) {
   auto *f = new QFrame(parent);
-  f->setFrameStyle((type == SS_ETCHEDHORZ ? QFrame::HLine : type == SS_ETCHEDVERT ? QFrame::VLine : QFrame::Box) | QFrame::Sunken);
+  QFrame::Shape shape = type == SS_ETCHEDHORZ   ? QFrame::HLine
+                        : type == SS_ETCHEDVERT ? QFrame::VLine
+                                                : QFrame::Box;
+  f->setFrameStyle(shape | QFrame::Sunken);
   return f;
 }
 
@@ -66,12 +69,14 @@ QWidget *MakeStatic(Window *w, QWidget *parent) {
   TOLVEN_ASSERT_KIND(w, Kind::Static);
   DWORD type = w->style & SS_TYPEMASK;
   if (type >= SS_BLACKRECT && type <= SS_WHITEFRAME) return MakeRectangle(type, parent);
-  if (type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME) return MakeEtched(type, parent);
+  if (type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME)
+    return MakeEtched(type, parent);
   return MakeLabel(w, type, parent);
 }
 
 void ShowStaticText(Window *w, const std::string &s) {
-  if (auto *l = qobject_cast<QLabel *>(w->widget.data())) l->setText(LabelText(s, !(w->style & SS_NOPREFIX)));
+  if (auto *l = qobject_cast<QLabel *>(w->widget.data()))
+    l->setText(LabelText(s, !(w->style & SS_NOPREFIX)));
 }
 
 }  // namespace
