@@ -14,6 +14,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "qt/testseam.h"
+
 using namespace tolven::afxtest;
 
 namespace {
@@ -104,7 +106,7 @@ void RoundTrip(CWinApp &app) {
 // Whether the presenter shows the window's widget, whatever the window's own style says.
 bool Shown(CWnd *w) {
   for (QWidget *top : QApplication::topLevelWidgets())
-    if (top->property("tolvenHwnd").value<quintptr>() == reinterpret_cast<quintptr>(w->m_hWnd)) return top->isVisible();
+    if (tolven::afxseam::HandleOf(top) == w->m_hWnd) return top->isVisible();
   return false;
 }
 

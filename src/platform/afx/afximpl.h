@@ -1,27 +1,16 @@
-// The framework layer's private records: what a window, menu, device context and palette
-// handle point to, and the presenter's entry points that the framework classes call.
-#pragma once
+// The framework layer's private records: what a window and a menu handle point to as the
+// framework classes see them, and the presenter's entry points that they call.  Nothing here
+// knows the toolkit: the presenter's own parts of a window (its widgets, pixels, font) are
+// in qt/presenter.h.
+#ifndef TOLVEN_PLATFORM_AFX_AFXIMPL_H
+#define TOLVEN_PLATFORM_AFX_AFXIMPL_H
 #include <afx/afx.h>
-
-#include <QColor>
-#include <QFont>
-#include <QImage>
-#include <QPointer>
-#include <QString>
-#include <QRect>
-#include <QWidget>
 
 #include <deque>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
-
-class QTimer;
-class QMenu;
-class QMenuBar;
-class QMdiArea;
-class QMdiSubWindow;
 
 namespace tolven::afx {
 
@@ -36,12 +25,12 @@ constexpr int kMaxFontPoints = 12288;    // points
 
 enum class Kind { Plain, Frame, MdiClient, MdiChild, Dialog, Button, Edit, ListBox, ComboBox, Static };
 
-struct Window {
+// A window as the framework level keeps it; the presenter's record (Window) adds the widgets
+// that show it.
+struct WindowRecord {
   HWND handle = nullptr;     // a serial number: handles of destroyed windows are never reused
   Kind kind = Kind::Plain;
   std::string className;
-  QPointer<QWidget> widget;  // outermost widget (the frame, the sub-window, the control)
-  QPointer<QWidget> client;  // where children go and what is painted
   CWnd *perm = nullptr;      // the attached object
   CWnd *temp = nullptr;      // wrapper made by FromHandle
   HWND parent = nullptr;     // parent of a child, owner of a top-level window
@@ -49,8 +38,6 @@ struct Window {
   DWORD style = 0, exStyle = 0;
   std::string text;          // for windows whose widget keeps no text
   HMENU menu = nullptr;      // menu bar of a frame
-  std::map<UINT_PTR, QTimer *> timers;
-  QImage surface;            // client-area pixels drawn through device contexts
   bool destroying = false;
   bool created = false;      // WM_CREATE answered
   bool menuSession = false;  // a menu of this window is open
@@ -58,11 +45,9 @@ struct Window {
   bool everShown = false;    // the window's border is known only once it has been shown
   bool placementPending = false;  // normalRect waits for the first showing to be applied
   unsigned showRequests = 0; // ShowWindow calls so far: tells whether a handler asked for one
-  QRect normalRect;          // restored position, screen coordinates
   bool maximized = false, minimized = false;
   // dialogs
   UINT defId = IDOK;
-  QFont font;
   int baseX = 0, baseY = 0;
   // list boxes
   int hextent = 0;
@@ -71,40 +56,46 @@ struct Window {
   std::vector<HWND> children;  // creation order
 };
 
-Window *W(HWND h);            // null when h is not a live window
-inline HWND H(Window *w) { return w ? w->handle : nullptr; }
-void Register(Window *w);  // gives the record its handle
+WindowRecord *Record(HWND h);  // null when h is not a live window
+inline HWND H(const WindowRecord *w) { return w ? w->handle : nullptr; }
 
 // ---- the presenter ----
-// Text from the program for Qt: well-formed UTF-8 as it stands, anything else as
-// Windows-1252, the platform's own code page (len -1: up to the terminating zero).
-QString ToQt(const char *text, int len = -1);
-void EnsureApplication();     // creates the QApplication when no one has
+void EnsureApplication();     // creates the application object of the toolkit when no one has
 bool Interactive();           // a person can answer (a real display, not offscreen/minimal)
-QWidget *ParentWidgetFor(HWND parent);
 // Makes the record and widget for a window of the given class; null for an unknown parent.
-Window *CreateWindowRecord(const CREATESTRUCT &cs);
-void DestroyWindowRecord(Window *w);
-// The window menu of the top-level window a window belongs to, shown where the window starts
-// (null when it has none); and its menu dropped with the window.
-QMenu *OpenSystemMenu(Window *w);
-void ForgetSystemMenu(HWND h);
-LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam);
+WindowRecord *CreateWindowRecord(const CREATESTRUCT &cs);
+void DestroyWindowRecord(WindowRecord *w);
+LRESULT DefaultProc(WindowRecord *w, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
-void Notify(Window *control, UINT code);  // WM_COMMAND to the parent
 bool NotificationsLocked(HWND parent);
 void SetLockout(HWND h);
 HWND Lockout();
-void ApplyDialogFont(Window *w, const QFont &font);
-QRect ScreenRect();           // the screen as GetSystemMetrics reports it
+RECT ScreenArea();            // the screen as GetSystemMetrics reports it
 
-// ---- controls ----
-QWidget *MakeControl(Window *w, QWidget *parent);
-LRESULT ControlProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &handled);
-std::string ControlText(Window *w);
-void SetControlText(Window *w, const std::string &text);
-bool IsPushButton(Window *w);
-void UpdateDefaultButton(Window *dialog);
+// ---- the event loops (qt/loop.cpp) ----
+// Runs the program's loop until keepRunning, asked every few milliseconds, says no.
+void RunEventLoop(const std::function<bool()> &keepRunning);
+// Handles the events that are waiting; PumpEvents also the deletions they leave behind.
+void HandleWaitingEvents();
+void PumpEvents();
+// Runs a modal loop: `loop` names it while it runs, for EndModalLoop; first() is called once
+// the loop has started, and the loop is not entered when ended() holds by then.
+void RunModalLoop(void *&loop, const std::function<void()> &first, const std::function<bool()> &ended);
+void EndModalLoop(void *loop);
+
+// ---- dialogs (qt/dialogview.cpp) ----
+// Measures the template's font as the dialog manager does: the average character width and
+// height in pixels, in baseX and baseY.
+void MeasureDialogFont(const std::string &face, int pointSize, int &baseX, int &baseY);
+// Gives a dialog the template's font (its controls inherit it) and the base units measured.
+void ApplyDialogFont(WindowRecord *dialog, const std::string &face, int pointSize);
+// Places and sizes a dialog's widget in pixels.
+void PlaceDialog(WindowRecord *dialog, int x, int y, int cx, int cy);
+// A control made from a template stays hidden unless it asks to be visible.
+void HideUnlessVisible(WindowRecord *control);
+void RefreshDefaultButton(WindowRecord *dialog);
+// Moves the focus to the next (or previous) control in the dialog's tab order.
+void MoveDialogFocus(WindowRecord *dialog, bool forward);
 
 // ---- menus ----
 struct MenuItem {
@@ -122,44 +113,24 @@ struct Menu {
   CMenu *temp = nullptr;
 };
 Menu *M(HMENU h);
-void ShowMenuBar(Window *frame);  // rebuilds the frame's menu bar from its record
-// Opens popup `index` of the frame's bar as a user would; fills `shown` with the result.
-QMenu *OpenPopup(Window *frame, int index);
-void ClosePopup(Window *frame, QMenu *menu);
-void ShowStatusText(Window *frame, const std::string &text);
+void ShowMenuBar(WindowRecord *frame);  // rebuilds the frame's menu bar from its record
+void ShowStatusText(WindowRecord *frame, const std::string &text);
 
 // A framework exception must not cross the presenter's event loop: it is shown and deleted
 // where the system's code was called (window procedures, timer callbacks).
 void StopException(CException *e);
 
-// ---- MDI ----
+// ---- MDI (frame.cpp, qt/mdi.cpp) ----
 // Makes `next` (null: none) the client's active child, with the activation messages.
-void ActivateMdiChild(Window *client, HWND next);
+void ActivateMdiChild(WindowRecord *client, HWND next);
 // An MDI child is going: when it was the active one, the next child takes its place.
-void MdiChildLeaving(Window *child);
-
-// ---- drawing ----
-struct DC {
-  uint32_t magic = 0x20204344;  // "DC  "
-  Window *wnd = nullptr;        // null: a memory or screen DC
-  QImage *target = nullptr;
-  HPALETTE palette = nullptr;
-  COLORREF textColor = 0, bkColor = RGB(255, 255, 255);
-  int bkMode = OPAQUE;
-  POINT viewportOrg{0, 0}, windowOrg{0, 0};
-  POINT pos{0, 0};
-  QFont font;
-  CDC *perm = nullptr;
-  CDC *temp = nullptr;
-  bool paint = false;
-  bool background = false;  // palette selected to stay in the background
-};
-DC *D(HDC h);
-HDC MakeWindowDC(Window *w);
-void ReleaseWindowDC(HDC h);
-QImage &Surface(Window *w);
-void PaintWindow(Window *w, QWidget *onto);  // paint event of a window with a surface
-void ForgetWindowPalettes(Window *w);
+void MdiChildLeaving(WindowRecord *child);
+// The client follows the children that the user (or MDINext) activates.
+void FollowMdiActivation(WindowRecord *client);
+// Shows the child as the client's active sub-window.
+void ShowActiveMdiChild(WindowRecord *client, WindowRecord *child);
+enum class MdiArrangement { Next, Cascade, Tile };
+void ArrangeMdiChildren(HWND client, MdiArrangement how);
 
 // ---- modal loops and test hooks ----
 struct Hooks {
@@ -168,23 +139,13 @@ struct Hooks {
   std::deque<std::string> fileAnswers;
 };
 Hooks &TestHooks();
-struct MessageBoxRecord {
-  std::string text, caption;
-  UINT type;
-  int answer;
-};
-std::vector<MessageBoxRecord> &MessageBoxLog();
-struct HelpRecord {
-  std::string file;
-  UINT command;
-  std::string keyword;
-  ULONG_PTR data;
-  bool shown;
-};
-std::vector<HelpRecord> &HelpLog();
-std::string HelpText();
-int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// What a test driver reads back is kept only while one is attached (qt/testseam.h), so that a
+// program nobody drives does not keep every box and help request it ever showed.
+void RecordMessageBox(LPCSTR text, LPCSTR caption, UINT type, int answer);
+void RecordHelpRequest(const std::string &file, UINT command, const std::string &keyword, ULONG_PTR data, bool shown);
 void InstallPresenters();
+// Text of a template (UTF-16) as the program's strings keep it (UTF-8).
+std::string FromUtf16(const std::u16string &text);
 
 // ---- paths ----
 std::string HostPath(const std::string &platformPath);
@@ -196,3 +157,5 @@ std::string PlatformPath(const std::string &hostPath);
 struct AfxWndAccess {
   static LRESULT Dispatch(CWnd *w, UINT msg, WPARAM wp, LPARAM lp);
 };
+
+#endif

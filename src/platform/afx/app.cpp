@@ -3,9 +3,6 @@
 // initialisation file, help requests, message boxes and the message loop.
 #include "afximpl.h"
 
-#include <QApplication>
-#include <QTimer>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -103,9 +100,9 @@ HINSTANCE AFXAPI AfxFindResourceHandle(LPCSTR lpszName, LPCSTR lpszType) {
 int AFXAPI AfxLoadString(UINT nIDS, LPSTR lpszBuf, UINT nMaxBuf) {
   if (!lpszBuf || !nMaxBuf) return 0;
   *lpszBuf = '\0';
-  int n = LoadStringA(AfxGetResourceHandle(), nIDS, lpszBuf, (int)nMaxBuf);
+  int n = LoadStringA(AfxGetResourceHandle(), nIDS, lpszBuf, static_cast<int>(nMaxBuf));
   for (CDynLinkLibrary *d = AfxGetModuleState()->m_pFirstDLL; n <= 0 && d; d = d->m_pNextDLL)
-    if (d->m_hResource) n = LoadStringA(d->m_hResource, nIDS, lpszBuf, (int)nMaxBuf);
+    if (d->m_hResource) n = LoadStringA(d->m_hResource, nIDS, lpszBuf, static_cast<int>(nMaxBuf));
   return n > 0 ? n : 0;
 }
 
@@ -150,13 +147,7 @@ int CWinApp::ExitInstance() { return 0; }
 BOOL CWinApp::OnIdle(LONG) { return FALSE; }
 
 int CWinApp::Run() {
-  EnsureApplication();
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [this] {
-    if (!m_pMainWnd || !::IsWindow(m_pMainWnd->m_hWnd)) QCoreApplication::exit(0);
-  });
-  watch.start(50);
-  QApplication::exec();
+  RunEventLoop([this] { return m_pMainWnd && ::IsWindow(m_pMainWnd->m_hWnd); });
   return ExitInstance();
 }
 
@@ -240,8 +231,8 @@ bool IniWrite(const std::string &file, const std::string &section, const std::st
     for (std::string line; std::getline(in, line);) lines.push_back(line);
   }
   int sectionAt = -1, end = -1;
-  for (int i = 0; i < (int)lines.size(); ++i) {
-    std::string t = Trim(lines[(size_t)i]);
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    std::string t = Trim(lines[static_cast<size_t>(i)]);
     if (!t.empty() && t[0] == '[') {
       if (sectionAt >= 0 && end < 0) end = i;
       size_t close = t.find(']');
@@ -252,7 +243,7 @@ bool IniWrite(const std::string &file, const std::string &section, const std::st
     if (sectionAt >= 0 && end < 0) {
       size_t eq = t.find('=');
       if (eq != std::string::npos && strcasecmp(Trim(t.substr(0, eq)).c_str(), entry.c_str()) == 0) {
-        lines[(size_t)i] = entry + "=" + value;
+        lines[static_cast<size_t>(i)] = entry + "=" + value;
         sectionAt = -2;
         break;
       }
@@ -262,8 +253,8 @@ bool IniWrite(const std::string &file, const std::string &section, const std::st
     lines.push_back("[" + section + "]");
     lines.push_back(entry + "=" + value);
   } else if (sectionAt >= 0) {
-    int at = end < 0 ? (int)lines.size() : end;
-    while (at > sectionAt + 1 && Trim(lines[(size_t)at - 1]).empty()) --at;
+    int at = end < 0 ? static_cast<int>(lines.size()) : end;
+    while (at > sectionAt + 1 && Trim(lines[static_cast<size_t>(at) - 1]).empty()) --at;
     lines.insert(lines.begin() + at, entry + "=" + value);
   }
   std::string tmp = file + ".new";
@@ -280,23 +271,23 @@ bool IniWrite(const std::string &file, const std::string &section, const std::st
 UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int nDefault) {
   if (m_pszRegistryKey) {
     HKEY k = SectionKey(this, section, false);
-    if (!k) return (UINT)nDefault;
+    if (!k) return static_cast<UINT>(nDefault);
     DWORD type = 0, value = 0, size = sizeof value;
     LONG rc = RegQueryValueExA(k, entry, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
     RegCloseKey(k);
-    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return (UINT)nDefault;
-    return (UINT)value;
+    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return static_cast<UINT>(nDefault);
+    return static_cast<UINT>(value);
   }
   std::string v;
-  if (!IniRead(IniPath(this), section, entry, v)) return (UINT)nDefault;
-  return (UINT)std::atoi(v.c_str());
+  if (!IniRead(IniPath(this), section, entry, v)) return static_cast<UINT>(nDefault);
+  return static_cast<UINT>(std::atoi(v.c_str()));
 }
 
 BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int nValue) {
   if (m_pszRegistryKey) {
     HKEY k = SectionKey(this, section, true);
     if (!k) return FALSE;
-    DWORD value = (DWORD)nValue;
+    DWORD value = static_cast<DWORD>(nValue);
     LONG rc = RegSetValueExA(k, entry, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
     RegCloseKey(k);
     return rc == ERROR_SUCCESS;
@@ -312,7 +303,7 @@ CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR lpszDefau
     LONG rc = RegQueryValueExA(k, entry, nullptr, &type, nullptr, &size);
     CString out;
     if (rc == ERROR_SUCCESS && type == REG_SZ) {
-      rc = RegQueryValueExA(k, entry, nullptr, &type, reinterpret_cast<LPBYTE>(out.GetBuffer((int)size)), &size);
+      rc = RegQueryValueExA(k, entry, nullptr, &type, reinterpret_cast<LPBYTE>(out.GetBuffer(static_cast<int>(size))), &size);
       out.ReleaseBuffer();
     }
     RegCloseKey(k);
@@ -327,7 +318,7 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   if (m_pszRegistryKey) {
     HKEY k = SectionKey(this, section, true);
     if (!k) return FALSE;
-    LONG rc = value ? RegSetValueExA(k, entry, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), (DWORD)std::strlen(value) + 1)
+    LONG rc = value ? RegSetValueExA(k, entry, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), static_cast<DWORD>(std::strlen(value)) + 1)
                     : RegDeleteValueA(k, entry);
     RegCloseKey(k);
     return rc == ERROR_SUCCESS;
@@ -354,7 +345,7 @@ int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
   char text[1024];
   if (!AfxLoadString(nIDPrompt, text, sizeof text)) std::snprintf(text, sizeof text, "(message %u)", nIDPrompt);
-  return AfxMessageBox(text, nType, nIDHelp == (UINT)-1 ? nIDPrompt : nIDHelp);
+  return AfxMessageBox(text, nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
 }
 
 // ---- the process ----
@@ -387,8 +378,4 @@ int AFXAPI AfxWinMain(int argc, char **argv) {
   return rc;
 }
 
-void AFXAPI AfxPumpMessages() {
-  EnsureApplication();
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+void AFXAPI AfxPumpMessages() { PumpEvents(); }

@@ -27,7 +27,7 @@ const AFX_MSGMAP_ENTRY *CCmdTarget::FindMessageEntry(UINT nMsg, UINT nCode, UINT
 }
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO *pHandlerInfo) {
-  const AFX_MSGMAP_ENTRY *e = FindMessageEntry(WM_COMMAND, (UINT)nCode, nID);
+  const AFX_MSGMAP_ENTRY *e = FindMessageEntry(WM_COMMAND, static_cast<UINT>(nCode), nID);
   if (!e) return FALSE;
   if (pHandlerInfo) {
     pHandlerInfo->pTarget = this;
@@ -36,7 +36,7 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO 
   }
   AFX_MSGCALL call{nullptr, WM_COMMAND, MAKEWPARAM(nID, nCode), 0, nID, nCode, pExtra};
   if (CWnd *w = dynamic_cast<CWnd *>(this)) call.hWnd = w->m_hWnd;
-  if ((UINT)nCode == CN_UPDATE_COMMAND_UI) {
+  if (static_cast<UINT>(nCode) == CN_UPDATE_COMMAND_UI) {
     CCmdUI *ui = static_cast<CCmdUI *>(pExtra);
     ui->m_bContinueRouting = FALSE;
     e->pfn(this, call);
@@ -63,7 +63,7 @@ void CCmdUI::SetCheck(int nCheck) {
   if (m_pMenu)
     m_pMenu->CheckMenuItem(m_nIndex, MF_BYPOSITION | (nCheck ? MF_CHECKED : MF_UNCHECKED));
   else if (m_pOther)
-    m_pOther->SendMessage(BM_SETCHECK, (WPARAM)nCheck);
+    m_pOther->SendMessage(BM_SETCHECK, static_cast<WPARAM>(nCheck));
 }
 
 void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
@@ -79,7 +79,7 @@ void CCmdUI::SetText(LPCSTR lpszText) {
 
 BOOL CCmdUI::DoUpdate(CCmdTarget *pTarget, BOOL bDisableIfNoHndler) {
   m_bEnableChanged = FALSE;
-  BOOL handled = pTarget->OnCmdMsg(m_nID, (int)CN_UPDATE_COMMAND_UI, this, nullptr);
+  BOOL handled = pTarget->OnCmdMsg(m_nID, static_cast<int>CN_UPDATE_COMMAND_UI, this, nullptr);
   if (bDisableIfNoHndler && !m_bEnableChanged) {
     AFX_CMDHANDLERINFO info{nullptr, nullptr};
     Enable(pTarget->OnCmdMsg(m_nID, CN_COMMAND, this, &info));

@@ -3,11 +3,6 @@
 // wait for nobody, modeless dialogs; the dialog's default commands.
 #include "afximpl.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFontMetrics>
-#include <QTimer>
-
 #include <cstdio>
 #include <cstring>
 
@@ -41,16 +36,16 @@ class Reader {
     m_p += 2;
     return w;
   }
-  DWORD Dword() { DWORD lo = Word(); return lo | ((DWORD)Word() << 16); }
-  short Short() { return (short)Word(); }
+  DWORD Dword() { DWORD lo = Word(); return lo | (static_cast<DWORD>(Word()) << 16); }
+  short Short() { return static_cast<short>(Word()); }
   BYTE Byte() {
     if (m_p >= m_end) { m_ok = false; return 0; }
     return *m_p++;
   }
   std::string Text() {
     std::u16string s;
-    for (WORD c; (c = Word()) != 0 && m_ok;) s += (char16_t)c;
-    return QString::fromStdU16String(s).toStdString();
+    for (WORD c; (c = Word()) != 0 && m_ok;) s += static_cast<char16_t>(c);
+    return FromUtf16(s);
   }
   // A name or ordinal: 0 none, 0xFFFF and a number, or a text.
   std::string NameOrOrdinal(WORD *ordinal = nullptr) {
@@ -67,10 +62,10 @@ class Reader {
     return Text();
   }
   void AlignDword() {
-    size_t off = (size_t)(m_p - m_base);
-    m_p = m_base + ((off + 3) & ~(size_t)3);
+    size_t off = static_cast<size_t>(m_p - m_base);
+    m_p = m_base + ((off + 3) & ~static_cast<size_t>(3));
   }
-  void Skip(size_t n) { m_p = (size_t)(m_end - m_p) >= n ? m_p + n : (m_ok = false, m_end); }
+  void Skip(size_t n) { m_p = static_cast<size_t>(m_end - m_p) >= n ? m_p + n : (m_ok = false, m_end); }
 
  private:
   const BYTE *m_base, *m_p, *m_end;
@@ -127,7 +122,7 @@ bool ParseTemplate(const void *data, size_t size, DialogTemplate &t) {
     }
     it.x = r.Short(); it.y = r.Short(); it.cx = r.Short(); it.cy = r.Short();
     it.id = ex ? r.Dword() : r.Word();
-    if (!ex) it.id = (UINT)(WORD)it.id;
+    if (!ex) it.id = static_cast<UINT>(static_cast<WORD>(it.id));
     WORD atom = 0;
     std::string cls = r.NameOrOrdinal(&atom);
     it.cls = ControlClass(cls, atom);
@@ -135,15 +130,15 @@ bool ParseTemplate(const void *data, size_t size, DialogTemplate &t) {
     it.title = r.NameOrOrdinal(&titleOrdinal);
     WORD extra = r.Word();
     r.Skip(extra);
-    if (it.id == 0xFFFF && !ex) it.id = (UINT)-1;
+    if (it.id == 0xFFFF && !ex) it.id = static_cast<UINT>(-1);
     t.items.push_back(it);
   }
   return r.ok();
 }
 
 int MulDivRound(int a, int b, int c) {
-  long long n = (long long)a * b;
-  return (int)(n >= 0 ? (n + c / 2) / c : (n - c / 2) / c);
+  long long n = static_cast<long long>(a) * b;
+  return static_cast<int>(n >= 0 ? (n + c / 2) / c : (n - c / 2) / c);
 }
 
 // A template beyond any screen makes no window: the platform's failure, said once on stderr.
@@ -154,21 +149,6 @@ BOOL RefuseTemplate(const DialogTemplate &t, const std::string &why) {
 }
 
 }  // namespace
-
-namespace tolven::afx {
-// Average character width and height of the dialog's font, as the dialog manager measures.
-static void BaseUnits(const QFont &font, int &baseX, int &baseY) {
-  QFontMetrics fm(font);
-  int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  baseX = (width / 26 + 1) / 2;
-  baseY = fm.height();
-}
-void ApplyDialogFont(Window *w, const QFont &font) {
-  w->font = font;
-  BaseUnits(font, w->baseX, w->baseY);
-  if (w->widget) w->widget->setFont(font);
-}
-}  // namespace tolven::afx
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
@@ -185,7 +165,7 @@ CDialog::CDialog()
 CDialog::CDialog(LPCSTR lpszTemplateName, CWnd *pParentWnd) : CDialog() {
   m_lpszTemplateName = lpszTemplateName;
   m_pParentWnd = pParentWnd;
-  if (IS_INTRESOURCE(lpszTemplateName)) m_nIDHelp = LOWORD((ULONG_PTR)lpszTemplateName);
+  if (IS_INTRESOURCE(lpszTemplateName)) m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
 }
 CDialog::CDialog(UINT nIDTemplate, CWnd *pParentWnd) : CDialog(MAKEINTRESOURCE(nIDTemplate), pParentWnd) {}
 CDialog::~CDialog() {
@@ -207,11 +187,10 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
     return RefuseTemplate(t, "its " + std::to_string(t.pointSize) + "-point font is larger than any screen (at most " +
                                  std::to_string(kMaxFontPoints) + " points)");
   EnsureApplication();
-  QFont font(ToQt(t.face.c_str()));
-  font.setPointSize(t.pointSize > 0 ? t.pointSize : 8);
+  const int pointSize = t.pointSize > 0 ? t.pointSize : 8;
   // Measured before any window exists, so that a refused template leaves nothing behind.
   int baseX = 0, baseY = 0;
-  BaseUnits(font, baseX, baseY);
+  MeasureDialogFont(t.face, pointSize, baseX, baseY);
   auto px = [baseX, baseY](int du, bool vertical) { return MulDivRound(du, vertical ? baseY : baseX, vertical ? 8 : 4); };
   auto tooLarge = [&px](int cx, int cy) { return px(cx, false) > kMaxWindowExtent || px(cy, true) > kMaxWindowExtent; };
   auto extent = [&px](int cx, int cy) {
@@ -222,18 +201,18 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
   if (tooLarge(t.cx, t.cy)) return RefuseTemplate(t, "its size of " + extent(t.cx, t.cy) + limit);
   for (const ItemTemplate &it : t.items)
     if (tooLarge(it.cx, it.cy))
-      return RefuseTemplate(t, "control " + std::to_string((int)it.id) + " of " + extent(it.cx, it.cy) + limit);
+      return RefuseTemplate(t, "control " + std::to_string(static_cast<int>(it.id)) + " of " + extent(it.cx, it.cy) + limit);
   HWND hParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
   bool child = (t.style & WS_CHILD) && hParent;
-  DWORD style = child ? t.style : (t.style & ~(DWORD)WS_CHILD);
+  DWORD style = child ? t.style : (t.style & ~static_cast<DWORD>(WS_CHILD));
   CREATESTRUCT cs{nullptr, AfxGetInstanceHandle(), nullptr, hParent, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                  CW_USEDEFAULT, (LONG)(style & ~(DWORD)WS_VISIBLE), t.title.c_str(), "#32770", t.exStyle};
-  Window *w = CreateWindowRecord(cs);
+                  CW_USEDEFAULT, static_cast<LONG>(style & ~static_cast<DWORD>(WS_VISIBLE)), t.title.c_str(), "#32770", t.exStyle};
+  WindowRecord *w = CreateWindowRecord(cs);
   if (!w) return FALSE;
-  w->style = style & ~(DWORD)WS_VISIBLE;
+  w->style = style & ~static_cast<DWORD>(WS_VISIBLE);
   w->perm = this;
   m_hWnd = H(w);
-  ApplyDialogFont(w, font);
+  ApplyDialogFont(w, t.face, pointSize);
   int cx = px(t.cx, false), cy = px(t.cy, true);
   int x = px(t.x, false), y = px(t.y, true);
   if (!child && hParent && !(t.style & DS_ABSALIGN)) {
@@ -242,25 +221,23 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
     x += o.x;
     y += o.y;
   }
-  w->widget->resize(cx, cy);
-  if (child) w->widget->move(x, y);
-  else w->widget->move(x, y);
+  PlaceDialog(w, x, y, cx, cy);
   HWND firstTab = nullptr;
   for (const ItemTemplate &it : t.items) {
-    CREATESTRUCT ics{nullptr, AfxGetInstanceHandle(), (HMENU)(UINT_PTR)it.id, m_hWnd, px(it.cy, true), px(it.cx, false),
-                     px(it.y, true), px(it.x, false), (LONG)(it.style | WS_CHILD), it.title.c_str(), it.cls.c_str(), it.exStyle};
-    Window *c = CreateWindowRecord(ics);
+    CREATESTRUCT ics{nullptr, AfxGetInstanceHandle(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(it.id)), m_hWnd, px(it.cy, true), px(it.cx, false),
+                     px(it.y, true), px(it.x, false), static_cast<LONG>(it.style | WS_CHILD), it.title.c_str(), it.cls.c_str(), it.exStyle};
+    WindowRecord *c = CreateWindowRecord(ics);
     if (!c) continue;
-    if (c->widget && !(c->style & WS_VISIBLE)) c->widget->hide();
+    HideUnlessVisible(c);
     if (c->kind == Kind::Button && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) w->defId = it.id;
     if (!firstTab && (it.style & WS_TABSTOP) && !(it.style & WS_DISABLED)) firstTab = H(c);
   }
-  UpdateDefaultButton(w);
+  RefreshDefaultButton(w);
   if (t.style & DS_CENTER) CenterWindow();
   HWND self = m_hWnd;
-  LRESULT focusDefault = SendMessage(WM_INITDIALOG, (WPARAM)firstTab, 0);
-  if (!W(self)) return FALSE;
-  if (focusDefault && firstTab && W(firstTab)) ::SetFocus(firstTab);
+  LRESULT focusDefault = SendMessage(WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), 0);
+  if (!Record(self)) return FALSE;
+  if (focusDefault && firstTab && Record(firstTab)) ::SetFocus(firstTab);
   if ((t.style & WS_VISIBLE) && !m_bModal) ShowWindow(SW_SHOW);
   return TRUE;
 }
@@ -269,14 +246,14 @@ BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd *pParentWnd) {
   size_t size = 0;
   const void *tpl = FindTemplate(lpszTemplateName, &size);
   m_lpszTemplateName = lpszTemplateName;
-  if (IS_INTRESOURCE(lpszTemplateName) && !m_nIDHelp) m_nIDHelp = LOWORD((ULONG_PTR)lpszTemplateName);
+  if (IS_INTRESOURCE(lpszTemplateName) && !m_nIDHelp) m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
   m_pParentWnd = pParentWnd;
   return tpl ? CreateFromTemplate_(tpl, size, pParentWnd) : FALSE;
 }
 BOOL CDialog::Create(UINT nIDTemplate, CWnd *pParentWnd) { return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd); }
 BOOL CDialog::CreateIndirect(const void *tpl, CWnd *pParentWnd) {
   m_pParentWnd = pParentWnd;
-  return CreateFromTemplate_(tpl, (size_t)-1 / 2, pParentWnd);
+  return CreateFromTemplate_(tpl, static_cast<size_t>(-1) / 2, pParentWnd);
 }
 BOOL CDialog::InitModalIndirect(const void *tpl, CWnd *pParentWnd) {
   m_lpDialogTemplate = tpl;
@@ -294,7 +271,7 @@ static void DriveModal(HWND hDlg) {
     auto fn = std::move(hooks.modal.front());
     hooks.modal.pop_front();
     fn(dlg);
-    QCoreApplication::processEvents();
+    HandleWaitingEvents();
     dlg = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(hDlg));
     // An ended dialog is hidden until its loop returns.
     if (!dlg || !dlg->IsModal() || !::IsWindowVisible(hDlg) || Interactive()) return;
@@ -304,13 +281,13 @@ static void DriveModal(HWND hDlg) {
   char title[256];
   ::GetWindowTextA(hDlg, title, sizeof title);
   std::fprintf(stderr, "tolven: nobody at the machine to answer the dialog \"%s\"; it is cancelled\n", title);
-  ::SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(hDlg, IDCANCEL));
+  ::SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hDlg, IDCANCEL)));
   if (CDialog *still = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(hDlg)); still && still->IsModal())
     still->EndDialog(IDCANCEL);
 }
 
 INT_PTR CDialog::DoModal() {
-  size_t size = (size_t)-1 / 2;
+  size_t size = static_cast<size_t>(-1) / 2;
   const void *tpl = m_lpDialogTemplate;
   if (!tpl && m_lpszTemplateName) tpl = FindTemplate(m_lpszTemplateName, &size);
   if (!tpl) return -1;
@@ -325,11 +302,7 @@ INT_PTR CDialog::DoModal() {
   if (created && m_nModalResult == -1 && m_hWnd) {
     HWND self = m_hWnd;
     ShowWindow(SW_SHOW);
-    QEventLoop loop;
-    m_pModalLoop = &loop;
-    QTimer::singleShot(0, &loop, [self] { DriveModal(self); });
-    if (m_nModalResult == -1) loop.exec();
-    m_pModalLoop = nullptr;
+    RunModalLoop(m_pModalLoop, [self] { DriveModal(self); }, [this] { return m_nModalResult != -1; });
   }
   if (reenable && ::IsWindow(hOwner)) ::EnableWindow(hOwner, TRUE);
   if (m_hWnd) DestroyWindow();
@@ -342,7 +315,7 @@ void CDialog::EndDialog(int nResult) {
   m_nModalResult = nResult;
   if (m_bModal) {
     if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
-    if (m_pModalLoop) static_cast<QEventLoop *>(m_pModalLoop)->exit(0);
+    EndModalLoop(m_pModalLoop);
   } else if (m_hWnd) {
     ::ShowWindow(m_hWnd, SW_HIDE);
   }
@@ -351,7 +324,7 @@ void CDialog::EndDialog(int nResult) {
 BOOL EndDialog(HWND hDlg, INT_PTR nResult) {
   CDialog *d = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(hDlg));
   if (!d) return FALSE;
-  d->EndDialog((int)nResult);
+  d->EndDialog(static_cast<int>(nResult));
   return TRUE;
 }
 
@@ -377,7 +350,7 @@ LRESULT CDialog::OnCommandHelp(WPARAM, LPARAM lParam) {
   CWinApp *app = AfxGetApp();
   if (!app) return FALSE;
   if (lParam) {
-    app->WinHelp((DWORD_PTR)lParam, HELP_CONTEXT);
+    app->WinHelp(static_cast<DWORD_PTR>(lParam), HELP_CONTEXT);
     return TRUE;
   }
   if (m_nIDHelp) {
@@ -389,7 +362,7 @@ LRESULT CDialog::OnCommandHelp(WPARAM, LPARAM lParam) {
 
 void CDialog::MapDialogRect(LPRECT r) const { ::MapDialogRect(m_hWnd, r); }
 BOOL MapDialogRect(HWND hDlg, LPRECT r) {
-  Window *w = W(hDlg);
+  WindowRecord *w = Record(hDlg);
   if (!w || !r || !w->baseX) return FALSE;
   r->left = MulDivRound(r->left, w->baseX, 4);
   r->right = MulDivRound(r->right, w->baseX, 4);
@@ -401,22 +374,20 @@ BOOL MapDialogRect(HWND hDlg, LPRECT r) {
 void CDialog::GotoDlgCtrl(CWnd *pWndCtrl) {
   if (!pWndCtrl) return;
   pWndCtrl->SetFocus();
-  if (Window *c = W(pWndCtrl->m_hWnd); c && c->kind == Kind::Edit) pWndCtrl->SendMessage(EM_SETSEL, 0, -1);
+  if (WindowRecord *c = Record(pWndCtrl->m_hWnd); c && c->kind == Kind::Edit) pWndCtrl->SendMessage(EM_SETSEL, 0, -1);
 }
 void CDialog::NextDlgCtrl() const {
-  if (Window *w = W(m_hWnd); w && w->widget)
-    if (QWidget *f = w->widget->focusWidget()) f->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+  if (WindowRecord *w = Record(m_hWnd)) MoveDialogFocus(w, true);
 }
 void CDialog::PrevDlgCtrl() const {
-  if (Window *w = W(m_hWnd); w && w->widget)
-    if (QWidget *f = w->widget->focusWidget()) f->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
+  if (WindowRecord *w = Record(m_hWnd)) MoveDialogFocus(w, false);
 }
 void CDialog::SetDefID(UINT nID) { SendMessage(DM_SETDEFID, nID, 0); }
-DWORD CDialog::GetDefID() const { return (DWORD)::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0); }
+DWORD CDialog::GetDefID() const { return static_cast<DWORD>(::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0)); }
 
 // ---- buttons by id ----
 BOOL CheckDlgButton(HWND hDlg, int nID, UINT uCheck) { return GetDlgItem(hDlg, nID) ? (SendDlgItemMessageA(hDlg, nID, BM_SETCHECK, uCheck, 0), TRUE) : FALSE; }
-UINT IsDlgButtonChecked(HWND hDlg, int nID) { return (UINT)SendDlgItemMessageA(hDlg, nID, BM_GETCHECK, 0, 0); }
+UINT IsDlgButtonChecked(HWND hDlg, int nID) { return static_cast<UINT>(SendDlgItemMessageA(hDlg, nID, BM_GETCHECK, 0, 0)); }
 BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
   for (int id = first; id <= last; ++id) SendDlgItemMessageA(hDlg, id, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
   return TRUE;

@@ -2,9 +2,6 @@
 // client area, and MDI children, each of which may bring its document type's menu bar.
 #include "afximpl.h"
 
-#include <QMdiArea>
-#include <QMdiSubWindow>
-
 #include <cstring>
 
 using namespace tolven::afx;
@@ -32,7 +29,7 @@ BOOL CFrameWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT 
   m_hMenuDefault = menu;
   int cx = CW_USEDEFAULT, cy = CW_USEDEFAULT;  // the default rectangle has no size to subtract
   if (rect.left != CW_USEDEFAULT) cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  return CreateEx(dwExStyle, "AfxFrame", lpszWindowName, dwStyle & ~(DWORD)WS_CHILD, rect.left, rect.top, cx, cy,
+  return CreateEx(dwExStyle, "AfxFrame", lpszWindowName, dwStyle & ~static_cast<DWORD>(WS_CHILD), rect.left, rect.top, cx, cy,
                   pParentWnd ? pParentWnd->m_hWnd : nullptr, menu);
 }
 
@@ -58,7 +55,7 @@ BOOL CFrameWnd::OnCommand(WPARAM wParam, LPARAM lParam) { return CWnd::OnCommand
 
 void CFrameWnd::SetMessageText(LPCSTR lpszText) {
   m_strMessageText = lpszText ? lpszText : "";
-  if (Window *w = W(m_hWnd)) ShowStatusText(w, m_strMessageText.str());
+  if (WindowRecord *w = Record(m_hWnd)) ShowStatusText(w, m_strMessageText.str());
 }
 
 void CFrameWnd::SetMessageText(UINT nID) {
@@ -83,8 +80,8 @@ void CFrameWnd::OnInitMenuPopup(CMenu *pPopupMenu, UINT, BOOL bSysMenu) {
   state.m_pMenu = pPopupMenu;
   state.m_nIndexMax = pPopupMenu->GetMenuItemCount();
   for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
-    state.m_nID = pPopupMenu->GetMenuItemID((int)state.m_nIndex);
-    if (state.m_nID == 0 || state.m_nID == (UINT)-1) continue;
+    state.m_nID = pPopupMenu->GetMenuItemID(static_cast<int>(state.m_nIndex));
+    if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1)) continue;
     state.DoUpdate(this, m_bAutoMenuEnable && state.m_nID < 0xF000);
   }
 }
@@ -94,7 +91,7 @@ void CFrameWnd::OnClose() { DestroyWindow(); }
 // hMenu is the document-type bar of one of the frame's MDI children.
 static bool IsSharedMenu(const CFrameWnd *frame, HMENU hMenu) {
   auto *mdi = dynamic_cast<const CMDIFrameWnd *>(frame);
-  Window *client = mdi ? W(mdi->m_hWndMDIClient) : nullptr;
+  WindowRecord *client = mdi ? Record(mdi->m_hWndMDIClient) : nullptr;
   if (!client) return false;
   for (HWND h : client->children)
     if (auto *child = dynamic_cast<CMDIChildWnd *>(CWnd::FromHandlePermanent(h)); child && child->m_hMenuShared == hMenu)
@@ -124,94 +121,59 @@ int CMDIFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
   return CreateClient(lpCreateStruct, nullptr) ? 0 : -1;
 }
 
-// The live child window a sub-window shows, or null.
-static Window *ChildOf(QMdiSubWindow *sub) {
-  QVariant v = sub ? sub->property("tolvenHwnd") : QVariant();
-  return v.isValid() ? W(reinterpret_cast<HWND>(v.value<quintptr>())) : nullptr;
-}
-
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu *) {
   if (m_hWndMDIClient) return TRUE;
-  CREATESTRUCT cs{nullptr, AfxGetInstanceHandle(), (HMENU)(UINT_PTR)AFX_IDW_PANE_FIRST, m_hWnd, 0, 0, 0, 0,
-                  (LONG)(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), "", "MDIClient", 0};
-  Window *client = CreateWindowRecord(cs);
+  CREATESTRUCT cs{nullptr, AfxGetInstanceHandle(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)), m_hWnd, 0, 0, 0, 0,
+                  static_cast<LONG>(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), "", "MDIClient", 0};
+  WindowRecord *client = CreateWindowRecord(cs);
   if (!client) return FALSE;
   m_hWndMDIClient = H(client);
-  HWND hClient = m_hWndMDIClient;
-  // Qt's active sub-window follows the focus: it is empty while the frame is hidden or
-  // inactive.  Only a sub-window that Qt activates (the user's click, MDINext) is taken over.
-  QObject::connect(qobject_cast<QMdiArea *>(client->widget.data()), &QMdiArea::subWindowActivated,
-                   [hClient](QMdiSubWindow *sub) {
-                     Window *c = W(hClient), *next = ChildOf(sub);
-                     if (c && next && !next->destroying && next->parent == hClient) ActivateMdiChild(c, H(next));
-                   });
+  FollowMdiActivation(client);
   return TRUE;
 }
 
 namespace tolven::afx {
 
-void ActivateMdiChild(Window *client, HWND next) {
-  HWND prev = W(client->activeChild) ? client->activeChild : nullptr;
-  if (!W(next)) next = nullptr;
+void ActivateMdiChild(WindowRecord *client, HWND next) {
+  HWND prev = Record(client->activeChild) ? client->activeChild : nullptr;
+  if (!Record(next)) next = nullptr;
   if (prev == next) return;
   client->activeChild = next;
   HWND frame = client->parent;
-  Window *f = W(frame);
+  WindowRecord *f = Record(frame);
   // A frame on its way out sends no activations to the children it is taking with it.
   if (client->destroying || !f || f->destroying) return;
-  if (prev) Send(prev, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
-  if (next && W(next)) Send(next, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
-  if (!W(frame)) return;
+  if (prev) Send(prev, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(next));
+  if (next && Record(next)) Send(next, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(next));
+  if (!Record(frame)) return;
   if (!next)
     if (auto *mdi = dynamic_cast<CMDIFrameWnd *>(CWnd::FromHandlePermanent(frame)))
       mdi->MDISetMenu(CMenu::FromHandle(mdi->m_hMenuDefault), nullptr);
-  Send(frame, WM_MDIACTIVATE, (WPARAM)prev, (LPARAM)next);
-}
-
-// The child that was active most recently among the others takes over, as on the platform.
-void MdiChildLeaving(Window *child) {
-  Window *client = W(child->parent);
-  if (!client || client->activeChild != H(child)) return;
-  HWND next = nullptr;
-  auto *area = qobject_cast<QMdiArea *>(client->widget.data());
-  if (area && !client->destroying) {
-    QList<QMdiSubWindow *> order = area->subWindowList(QMdiArea::ActivationHistoryOrder);
-    for (auto it = order.rbegin(); it != order.rend() && !next; ++it) {
-      Window *w = ChildOf(*it);
-      if (w && w != child && !w->destroying && (w->style & WS_VISIBLE)) next = H(w);
-    }
-  }
-  ActivateMdiChild(client, next);
-  if (Window *n = W(next); n && area)
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(n->widget.data())) area->setActiveSubWindow(sub);
+  Send(frame, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(next));
 }
 
 }  // namespace tolven::afx
 
 CMDIChildWnd *CMDIFrameWnd::MDIGetActive(BOOL *pbMaximized) const {
-  Window *client = W(m_hWndMDIClient);
-  Window *child = client ? W(client->activeChild) : nullptr;
+  WindowRecord *client = Record(m_hWndMDIClient);
+  WindowRecord *child = client ? Record(client->activeChild) : nullptr;
   if (pbMaximized) *pbMaximized = child && child->maximized;
   return child ? dynamic_cast<CMDIChildWnd *>(child->perm) : nullptr;
 }
 
 void CMDIFrameWnd::MDIActivate(CWnd *pWndActivate) {
-  Window *client = W(m_hWndMDIClient);
-  Window *child = pWndActivate ? W(pWndActivate->m_hWnd) : nullptr;
+  WindowRecord *client = Record(m_hWndMDIClient);
+  WindowRecord *child = pWndActivate ? Record(pWndActivate->m_hWnd) : nullptr;
   if (!client || !child || child->parent != m_hWndMDIClient || child->destroying) return;
-  ActivateMdiChild(client, H(child));
-  auto *area = qobject_cast<QMdiArea *>(client->widget.data());
-  auto *sub = qobject_cast<QMdiSubWindow *>(child->widget.data());
-  if (area && sub && W(H(child))) area->setActiveSubWindow(sub);
+  HWND hClient = H(client), hChild = H(child);
+  ActivateMdiChild(client, hChild);
+  // The activation's handlers may have destroyed either window.
+  if (Record(hClient) && Record(hChild)) ShowActiveMdiChild(client, child);
 }
 
-static QMdiArea *AreaOf(HWND client) {
-  Window *c = W(client);
-  return c ? qobject_cast<QMdiArea *>(c->widget.data()) : nullptr;
-}
-void CMDIFrameWnd::MDINext() { if (QMdiArea *a = AreaOf(m_hWndMDIClient)) a->activateNextSubWindow(); }
-void CMDIFrameWnd::MDICascade() { if (QMdiArea *a = AreaOf(m_hWndMDIClient)) a->cascadeSubWindows(); }
-void CMDIFrameWnd::MDITile() { if (QMdiArea *a = AreaOf(m_hWndMDIClient)) a->tileSubWindows(); }
+void CMDIFrameWnd::MDINext() { ArrangeMdiChildren(m_hWndMDIClient, MdiArrangement::Next); }
+void CMDIFrameWnd::MDICascade() { ArrangeMdiChildren(m_hWndMDIClient, MdiArrangement::Cascade); }
+void CMDIFrameWnd::MDITile() { ArrangeMdiChildren(m_hWndMDIClient, MdiArrangement::Tile); }
 
 CMenu *CMDIFrameWnd::MDISetMenu(CMenu *pFrameMenu, CMenu *) {
   HMENU old = ::GetMenu(m_hWnd);
@@ -244,7 +206,7 @@ BOOL CMDIChildWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RE
   if (!frame || !frame->m_hWndMDIClient) return FALSE;
   int cx = CW_USEDEFAULT, cy = CW_USEDEFAULT;  // the default rectangle has no size to subtract
   if (rect.left != CW_USEDEFAULT) cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  if (!CreateEx(0, "AfxMDIChild", lpszWindowName, dwStyle & ~(DWORD)WS_CHILD, rect.left == CW_USEDEFAULT ? 0 : rect.left,
+  if (!CreateEx(0, "AfxMDIChild", lpszWindowName, dwStyle & ~static_cast<DWORD>(WS_CHILD), rect.left == CW_USEDEFAULT ? 0 : rect.left,
                 rect.top == CW_USEDEFAULT ? 0 : rect.top, cx, cy, frame->m_hWndMDIClient, nullptr))
     return FALSE;
   if (!(dwStyle & WS_VISIBLE)) return TRUE;
@@ -253,7 +215,7 @@ BOOL CMDIChildWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RE
 }
 
 CMDIFrameWnd *CMDIChildWnd::GetMDIFrame() const {
-  Window *client = W(::GetParent(m_hWnd));
+  WindowRecord *client = Record(::GetParent(m_hWnd));
   return client ? dynamic_cast<CMDIFrameWnd *>(FromHandlePermanent(client->parent)) : nullptr;
 }
 

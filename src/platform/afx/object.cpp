@@ -19,7 +19,7 @@ AFX_CLASSINIT::AFX_CLASSINIT(CRuntimeClass *pNewClass) {
 CObject *CRuntimeClass::CreateObject() {
   if (m_pfnCreateObject) return m_pfnCreateObject();
   if (!m_pfnConstruct) return nullptr;
-  void *p = ::operator new((size_t)m_nObjectSize);
+  void *p = ::operator new(static_cast<size_t>(m_nObjectSize));
   if (!ConstructObject(p)) {
     ::operator delete(p);
     return nullptr;
@@ -47,7 +47,7 @@ CRuntimeClass *PASCAL CRuntimeClass::FromName(LPCSTR lpszClassName) {
 }
 
 // ---- CObject ----
-CRuntimeClass CObject::classCObject = {"CObject", (int)sizeof(CObject), 0xFFFF, nullptr, nullptr, nullptr, nullptr};
+CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr, nullptr, nullptr};
 static const AFX_CLASSINIT _init_CObject(&CObject::classCObject);
 CRuntimeClass *PASCAL CObject::GetThisClass() { return &classCObject; }
 CRuntimeClass *PASCAL CObject::_GetBaseClass() { return nullptr; }

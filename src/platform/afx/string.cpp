@@ -16,10 +16,10 @@ CString::CString(LPCSTR psz) {
   if (psz && !IS_INTRESOURCE(psz))
     m_s = psz;
   else if (psz)
-    LoadString((UINT)(ULONG_PTR)psz);
+    LoadString(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(psz)));
 }
-CString::CString(LPCSTR pch, int nLength) : m_s(pch ? std::string(pch, (size_t)std::max(nLength, 0)) : std::string()) {}
-CString::CString(char ch, int nRepeat) : m_s((size_t)std::max(nRepeat, 0), ch) {}
+CString::CString(LPCSTR pch, int nLength) : m_s(pch ? std::string(pch, static_cast<size_t>(std::max(nLength, 0))) : std::string()) {}
+CString::CString(char ch, int nRepeat) : m_s(static_cast<size_t>(std::max(nRepeat, 0)), ch) {}
 CString::~CString() = default;
 
 const CString &CString::operator=(const CString &s) { m_s = s.m_s; return *this; }
@@ -47,11 +47,11 @@ CString CString::Right(int nCount) const {
   nCount = std::clamp(nCount, 0, GetLength());
   return Mid(GetLength() - nCount, nCount);
 }
-CString CString::SpanIncluding(LPCSTR set) const { return Left((int)std::strspn(m_s.c_str(), set)); }
-CString CString::SpanExcluding(LPCSTR set) const { return Left((int)std::strcspn(m_s.c_str(), set)); }
+CString CString::SpanIncluding(LPCSTR set) const { return Left(static_cast<int>(std::strspn(m_s.c_str(), set))); }
+CString CString::SpanExcluding(LPCSTR set) const { return Left(static_cast<int>(std::strcspn(m_s.c_str(), set))); }
 
-void CString::MakeUpper() { for (char &c : m_s) c = (char)std::toupper((unsigned char)c); }
-void CString::MakeLower() { for (char &c : m_s) c = (char)std::tolower((unsigned char)c); }
+void CString::MakeUpper() { for (char &c : m_s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+void CString::MakeLower() { for (char &c : m_s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 void CString::MakeReverse() { std::reverse(m_s.begin(), m_s.end()); }
 
 int CString::Replace(char chOld, char chNew) {
@@ -78,19 +78,19 @@ int CString::Replace(LPCSTR lpszOld, LPCSTR lpszNew) {
 int CString::Remove(char ch) {
   size_t before = m_s.size();
   m_s.erase(std::remove(m_s.begin(), m_s.end(), ch), m_s.end());
-  return (int)(before - m_s.size());
+  return static_cast<int>(before - m_s.size());
 }
 
 int CString::Insert(int nIndex, char ch) {
-  m_s.insert((size_t)std::clamp(nIndex, 0, GetLength()), 1, ch);
+  m_s.insert(static_cast<size_t>(std::clamp(nIndex, 0, GetLength())), 1, ch);
   return GetLength();
 }
 int CString::Insert(int nIndex, LPCSTR psz) {
-  if (psz) m_s.insert((size_t)std::clamp(nIndex, 0, GetLength()), psz);
+  if (psz) m_s.insert(static_cast<size_t>(std::clamp(nIndex, 0, GetLength())), psz);
   return GetLength();
 }
 int CString::Delete(int nIndex, int nCount) {
-  if (nIndex >= 0 && nIndex < GetLength() && nCount > 0) m_s.erase((size_t)nIndex, (size_t)nCount);
+  if (nIndex >= 0 && nIndex < GetLength() && nCount > 0) m_s.erase(static_cast<size_t>(nIndex), static_cast<size_t>(nCount));
   return GetLength();
 }
 
@@ -109,21 +109,21 @@ void CString::TrimLeft(LPCSTR set) {
 
 int CString::Find(char ch, int nStart) const {
   if (nStart < 0 || nStart >= GetLength()) return -1;
-  size_t p = m_s.find(ch, (size_t)nStart);
-  return p == std::string::npos ? -1 : (int)p;
+  size_t p = m_s.find(ch, static_cast<size_t>(nStart));
+  return p == std::string::npos ? -1 : static_cast<int>(p);
 }
 int CString::Find(LPCSTR sub, int nStart) const {
   if (!sub || nStart < 0 || nStart > GetLength()) return -1;
-  size_t p = m_s.find(sub, (size_t)nStart);
-  return p == std::string::npos ? -1 : (int)p;
+  size_t p = m_s.find(sub, static_cast<size_t>(nStart));
+  return p == std::string::npos ? -1 : static_cast<int>(p);
 }
 int CString::ReverseFind(char ch) const {
   size_t p = m_s.rfind(ch);
-  return p == std::string::npos ? -1 : (int)p;
+  return p == std::string::npos ? -1 : static_cast<int>(p);
 }
 int CString::FindOneOf(LPCSTR set) const {
   size_t p = m_s.find_first_of(set ? set : "");
-  return p == std::string::npos ? -1 : (int)p;
+  return p == std::string::npos ? -1 : static_cast<int>(p);
 }
 
 void CString::Format(LPCSTR lpszFormat, ...) {
@@ -142,36 +142,36 @@ void CString::FormatV(LPCSTR lpszFormat, va_list argList) {
     m_s.clear();
     return;
   }
-  std::string out((size_t)n + 1, '\0');
+  std::string out(static_cast<size_t>(n) + 1, '\0');
   std::vsnprintf(out.data(), out.size(), lpszFormat, argList);
-  out.resize((size_t)n);
+  out.resize(static_cast<size_t>(n));
   m_s.swap(out);
 }
 
 BOOL CString::LoadString(UINT nID) {
   char buf[4096];
   int n = AfxLoadString(nID, buf, sizeof buf);
-  m_s.assign(buf, (size_t)std::max(n, 0));
+  m_s.assign(buf, static_cast<size_t>(std::max(n, 0)));
   return n > 0;
 }
 
 LPSTR CString::GetBuffer(int nMinBufLength) {
-  if (nMinBufLength > GetLength()) m_s.resize((size_t)nMinBufLength);
+  if (nMinBufLength > GetLength()) m_s.resize(static_cast<size_t>(nMinBufLength));
   return m_s.data();
 }
 void CString::ReleaseBuffer(int nNewLength) {
-  if (nNewLength < 0) nNewLength = (int)std::strlen(m_s.c_str());
-  m_s.resize((size_t)std::min(nNewLength, GetLength()));
+  if (nNewLength < 0) nNewLength = static_cast<int>(std::strlen(m_s.c_str()));
+  m_s.resize(static_cast<size_t>(std::min(nNewLength, GetLength())));
 }
 LPSTR CString::GetBufferSetLength(int nNewLength) {
-  m_s.resize((size_t)std::max(nNewLength, 0));
+  m_s.resize(static_cast<size_t>(std::max(nNewLength, 0)));
   return m_s.data();
 }
 
 void AFXAPI AfxSetWindowText(HWND hWndCtrl, LPCSTR lpszNew) {
   int n = ::GetWindowTextLengthA(hWndCtrl);
-  std::string old((size_t)n + 1, '\0');
+  std::string old(static_cast<size_t>(n) + 1, '\0');
   ::GetWindowTextA(hWndCtrl, old.data(), n + 1);
-  old.resize((size_t)n);
+  old.resize(static_cast<size_t>(n));
   if (old != (lpszNew ? lpszNew : "")) ::SetWindowTextA(hWndCtrl, lpszNew);
 }

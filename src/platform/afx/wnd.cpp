@@ -26,7 +26,7 @@ CWnd::CWnd() : m_hWnd(nullptr), m_pDispatch(nullptr) {}
 
 CWnd::~CWnd() {
   for (Dispatch *d = m_pDispatch; d; d = d->outer) d->gone = true;
-  if (Window *w = W(m_hWnd)) {
+  if (WindowRecord *w = Record(m_hWnd)) {
     // An object that goes while its window lives takes the window with it.
     if (w->perm == this) w->perm = nullptr;
     if (w->temp == this) w->temp = nullptr;
@@ -35,12 +35,12 @@ CWnd::~CWnd() {
 }
 
 CWnd *PASCAL CWnd::FromHandlePermanent(HWND hWnd) {
-  Window *w = W(hWnd);
+  WindowRecord *w = Record(hWnd);
   return w ? w->perm : nullptr;
 }
 
 CWnd *PASCAL CWnd::FromHandle(HWND hWnd) {
-  Window *w = W(hWnd);
+  WindowRecord *w = Record(hWnd);
   if (!w) return nullptr;
   if (w->perm) return w->perm;
   if (!w->temp) {
@@ -51,7 +51,7 @@ CWnd *PASCAL CWnd::FromHandle(HWND hWnd) {
 }
 
 BOOL CWnd::Attach(HWND hWndNew) {
-  Window *w = W(hWndNew);
+  WindowRecord *w = Record(hWndNew);
   if (!w || w->perm || m_hWnd) return FALSE;
   w->perm = this;
   m_hWnd = hWndNew;
@@ -60,13 +60,13 @@ BOOL CWnd::Attach(HWND hWndNew) {
 
 HWND CWnd::Detach() {
   HWND h = m_hWnd;
-  if (Window *w = W(h); w && w->perm == this) w->perm = nullptr;
+  if (WindowRecord *w = Record(h); w && w->perm == this) w->perm = nullptr;
   m_hWnd = nullptr;
   return h;
 }
 
 BOOL CWnd::SubclassWindow(HWND hWnd) {
-  Window *w = W(hWnd);
+  WindowRecord *w = Record(hWnd);
   if (!w || m_hWnd) return FALSE;
   if (w->perm && w->perm != this) return FALSE;
   if (w->temp) {
@@ -81,7 +81,7 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
 
 BOOL CWnd::SubclassDlgItem(UINT nID, CWnd *pParent) {
   if (!pParent) return FALSE;
-  HWND h = ::GetDlgItem(pParent->m_hWnd, (int)nID);
+  HWND h = ::GetDlgItem(pParent->m_hWnd, static_cast<int>(nID));
   return h ? SubclassWindow(h) : FALSE;
 }
 
@@ -93,16 +93,16 @@ BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, co
                   CWnd *pParentWnd, UINT nID, void *) {
   return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
                   rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
-                  (HMENU)(UINT_PTR)nID);
+                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x,
                     int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
   if (m_hWnd) return FALSE;
   CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(), nIDorHMenu, hWndParent, nHeight, nWidth, y, x,
-                  (LONG)dwStyle, lpszWindowName, lpszClassName, dwExStyle};
+                  static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
   if (!PreCreateWindow(cs)) return FALSE;
-  Window *w = CreateWindowRecord(cs);
+  WindowRecord *w = CreateWindowRecord(cs);
   if (!w) return FALSE;
   w->perm = this;
   m_hWnd = H(w);
@@ -110,14 +110,14 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName
     w->menu = cs.hMenu;
     ShowMenuBar(w);
   }
-  if (SendMessage(WM_CREATE, 0, (LPARAM)&cs) == (LRESULT)-1) {
+  if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == static_cast<LRESULT>(-1)) {
     DestroyWindow();
     return FALSE;
   }
-  if (!W(H(w))) return FALSE;
+  if (!Record(H(w))) return FALSE;
   w->created = true;
   if (cs.style & WS_VISIBLE) {
-    w->style &= ~(DWORD)WS_VISIBLE;
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
     ::ShowWindow(m_hWnd, (cs.style & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : SW_SHOW);
   }
   return TRUE;
@@ -131,7 +131,7 @@ BOOL CWnd::DestroyWindow() {
 void CWnd::PostNcDestroy() {}
 
 afx_msg void CWnd::OnNcDestroy() {
-  Window *w = W(m_hWnd);
+  WindowRecord *w = Record(m_hWnd);
   if (w && w->perm == this) w->perm = nullptr;
   m_hWnd = nullptr;
   PostNcDestroy();
@@ -147,7 +147,7 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (!OnWndMsg(message, wParam, lParam, &result)) {
       // A handler may have deleted the object (PostNcDestroy); it must not be touched then.
       if (!d.gone) result = DefWindowProc(message, wParam, lParam);
-      else if (Window *w = W(self)) result = DefaultProc(w, message, wParam, lParam);
+      else if (WindowRecord *w = Record(self)) result = DefaultProc(w, message, wParam, lParam);
     }
   } catch (CException *e) {
     StopException(e);  // the message counts as answered
@@ -178,7 +178,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  Window *w = W(m_hWnd);
+  WindowRecord *w = Record(m_hWnd);
   return w ? DefaultProc(w, message, wParam, lParam) : 0;
 }
 
@@ -193,7 +193,7 @@ const MSG *CWnd::GetCurrentMessage() const { return m_pDispatch ? &m_pDispatch->
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT nID = LOWORD(wParam);
   int nCode = HIWORD(wParam);
-  HWND hCtrl = (HWND)lParam;
+  HWND hCtrl = reinterpret_cast<HWND>(lParam);
   if (hCtrl) {
     if (NotificationsLocked(m_hWnd)) return TRUE;
     if (CWnd *child = FromHandlePermanent(hCtrl)) {
@@ -216,11 +216,11 @@ LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lP
 }
 
 void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, BOOL bDeep) {
-  Window *w = W(m_hWnd);
+  WindowRecord *w = Record(m_hWnd);
   if (!w) return;
   std::vector<HWND> kids = w->children;
   for (HWND k : kids) {
-    if (!W(k)) continue;
+    if (!Record(k)) continue;
     ::SendMessageA(k, message, wParam, lParam);
     if (bDeep) if (CWnd *c = FromHandle(k)) c->SendMessageToDescendants(message, wParam, lParam, TRUE);
   }
@@ -236,7 +236,7 @@ void CWnd::GetWindowText(CString &r) const {
 }
 int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
 void CWnd::SetDlgItemText(int nID, LPCSTR s) { ::SetDlgItemTextA(m_hWnd, nID, s); }
-int CWnd::GetDlgItemText(int nID, LPSTR buf, int n) const { return (int)::GetDlgItemTextA(m_hWnd, nID, buf, n); }
+int CWnd::GetDlgItemText(int nID, LPSTR buf, int n) const { return static_cast<int>(::GetDlgItemTextA(m_hWnd, nID, buf, n)); }
 int CWnd::GetDlgItemText(int nID, CString &r) const {
   HWND h = ::GetDlgItem(m_hWnd, nID);
   if (!h) {
@@ -252,10 +252,10 @@ BOOL CWnd::ShowWindow(int n) { return ::ShowWindow(m_hWnd, n); }
 BOOL CWnd::IsWindowVisible() const { return ::IsWindowVisible(m_hWnd); }
 BOOL CWnd::IsIconic() const { return ::IsIconic(m_hWnd); }
 BOOL CWnd::IsZoomed() const { return ::IsZoomed(m_hWnd); }
-DWORD CWnd::GetStyle() const { return (DWORD)::GetWindowLongA(m_hWnd, GWL_STYLE); }
-DWORD CWnd::GetExStyle() const { return (DWORD)::GetWindowLongA(m_hWnd, GWL_EXSTYLE); }
+DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_STYLE)); }
+DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLongA(m_hWnd, GWL_EXSTYLE)); }
 BOOL CWnd::ModifyStyle(DWORD dwRemove, DWORD dwAdd, UINT) {
-  Window *w = W(m_hWnd);
+  WindowRecord *w = Record(m_hWnd);
   if (!w) return FALSE;
   DWORD old = w->style;
   w->style = (old & ~dwRemove) | dwAdd;
@@ -268,12 +268,12 @@ void CWnd::GetDlgItem(int nID, HWND *phWnd) const { *phWnd = ::GetDlgItem(m_hWnd
 CWnd *CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 CWnd *CWnd::GetTopLevelParent() const {
   HWND h = m_hWnd;
-  for (Window *w = W(h); w && (w->style & WS_CHILD || w->kind == Kind::MdiChild) && W(w->parent); w = W(w->parent))
+  for (WindowRecord *w = Record(h); w && (w->style & WS_CHILD || w->kind == Kind::MdiChild) && Record(w->parent); w = Record(w->parent))
     h = w->parent;
   return FromHandle(h);
 }
 CFrameWnd *CWnd::GetParentFrame() const {
-  for (HWND h = ::GetParent(m_hWnd); W(h); h = ::GetParent(h))
+  for (HWND h = ::GetParent(m_hWnd); Record(h); h = ::GetParent(h))
     if (CFrameWnd *f = dynamic_cast<CFrameWnd *>(FromHandlePermanent(h))) return f;
   return nullptr;
 }
@@ -298,27 +298,26 @@ void CWnd::ScreenToClient(LPRECT r) const {
 }
 
 void CWnd::CenterWindow(CWnd *pAlternateOwner) {
-  Window *w = W(m_hWnd);
+  WindowRecord *w = Record(m_hWnd);
   if (!w) return;
   RECT area;
   HWND over = pAlternateOwner ? pAlternateOwner->m_hWnd : nullptr;
-  if (!over && !(w->style & WS_CHILD) && W(w->parent) && ::IsWindowVisible(w->parent)) over = w->parent;
+  if (!over && !(w->style & WS_CHILD) && Record(w->parent) && ::IsWindowVisible(w->parent)) over = w->parent;
   if (w->style & WS_CHILD) {
     ::GetClientRect(w->parent, &area);
-  } else if (over && W(over)) {
+  } else if (over && Record(over)) {
     ::GetWindowRect(over, &area);
   } else {
-    QRect s = ScreenRect();
-    area = RECT{s.left(), s.top(), s.left() + s.width(), s.top() + s.height()};
+    area = ScreenArea();
   }
   RECT me;
   ::GetWindowRect(m_hWnd, &me);
   int cx = me.right - me.left, cy = me.bottom - me.top;
   int x = (area.left + area.right - cx) / 2, y = (area.top + area.bottom - cy) / 2;
   if (!(w->style & WS_CHILD)) {
-    QRect s = ScreenRect();
-    x = std::max(s.left(), std::min(x, s.left() + s.width() - cx));
-    y = std::max(s.top(), std::min(y, s.top() + s.height() - cy));
+    const RECT s = ScreenArea();
+    x = std::max(s.left, std::min(x, s.right - cx));
+    y = std::max(s.top, std::min(y, s.bottom - cy));
   }
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
@@ -374,24 +373,24 @@ BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
 }
 
 // ---- default handlers ----
-int CWnd::OnCreate(LPCREATESTRUCT) { return (int)Default(); }
+int CWnd::OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
 void CWnd::OnDestroy() { Default(); }
 void CWnd::OnClose() { Default(); }
 void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
 void CWnd::OnEndSession(BOOL) { Default(); }
-BOOL CWnd::OnQueryEndSession() { return (BOOL)Default(); }
+BOOL CWnd::OnQueryEndSession() { return static_cast<BOOL>(Default()); }
 void CWnd::OnInitMenu(CMenu *) { Default(); }
 void CWnd::OnInitMenuPopup(CMenu *, UINT, BOOL) { Default(); }
 void CWnd::OnMDIActivate(BOOL, CWnd *, CWnd *) { Default(); }
 void CWnd::OnActivate(UINT, CWnd *, BOOL) { Default(); }
 void CWnd::OnPaint() { Default(); }
-BOOL CWnd::OnEraseBkgnd(CDC *) { return (BOOL)Default(); }
+BOOL CWnd::OnEraseBkgnd(CDC *) { return static_cast<BOOL>(Default()); }
 void CWnd::OnTimer(UINT) { Default(); }
 void CWnd::OnSize(UINT, int, int) { Default(); }
 void CWnd::OnMove(int, int) { Default(); }
 void CWnd::OnSetFocus(CWnd *) { Default(); }
 void CWnd::OnKillFocus(CWnd *) { Default(); }
-BOOL CWnd::OnQueryNewPalette() { return (BOOL)Default(); }
+BOOL CWnd::OnQueryNewPalette() { return static_cast<BOOL>(Default()); }
 void CWnd::OnPaletteChanged(CWnd *) { Default(); }
 void CWnd::OnSysCommand(UINT, LPARAM) { Default(); }
 void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
@@ -405,7 +404,7 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT dis) {
   if (dis)
     if (CWnd *child = FromHandlePermanent(dis->hwndItem)) {
       LRESULT r = 0;
-      if (child->OnChildNotify(WM_DRAWITEM, (WPARAM)dis->CtlID, (LPARAM)dis, &r)) return;
+      if (child->OnChildNotify(WM_DRAWITEM, static_cast<WPARAM>(dis->CtlID), reinterpret_cast<LPARAM>(dis), &r)) return;
     }
   Default();
 }
@@ -413,8 +412,8 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT dis) {
 BOOL AFXAPI AfxIsMDIActivation(HWND hSelf, HWND hActivated) {
   if (!hActivated) return FALSE;
   if (hActivated == hSelf) return TRUE;
-  Window *child = W(hActivated);
+  WindowRecord *child = Record(hActivated);
   if (!child || child->kind != Kind::MdiChild) return FALSE;
-  Window *client = W(child->parent);
+  WindowRecord *client = Record(child->parent);
   return client && client->parent == hSelf;
 }

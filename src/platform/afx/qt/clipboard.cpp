@@ -1,7 +1,7 @@
 // The clipboard over Qt's: text only.  The program's text goes through the same reading as
 // every other text handed to Qt (well-formed UTF-8, else Windows-1252) and comes back as
 // UTF-8, as window texts do.
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -68,7 +68,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
   if (text == nullptr) return nullptr;
   // The text ends at its zero or at the end of the block, whichever comes first.
   const void *zero = std::memchr(text, 0, size);
-  const int len = (int)(zero ? static_cast<const char *>(zero) - text : (ptrdiff_t)size);
+  const int len = static_cast<int>(zero ? static_cast<const char *>(zero) - text : static_cast<ptrdiff_t>(size));
   Board()->setText(ToQt(text, len));
   GlobalUnlock(mem);
   if (g_given != mem) FreeGiven();

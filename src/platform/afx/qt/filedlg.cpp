@@ -1,6 +1,6 @@
 // The file dialog: filters, default extension and the checks its flags ask for, with the
 // answer coming from a test driver, a person (Qt's file dialog), or nobody (cancelled).
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QFileDialog>
 
@@ -101,9 +101,9 @@ INT_PTR CFileDialog::DoModal() {
     if (path.size() >= sizeof m_szFileName_) return IDCANCEL;
     std::snprintf(m_szFileName_, sizeof m_szFileName_, "%s", path.c_str());
     std::snprintf(m_szFileTitle_, sizeof m_szFileTitle_, "%s", name.c_str());
-    m_ofn.nFileOffset = (WORD)(slash == std::string::npos ? 0 : slash + 1);
+    m_ofn.nFileOffset = static_cast<WORD>(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = name.rfind('.');
-    m_ofn.nFileExtension = (WORD)(dot == std::string::npos ? 0 : m_ofn.nFileOffset + dot + 1);
+    m_ofn.nFileExtension = static_cast<WORD>(dot == std::string::npos ? 0 : m_ofn.nFileOffset + dot + 1);
     if (exists && (attr & FILE_ATTRIBUTE_READONLY) && !(m_ofn.Flags & OFN_HIDEREADONLY)) m_ofn.Flags |= OFN_READONLY;
     if (!(m_ofn.Flags & OFN_NOCHANGEDIR) && slash != std::string::npos)
       SetCurrentDirectoryA(path.substr(0, slash == 2 ? 3 : slash).c_str());

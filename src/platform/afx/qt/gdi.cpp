@@ -1,7 +1,7 @@
 // Drawing: device contexts over a window's surface image, text measurement, device-
 // independent bitmaps, and logical palettes realized into a modelled 256-entry system
 // palette (so realization counts and palette messages behave as on a palette display).
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -111,10 +111,8 @@ UINT Realize(Palette *pal, bool foreground, HWND from) {
     // Every top-level window hears that the system palette changed, and who changed it.
     HWND origin = from;
     for (QWidget *tw : QApplication::topLevelWidgets()) {
-      QVariant v = tw->property("tolvenHwnd");
-      if (!v.isValid()) continue;
-      HWND h = reinterpret_cast<HWND>(v.value<quintptr>());
-      if (W(h)) ::PostMessageA(h, WM_PALETTECHANGED, (WPARAM)origin, 0);
+      HWND h = HandleOf(tw);
+      if (W(h)) ::PostMessageA(h, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(origin), 0);
     }
   }
   return changed;
@@ -130,17 +128,17 @@ QFont FontOf(DC *dc) { return dc->font; }
 int TableEntries(const BITMAPINFOHEADER &h) {
   if (h.biBitCount > 8) return 0;
   int most = 1 << h.biBitCount;
-  return h.biClrUsed != 0 && h.biClrUsed < (DWORD)most ? (int)h.biClrUsed : most;
+  return h.biClrUsed != 0 && h.biClrUsed < static_cast<DWORD>(most) ? static_cast<int>(h.biClrUsed) : most;
 }
 
 // Run-length coded pixels (8 or 4 bits a pixel) decoded into one index per pixel, bottom
 // row first.  Reads stay inside the `size` coded bytes; pixels the code skips keep index 0.
 std::vector<BYTE> DecodeRle(const BYTE *code, size_t size, int width, int height, bool four) {
-  std::vector<BYTE> out((size_t)width * (size_t)height, 0);
+  std::vector<BYTE> out(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   size_t at = 0;
   int x = 0, y = 0;
   auto put = [&](int index) {
-    if (x < width && y < height) out[(size_t)y * (size_t)width + (size_t)x] = (BYTE)index;
+    if (x < width && y < height) out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = static_cast<BYTE>(index);
     ++x;
   };
   while (at + 2 <= size && y < height) {
@@ -165,7 +163,7 @@ std::vector<BYTE> DecodeRle(const BYTE *code, size_t size, int width, int height
       if (at + bytes > size) break;
       for (int i = 0; i < value; ++i)
         put(four ? (i % 2 ? code[at + i / 2] & 0xF : code[at + i / 2] >> 4) : code[at + i]);
-      at += (bytes + 1) & ~(size_t)1;
+      at += (bytes + 1) & ~static_cast<size_t>(1);
     }
   }
   return out;
@@ -185,7 +183,7 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
       (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32))
     return QImage();
   int colors = TableEntries(h);
-  std::vector<QRgb> table((size_t)std::max(colors, 1), qRgb(0, 0, 0));
+  std::vector<QRgb> table(static_cast<size_t>(std::max(colors, 1)), qRgb(0, 0, 0));
   const auto *quads = reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const BYTE *>(bmi) + h.biSize);
   for (int i = 0; i < colors; ++i) {
     if (colorUse == DIB_PAL_COLORS) {
@@ -193,10 +191,10 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
       Palette *pal = dc ? P(dc->palette) : nullptr;
       if (pal && idx < pal->entries.size()) {
         const PALETTEENTRY &e = pal->entries[idx];
-        table[(size_t)i] = qRgb(e.peRed, e.peGreen, e.peBlue);
+        table[static_cast<size_t>(i)] = qRgb(e.peRed, e.peGreen, e.peBlue);
       }
     } else {
-      table[(size_t)i] = qRgb(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue);
+      table[static_cast<size_t>(i)] = qRgb(quads[i].rgbRed, quads[i].rgbGreen, quads[i].rgbBlue);
     }
   }
   QImage img(width, height, QImage::Format_RGB32);
@@ -204,15 +202,15 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
   if (rle) {
     std::vector<BYTE> index = DecodeRle(src, h.biSizeImage, width, height, bpp == 4);
     for (int y = 0; y < height; ++y) {
-      const BYTE *row = index.data() + (size_t)width * (size_t)(height - 1 - y);
+      const BYTE *row = index.data() + static_cast<size_t>(width) * static_cast<size_t>(height - 1 - y);
       auto *out = reinterpret_cast<QRgb *>(img.scanLine(y));
       for (int x = 0; x < width; ++x) out[x] = row[x] < colors ? table[row[x]] : qRgb(0, 0, 0);
     }
     return img;
   }
-  size_t stride = (((size_t)width * (size_t)bpp + 31) / 32) * 4;
+  size_t stride = ((static_cast<size_t>(width) * static_cast<size_t>(bpp) + 31) / 32) * 4;
   for (int y = 0; y < height; ++y) {
-    const BYTE *row = src + stride * (size_t)(topDown ? y : height - 1 - y);
+    const BYTE *row = src + stride * static_cast<size_t>(topDown ? y : height - 1 - y);
     auto *out = reinterpret_cast<QRgb *>(img.scanLine(y));
     for (int x = 0; x < width; ++x) {
       int index;
@@ -223,7 +221,7 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
         case 24: out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); continue;
         default: out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]); continue;
       }
-      out[x] = index < colors ? table[(size_t)index] : qRgb(0, 0, 0);
+      out[x] = index < colors ? table[static_cast<size_t>(index)] : qRgb(0, 0, 0);
     }
   }
   return img;
@@ -256,7 +254,7 @@ HDC MakeWindowDC(Window *w) {
   auto *dc = new DC;
   dc->wnd = w;
   dc->target = w ? &Surface(w) : nullptr;
-  dc->palette = (HPALETTE)DefaultPalette();
+  dc->palette = reinterpret_cast<HPALETTE>(DefaultPalette());
   if (w) {
     QWidget *c = w->client ? w->client.data() : w->widget.data();
     dc->font = w->font != QFont() ? w->font : (c ? c->font() : QFont());
@@ -411,27 +409,27 @@ int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   int height = hdr.biHeight < 0 ? -hdr.biHeight : hdr.biHeight;
   // The bits hold scan lines uStartScan .. uStartScan + cScanLines - 1, counted from the bottom.
   BITMAPINFOHEADER part = hdr;
-  UINT lines = std::min<UINT>(cScanLines, (UINT)std::max(height - (int)uStartScan, 0));
+  UINT lines = std::min<UINT>(cScanLines, static_cast<UINT>(std::max(height - static_cast<int>(uStartScan), 0)));
   if (lines == 0) return 0;
   // Coded pixels come whole: the bits are the entire bitmap whatever part is asked for.
   if (hdr.biCompression == BI_RLE8 || hdr.biCompression == BI_RLE4) {
     if (uStartScan != 0) return 0;
-    lines = (UINT)height;
+    lines = static_cast<UINT>(height);
   }
   // Only the entries the pixels can index are copied, and only those are read.
   const size_t entry = colorUse == DIB_PAL_COLORS ? sizeof(WORD) : sizeof(RGBQUAD);
   std::vector<BYTE> info(hdr.biSize + 256 * sizeof(RGBQUAD));
-  std::memcpy(info.data(), bmi, hdr.biSize + (size_t)TableEntries(hdr) * entry);
-  part.biHeight = hdr.biHeight < 0 ? -(LONG)lines : (LONG)lines;
+  std::memcpy(info.data(), bmi, hdr.biSize + static_cast<size_t>(TableEntries(hdr)) * entry);
+  part.biHeight = hdr.biHeight < 0 ? -static_cast<LONG>(lines) : static_cast<LONG>(lines);
   std::memcpy(info.data(), &part, sizeof part);
   QImage img = DibImage(reinterpret_cast<const BITMAPINFO *>(info.data()), bits, colorUse, dc);
   if (img.isNull()) return 0;
   // Source rectangle in full-bitmap coordinates (top row 0), then in the part we hold.
-  int partTop = height - (int)uStartScan - (int)lines;
-  int srcTop = height - ySrc - (int)h;
-  QRect src(xSrc, srcTop - partTop, (int)w, (int)h);
+  int partTop = height - static_cast<int>(uStartScan) - static_cast<int>(lines);
+  int srcTop = height - ySrc - static_cast<int>(h);
+  QRect src(xSrc, srcTop - partTop, static_cast<int>(w), static_cast<int>(h));
   Draw(dc, [&](QPainter &p) { p.drawImage(QPoint(xDest, yDest + std::max(0, -src.top())), img, src.intersected(img.rect())); });
-  return (int)lines;
+  return static_cast<int>(lines);
 }
 
 COLORREF GetPixel(HDC hDC, int x, int y) {
@@ -512,7 +510,7 @@ BOOL UnrealizeObject(HGDIOBJ hObj) {
 UINT GetPaletteEntries(HPALETTE hPal, UINT iStart, UINT n, LPPALETTEENTRY entries) {
   Palette *p = P(hPal);
   if (!p) return 0;
-  if (!entries) return (UINT)p->entries.size();
+  if (!entries) return static_cast<UINT>(p->entries.size());
   UINT copied = 0;
   for (UINT i = iStart; i < p->entries.size() && copied < n; ++i) entries[copied++] = p->entries[i];
   return copied;
@@ -522,7 +520,7 @@ BOOL DeleteObject(HGDIOBJ hObj) {
   Palette *p = P(hObj);
   if (!p || p->stock) return FALSE;
   for (DC *dc : g_dcs)
-    if (dc->palette == (HPALETTE)hObj) dc->palette = (HPALETTE)DefaultPalette();
+    if (dc->palette == reinterpret_cast<HPALETTE>(hObj)) dc->palette = reinterpret_cast<HPALETTE>(DefaultPalette());
   if (g_foreground == p) g_foreground = nullptr;
   if (p->temp) {
     p->temp->m_hObject = nullptr;
@@ -561,23 +559,23 @@ BOOL CGdiObject::DeleteObject() {
 }
 BOOL CGdiObject::UnrealizeObject() { return ::UnrealizeObject(m_hObject); }
 CGdiObject *PASCAL CGdiObject::FromHandle(HGDIOBJ h) {
-  if (P(h)) return CPalette::FromHandle((HPALETTE)h);
+  if (P(h)) return CPalette::FromHandle(reinterpret_cast<HPALETTE>(h));
   return nullptr;
 }
 
 IMPLEMENT_DYNCREATE(CPalette, CGdiObject)
 CPalette::CPalette() = default;
 CPalette::~CPalette() = default;
-BOOL CPalette::CreatePalette(LPLOGPALETTE lp) { return Attach((HGDIOBJ)::CreatePalette(lp)); }
-int CPalette::GetEntryCount() { return (int)::GetPaletteEntries((HPALETTE)m_hObject, 0, 0, nullptr); }
-UINT CPalette::GetPaletteEntries(UINT start, UINT n, LPPALETTEENTRY e) const { return ::GetPaletteEntries((HPALETTE)m_hObject, start, n, e); }
+BOOL CPalette::CreatePalette(LPLOGPALETTE lp) { return Attach(reinterpret_cast<HGDIOBJ>(::CreatePalette(lp))); }
+int CPalette::GetEntryCount() { return static_cast<int>(::GetPaletteEntries(reinterpret_cast<HPALETTE>(m_hObject), 0, 0, nullptr)); }
+UINT CPalette::GetPaletteEntries(UINT start, UINT n, LPPALETTEENTRY e) const { return ::GetPaletteEntries(reinterpret_cast<HPALETTE>(m_hObject), start, n, e); }
 CPalette *PASCAL CPalette::FromHandle(HPALETTE h) {
   Palette *p = P(h);
   if (!p) return nullptr;
   if (p->perm) return p->perm;
   if (!p->temp) {
     p->temp = new CPalette;
-    p->temp->m_hObject = (HGDIOBJ)h;  // a wrapper, not an owner: never entered as perm
+    p->temp->m_hObject = reinterpret_cast<HGDIOBJ>(h);  // a wrapper, not an owner: never entered as perm
   }
   return p->temp;
 }
@@ -615,7 +613,7 @@ CWnd *CDC::GetWindow() const {
   return dc && dc->wnd ? CWnd::FromHandle(H(dc->wnd)) : nullptr;
 }
 CPalette *CDC::SelectPalette(CPalette *pPalette, BOOL bForceBackground) {
-  return CPalette::FromHandle(::SelectPalette(m_hDC, pPalette ? (HPALETTE)pPalette->m_hObject : nullptr, bForceBackground));
+  return CPalette::FromHandle(::SelectPalette(m_hDC, pPalette ? reinterpret_cast<HPALETTE>(pPalette->m_hObject) : nullptr, bForceBackground));
 }
 UINT CDC::RealizePalette() { return ::RealizePalette(m_hDC); }
 CSize CDC::GetTextExtent(LPCSTR s, int n) const {

@@ -1,7 +1,7 @@
 // Menus: the menu records behind HMENU, their functions, CMenu, and the presenter's menu bar.
 // A popup is rebuilt from its record each time it opens, after WM_INITMENU (first popup of
 // a menu session) and WM_INITMENUPOPUP have let the program change it.
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -30,7 +30,7 @@ QString ItemText(const std::string &s) {
 MenuItem *Item(Menu *m, UINT pos, UINT flags, int *index = nullptr) {
   if (flags & MF_BYPOSITION) {
     if (pos >= m->items.size()) return nullptr;
-    if (index) *index = (int)pos;
+    if (index) *index = static_cast<int>(pos);
     return &m->items[pos];
   }
   for (size_t i = 0; i < m->items.size(); ++i) {
@@ -42,7 +42,7 @@ MenuItem *Item(Menu *m, UINT pos, UINT flags, int *index = nullptr) {
       continue;
     }
     if (m->items[i].id == pos && !(m->items[i].flags & MF_SEPARATOR)) {
-      if (index) *index = (int)i;
+      if (index) *index = static_cast<int>(i);
       return &m->items[i];
     }
   }
@@ -84,7 +84,7 @@ void Populate(QMenu *qm, Menu *m, HWND frame) {
     UINT id = it.id, flags = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
     HMENU owner = reinterpret_cast<HMENU>(qm->property(kPopupProperty).value<quintptr>());
     QObject::connect(a, &QAction::hovered, [frame, id, flags, owner] {
-      if (W(frame)) Send(frame, WM_MENUSELECT, MAKEWPARAM(id, flags), (LPARAM)owner);
+      if (W(frame)) Send(frame, WM_MENUSELECT, MAKEWPARAM(id, flags), reinterpret_cast<LPARAM>(owner));
     });
     QObject::connect(a, &QAction::triggered, [frame, id] {
       if (W(frame)) Send(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -102,14 +102,14 @@ void FillPopup(QMenu *qm, HMENU hMenu, HWND frame) {
     auto hMenu = reinterpret_cast<HMENU>(qm->property(kPopupProperty).value<quintptr>());
     if (!f->menuSession) {
       f->menuSession = true;
-      Send(frame, WM_INITMENU, (WPARAM)f->menu, 0);
+      Send(frame, WM_INITMENU, reinterpret_cast<WPARAM>(f->menu), 0);
       if (!W(frame)) return;
     }
     int index = 0;
     if (Menu *bar = M(f->menu))
       for (size_t i = 0; i < bar->items.size(); ++i)
-        if (bar->items[i].sub == hMenu) index = (int)i;
-    Send(frame, WM_INITMENUPOPUP, (WPARAM)hMenu, MAKELPARAM(index, 0));
+        if (bar->items[i].sub == hMenu) index = static_cast<int>(i);
+    Send(frame, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), MAKELPARAM(index, 0));
     if (Menu *m = M(hMenu)) Populate(qm, m, frame);
   });
   QObject::connect(qm, &QMenu::aboutToHide, [frame] {
@@ -136,7 +136,8 @@ Menu *M(HMENU h) {
   return it == g_menus.end() ? nullptr : it->second;
 }
 
-void ShowMenuBar(Window *frame) {
+void ShowMenuBar(WindowRecord *record) {
+  Window *frame = WindowOf(record);
   auto *mw = qobject_cast<QMainWindow *>(frame->widget.data());
   if (!mw) return;
   QMenuBar *bar = mw->menuBar();
@@ -181,8 +182,8 @@ void ClosePopup(Window *frame, QMenu *menu) {
   }
 }
 
-void ShowStatusText(Window *frame, const std::string &text) {
-  if (auto *mw = qobject_cast<QMainWindow *>(frame->widget.data())) mw->statusBar()->showMessage(ToQt(text.c_str()));
+void ShowStatusText(WindowRecord *frame, const std::string &text) {
+  if (auto *mw = qobject_cast<QMainWindow *>(WindowOf(frame)->widget.data())) mw->statusBar()->showMessage(ToQt(text.c_str()));
 }
 
 }  // namespace tolven::afx
@@ -242,29 +243,29 @@ BOOL DrawMenuBar(HWND hWnd) {
 
 HMENU GetSubMenu(HMENU hMenu, int nPos) {
   Menu *m = M(hMenu);
-  if (!m || nPos < 0 || nPos >= (int)m->items.size()) return nullptr;
-  return m->items[(size_t)nPos].sub;
+  if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size())) return nullptr;
+  return m->items[static_cast<size_t>(nPos)].sub;
 }
 
 int GetMenuItemCount(HMENU hMenu) {
   Menu *m = M(hMenu);
-  return m ? (int)m->items.size() : -1;
+  return m ? static_cast<int>(m->items.size()) : -1;
 }
 
 UINT GetMenuItemID(HMENU hMenu, int nPos) {
   Menu *m = M(hMenu);
-  if (!m || nPos < 0 || nPos >= (int)m->items.size()) return (UINT)-1;
-  const MenuItem &it = m->items[(size_t)nPos];
-  if (it.sub) return (UINT)-1;
+  if (!m || nPos < 0 || nPos >= static_cast<int>(m->items.size())) return static_cast<UINT>(-1);
+  const MenuItem &it = m->items[static_cast<size_t>(nPos)];
+  if (it.sub) return static_cast<UINT>(-1);
   return (it.flags & MF_SEPARATOR) ? 0 : it.id;
 }
 
 UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
   Menu *m = M(hMenu);
   MenuItem *it = m ? Item(m, uId, uFlags) : nullptr;
-  if (!it) return (UINT)-1;
+  if (!it) return static_cast<UINT>(-1);
   UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP);
-  if (it->sub) state = MF_POPUP | ((UINT)GetMenuItemCount(it->sub) << 8) | (state & 0xFF);
+  if (it->sub) state = MF_POPUP | (static_cast<UINT>(GetMenuItemCount(it->sub)) << 8) | (state & 0xFF);
   return state;
 }
 
@@ -275,19 +276,19 @@ int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR buf, int nMax, UINT uFlag) {
     if (buf && nMax > 0) *buf = '\0';
     return 0;
   }
-  int len = (int)it->text.size();
+  int len = static_cast<int>(it->text.size());
   if (!buf || nMax <= 0) return len;
   len = std::min(len, nMax - 1);
-  std::memcpy(buf, it->text.data(), (size_t)len);
+  std::memcpy(buf, it->text.data(), static_cast<size_t>(len));
   buf[len] = '\0';
   return len;
 }
 
 static MenuItem MakeItem(UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
   MenuItem it;
-  it.flags = uFlags & ~(UINT)(MF_BYPOSITION | MF_APPEND | MF_INSERT | MF_CHANGE | MF_DELETE | MF_REMOVE);
+  it.flags = uFlags & ~static_cast<UINT>(MF_BYPOSITION | MF_APPEND | MF_INSERT | MF_CHANGE | MF_DELETE | MF_REMOVE);
   if (uFlags & MF_POPUP) it.sub = reinterpret_cast<HMENU>(uIDNewItem);
-  else it.id = (UINT)uIDNewItem;
+  else it.id = static_cast<UINT>(uIDNewItem);
   if (!(uFlags & MF_SEPARATOR) && lpNewItem) it.text = lpNewItem;
   return it;
 }
@@ -304,13 +305,13 @@ BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, 
   if (!m) return FALSE;
   size_t at = m->items.size();
   if (uFlags & MF_BYPOSITION) {
-    if (uPosition != (UINT)-1) at = std::min<size_t>(uPosition, m->items.size());
+    if (uPosition != static_cast<UINT>(-1)) at = std::min<size_t>(uPosition, m->items.size());
   } else {
     int index = -1;
     if (!Item(m, uPosition, uFlags, &index) || index < 0) return FALSE;
-    at = (size_t)index;
+    at = static_cast<size_t>(index);
   }
-  m->items.insert(m->items.begin() + (long)at, MakeItem(uFlags, uIDNewItem, lpNewItem));
+  m->items.insert(m->items.begin() + static_cast<long>(at), MakeItem(uFlags, uIDNewItem, lpNewItem));
   return TRUE;
 }
 
@@ -327,7 +328,7 @@ static BOOL Take(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
   if (!m) return FALSE;
   int index = -1;
   if (!Item(m, uPosition, uFlags, &index) || index < 0) return FALSE;
-  HMENU sub = m->items[(size_t)index].sub;
+  HMENU sub = m->items[static_cast<size_t>(index)].sub;
   m->items.erase(m->items.begin() + index);
   if (destroy && sub) DestroyMenu(sub);
   return TRUE;
@@ -339,18 +340,18 @@ BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Take(hMenu, u
 UINT EnableMenuItem(HMENU hMenu, UINT uId, UINT uEnable) {
   Menu *m = M(hMenu);
   MenuItem *it = m ? Item(m, uId, uEnable) : nullptr;
-  if (!it) return (UINT)-1;
+  if (!it) return static_cast<UINT>(-1);
   UINT old = it->flags & (MF_GRAYED | MF_DISABLED);
-  it->flags = (it->flags & ~(UINT)(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+  it->flags = (it->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
   return old;
 }
 
 DWORD CheckMenuItem(HMENU hMenu, UINT uId, UINT uCheck) {
   Menu *m = M(hMenu);
   MenuItem *it = m ? Item(m, uId, uCheck) : nullptr;
-  if (!it) return (DWORD)-1;
+  if (!it) return static_cast<DWORD>(-1);
   DWORD old = it->flags & MF_CHECKED;
-  it->flags = (it->flags & ~(UINT)MF_CHECKED) | (uCheck & MF_CHECKED);
+  it->flags = (it->flags & ~static_cast<UINT>(MF_CHECKED)) | (uCheck & MF_CHECKED);
   return old;
 }
 
@@ -375,11 +376,11 @@ static const BYTE *ParseMenu(HMENU into, const BYTE *p, const BYTE *end) {
       text += c;
     }
     std::string utf8 = QString::fromStdU16String(text).toStdString();
-    UINT f = flags & ~(UINT)MF_END;
+    UINT f = flags & ~static_cast<UINT>(MF_END);
     if (flags & MF_POPUP) {
       HMENU sub = CreatePopupMenu();
       p = ParseMenu(sub, p, end);
-      AppendMenuA(into, f, (UINT_PTR)sub, utf8.c_str());
+      AppendMenuA(into, f, reinterpret_cast<UINT_PTR>(sub), utf8.c_str());
     } else if (id == 0 && text.empty() && !(flags & ~MF_END)) {
       AppendMenuA(into, MF_SEPARATOR, 0, nullptr);
     } else {
@@ -439,7 +440,7 @@ CMenu *PASCAL CMenu::FromHandle(HMENU h) {
   }
   return m->temp;
 }
-UINT CMenu::GetMenuItemCount() const { return (UINT)::GetMenuItemCount(m_hMenu); }
+UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
 UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
 UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const { return ::GetMenuState(m_hMenu, nID, nFlags); }
 int CMenu::GetMenuString(UINT nIDItem, LPSTR s, int n, UINT nFlags) const { return ::GetMenuStringA(m_hMenu, nIDItem, s, n, nFlags); }
@@ -456,4 +457,4 @@ BOOL CMenu::ModifyMenu(UINT pos, UINT f, UINT_PTR id, LPCSTR s) { return ::Modif
 BOOL CMenu::DeleteMenu(UINT pos, UINT f) { return ::DeleteMenu(m_hMenu, pos, f); }
 BOOL CMenu::RemoveMenu(UINT pos, UINT f) { return ::RemoveMenu(m_hMenu, pos, f); }
 UINT CMenu::EnableMenuItem(UINT id, UINT e) { return ::EnableMenuItem(m_hMenu, id, e); }
-UINT CMenu::CheckMenuItem(UINT id, UINT c) { return (UINT)::CheckMenuItem(m_hMenu, id, c); }
+UINT CMenu::CheckMenuItem(UINT id, UINT c) { return static_cast<UINT>(::CheckMenuItem(m_hMenu, id, c)); }

@@ -1,7 +1,7 @@
 // The presenter's dialogs of its own: message boxes (answered by a test driver, by a person,
 // or, with nobody at the machine, by their default button), the help viewer over the help
 // files we ship, and the paths between the platform's form and the host's.
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QApplication>
 #include <QFile>
@@ -15,19 +15,6 @@
 #include <filesystem>
 
 namespace tolven::afx {
-
-Hooks &TestHooks() {
-  static Hooks h;
-  return h;
-}
-std::vector<MessageBoxRecord> &MessageBoxLog() {
-  static std::vector<MessageBoxRecord> log;
-  return log;
-}
-std::vector<HelpRecord> &HelpLog() {
-  static std::vector<HelpRecord> log;
-  return log;
-}
 
 namespace {
 
@@ -68,15 +55,17 @@ constexpr char16_t kCp1252High[32] = {
 
 QString ToQt(const char *text, int len) {
   if (!text) return {};
-  const size_t n = len < 0 ? std::strlen(text) : size_t(len);
+  const size_t n = len < 0 ? std::strlen(text) : static_cast<size_t>(len);
   const auto *p = reinterpret_cast<const unsigned char *>(text);
-  if (IsUtf8(p, n)) return QString::fromUtf8(text, qsizetype(n));
+  if (IsUtf8(p, n)) return QString::fromUtf8(text, static_cast<qsizetype>(n));
   QString out;
-  out.reserve(qsizetype(n));
+  out.reserve(static_cast<qsizetype>(n));
   for (size_t i = 0; i < n; ++i)
-    out += QChar(p[i] >= 0x80 && p[i] < 0xA0 ? kCp1252High[p[i] - 0x80] : char16_t(p[i]));
+    out += QChar(p[i] >= 0x80 && p[i] < 0xA0 ? kCp1252High[p[i] - 0x80] : static_cast<char16_t>(p[i]));
   return out;
 }
+
+std::string FromUtf16(const std::u16string &text) { return QString::fromStdU16String(text).toStdString(); }
 
 std::string HostPath(const std::string &platformPath) {
   char buf[4096];
@@ -138,7 +127,7 @@ int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
       answer = hasCancel ? IDCANCEL : answer;
     }
   }
-  MessageBoxLog().push_back(MessageBoxRecord{text ? text : "", caption ? caption : "", type, answer});
+  RecordMessageBox(text, caption, type, answer);
   return answer;
 }
 
@@ -184,20 +173,21 @@ std::string HelpText() { return g_viewer && g_viewer->isVisible() ? g_viewer->to
 using namespace tolven::afx;
 
 BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
-  HelpRecord rec{lpszHelp ? lpszHelp : "", uCommand, {}, dwData, false};
+  const std::string asked = lpszHelp ? lpszHelp : "";
+  std::string keyword;
   if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY || uCommand == HELP_COMMAND)
-    rec.keyword = dwData ? reinterpret_cast<LPCSTR>(dwData) : "";
+    keyword = dwData ? reinterpret_cast<LPCSTR>(dwData) : "";
   if (uCommand == HELP_QUIT) {
     if (g_viewer) g_viewer->hide();
-    HelpLog().push_back(rec);
+    RecordHelpRequest(asked, uCommand, keyword, dwData, false);
     return TRUE;
   }
   EnsureApplication();
-  std::string file = FindHelpFile(rec.file);
+  std::string file = FindHelpFile(asked);
   if (file.empty()) {
-    HelpLog().push_back(rec);
+    RecordHelpRequest(asked, uCommand, keyword, dwData, false);
     char msg[512];
-    std::snprintf(msg, sizeof msg, "Cannot find the %s file. Check that the file exists.", rec.file.c_str());
+    std::snprintf(msg, sizeof msg, "Cannot find the %s file. Check that the file exists.", asked.c_str());
     MessageBoxA(nullptr, msg, "Help", MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
@@ -209,12 +199,11 @@ BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
   QFile f(QString::fromStdString(file));
   f.open(QIODevice::ReadOnly);
   const QByteArray page = f.readAll();
-  g_viewer->setHtml(ToQt(page.constData(), int(page.size())));
+  g_viewer->setHtml(ToQt(page.constData(), static_cast<int>(page.size())));
   g_viewer->setWindowTitle(QString::fromStdString(std::filesystem::path(file).filename().string()));
-  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY) g_viewer->scrollToAnchor(ToQt(rec.keyword.c_str()));
-  else if (uCommand == HELP_CONTEXT || uCommand == HELP_CONTEXTPOPUP) g_viewer->scrollToAnchor(QString("context-%1").arg((qulonglong)dwData));
+  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY) g_viewer->scrollToAnchor(ToQt(keyword.c_str()));
+  else if (uCommand == HELP_CONTEXT || uCommand == HELP_CONTEXTPOPUP) g_viewer->scrollToAnchor(QString("context-%1").arg(static_cast<qulonglong>(dwData)));
   g_viewer->show();
-  rec.shown = true;
-  HelpLog().push_back(rec);
+  RecordHelpRequest(asked, uCommand, keyword, dwData, true);
   return TRUE;
 }

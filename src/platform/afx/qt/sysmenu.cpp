@@ -2,7 +2,7 @@
 // own window menu takes no entries from programs, so each top-level window of ours keeps one
 // of its own, opened by Alt+Space as on the platform; its commands reach the window as
 // WM_SYSCOMMAND, and the window's default answer to SC_CLOSE closes it.
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QAction>
 #include <QMenu>
@@ -38,13 +38,13 @@ QMenu *OpenSystemMenu(Window *w) {
   qm->setAttribute(Qt::WA_DeleteOnClose);
   const int count = GetMenuItemCount(menu);
   for (int i = 0; i < count; ++i) {
-    const UINT state = GetMenuState(menu, (UINT)i, MF_BYPOSITION);
+    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
     if (state & MF_SEPARATOR) {
       qm->addSeparator();
       continue;
     }
     char text[256] = "";
-    GetMenuStringA(menu, (UINT)i, text, sizeof text, MF_BYPOSITION);
+    GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
     const UINT id = GetMenuItemID(menu, i);
     QString label = ToQt(text);
     const int tab = label.indexOf('\t');

@@ -1,5 +1,5 @@
 // Tips of windows: the text Qt shows when the pointer rests on a widget.
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QWidget>
 
@@ -22,7 +22,7 @@ int tolvenGetToolTip(HWND hWnd, LPSTR buf, int nMax) {
   if (!w || !w->widget || !buf || nMax <= 0) return 0;
   const QByteArray tip = w->widget->toolTip().toUtf8();
   const int n = std::min<int>(tip.size(), nMax - 1);
-  std::memcpy(buf, tip.constData(), (size_t)n);
+  std::memcpy(buf, tip.constData(), static_cast<size_t>(n));
   buf[n] = '\0';
   return n;
 }

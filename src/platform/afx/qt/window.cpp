@@ -1,7 +1,7 @@
 // The presenter's windows: the record behind every HWND, the Qt widget that shows it, event
 // translation into window messages, and the plain window functions (messages, text, state,
 // geometry, placement, timers, focus, system metrics).
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -37,8 +37,6 @@ char *g_argv[] = {g_arg0, nullptr};
 std::map<UINT_PTR, QTimer *> g_threadTimers;
 UINT_PTR g_nextThreadTimer = 0x7F00;
 
-const char kHwndProperty[] = "tolvenHwnd";
-
 Window *FromObject(QObject *o) {
   for (; o; o = o->parent()) {
     QVariant v = o->property(kHwndProperty);
@@ -57,9 +55,9 @@ int g_keyModifiers = -1;
 
 UINT VirtualKey(const QKeyEvent *key) {
   const int k = key->key();
-  if (k >= Qt::Key_A && k <= Qt::Key_Z) return UINT('A' + (k - Qt::Key_A));
-  if (k >= Qt::Key_0 && k <= Qt::Key_9) return UINT('0' + (k - Qt::Key_0));
-  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return UINT(VK_F1 + (k - Qt::Key_F1));
+  if (k >= Qt::Key_A && k <= Qt::Key_Z) return static_cast<UINT>('A' + (k - Qt::Key_A));
+  if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<UINT>('0' + (k - Qt::Key_0));
+  if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<UINT>(VK_F1 + (k - Qt::Key_F1));
   switch (k) {
     case Qt::Key_Escape: return VK_ESCAPE;
     case Qt::Key_Return:
@@ -93,9 +91,9 @@ bool PreTranslateKey(QObject *obj, QKeyEvent *key) {
   msg.hwnd = H(target);
   msg.message = WM_KEYDOWN;
   msg.wParam = vk;
-  msg.lParam = 1 | (key->isAutoRepeat() ? (LPARAM)1 << 30 : 0);
+  msg.lParam = 1 | (key->isAutoRepeat() ? static_cast<LPARAM>(1) << 30 : 0);
   const int outerModifiers = g_keyModifiers;
-  g_keyModifiers = int(key->modifiers());
+  g_keyModifiers = static_cast<int>(key->modifiers());
   bool taken = false;
   try {
     for (HWND h = msg.hwnd; !taken;) {
@@ -196,7 +194,7 @@ class Router : public QObject {
       case Qt::Key_Escape: {
         HWND hCancel = ::GetDlgItem(hDlg, IDCANCEL);
         if (hCancel && !::IsWindowEnabled(hCancel)) return true;
-        Send(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)hCancel);
+        Send(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(hCancel));
         return true;
       }
       case Qt::Key_Return:
@@ -204,9 +202,9 @@ class Router : public QObject {
         if (ctl && ctl->kind == Kind::Edit && (ctl->style & ES_MULTILINE) && (ctl->style & ES_WANTRETURN)) return false;
         UINT id = dlg->defId;
         if (ctl && ctl != dlg && IsPushButton(ctl)) id = ctl->id;
-        HWND hBtn = ::GetDlgItem(hDlg, (int)id);
+        HWND hBtn = ::GetDlgItem(hDlg, static_cast<int>(id));
         if (hBtn && !::IsWindowEnabled(hBtn)) return true;
-        Send(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)hBtn);
+        Send(hDlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(hBtn));
         return true;
       }
       case Qt::Key_F1:
@@ -295,6 +293,12 @@ Window *W(HWND h) {
   auto it = g_live.find(reinterpret_cast<uintptr_t>(h));
   return it == g_live.end() ? nullptr : it->second;
 }
+WindowRecord *Record(HWND h) { return W(h); }
+
+HWND HandleOf(const QObject *widget) {
+  QVariant v = widget ? widget->property(kHwndProperty) : QVariant();
+  return v.isValid() ? reinterpret_cast<HWND>(v.value<quintptr>()) : nullptr;
+}
 
 void Register(Window *w) {
   g_nextHandle += 4;
@@ -333,7 +337,7 @@ void EnsureApplication() {
         Window *w = FromObject(top);
         if (!w || top != w->widget) continue;
         HWND h = H(w);
-        BOOL ok = (BOOL)Send(h, WM_QUERYENDSESSION, 0, 0);
+        BOOL ok = static_cast<BOOL>(Send(h, WM_QUERYENDSESSION, 0, 0));
         if (W(h)) Send(h, WM_ENDSESSION, ok, 0);
       }
     });
@@ -360,6 +364,11 @@ QRect ScreenRect() {
   return QRect(0, 0, 1024, 768);
 }
 
+RECT ScreenArea() {
+  QRect s = ScreenRect();
+  return RECT{s.left(), s.top(), s.left() + s.width(), s.top() + s.height()};
+}
+
 QWidget *ParentWidgetFor(HWND parent) {
   Window *p = W(parent);
   return p ? (p->client ? p->client.data() : p->widget.data()) : nullptr;
@@ -368,22 +377,22 @@ QWidget *ParentWidgetFor(HWND parent) {
 void Notify(Window *control, UINT code) {
   Window *parent = W(control->parent);
   if (!parent || (control->style & WS_CHILD) == 0) return;
-  Send(H(parent), WM_COMMAND, MAKEWPARAM(control->id, code), (LPARAM)H(control));
+  Send(H(parent), WM_COMMAND, MAKEWPARAM(control->id, code), reinterpret_cast<LPARAM>(H(control)));
 }
 
-Window *CreateWindowRecord(const CREATESTRUCT &cs) {
+WindowRecord *CreateWindowRecord(const CREATESTRUCT &cs) {
   EnsureApplication();
   Window *parent = W(cs.hwndParent);
   if (cs.hwndParent && !parent) return nullptr;
   auto *w = new Window;
   w->className = cs.lpszClass && !IS_INTRESOURCE(cs.lpszClass) ? cs.lpszClass : "";
   std::string cls = w->className;
-  for (char &c : cls) c = (char)std::toupper((unsigned char)c);
-  w->style = (DWORD)cs.style;
+  for (char &c : cls) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  w->style = static_cast<DWORD>(cs.style);
   w->exStyle = cs.dwExStyle;
   w->parent = cs.hwndParent;
   bool child = (w->style & WS_CHILD) != 0;
-  w->id = child ? (UINT)(UINT_PTR)cs.hMenu : 0;
+  w->id = child ? static_cast<UINT>(reinterpret_cast<UINT_PTR>(cs.hMenu)) : 0;
   if (cls == "BUTTON") w->kind = Kind::Button;
   else if (cls == "EDIT") w->kind = Kind::Edit;
   else if (cls == "LISTBOX") w->kind = Kind::ListBox;
@@ -473,7 +482,8 @@ Window *CreateWindowRecord(const CREATESTRUCT &cs) {
   return w;
 }
 
-void DestroyWindowRecord(Window *w) {
+void DestroyWindowRecord(WindowRecord *record) {
+  Window *w = WindowOf(record);
   if (!w || w->destroying) return;
   w->destroying = true;
   HWND h = H(w);
@@ -531,8 +541,8 @@ LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 static int CopyText(const std::string &s, LPSTR buf, int n) {
   if (!buf || n <= 0) return 0;
-  int len = std::min((int)s.size(), n - 1);
-  std::memcpy(buf, s.data(), (size_t)len);
+  int len = std::min(static_cast<int>(s.size()), n - 1);
+  std::memcpy(buf, s.data(), static_cast<size_t>(len));
   buf[len] = '\0';
   return len;
 }
@@ -546,7 +556,8 @@ static std::string WindowText(Window *w) {
   }
 }
 
-LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT DefaultProc(WindowRecord *record, UINT msg, WPARAM wParam, LPARAM lParam) {
+  Window *w = WindowOf(record);
   bool handled = false;
   if (w->kind >= Kind::Button) {
     LRESULT r = ControlProc(w, msg, wParam, lParam, handled);
@@ -564,15 +575,15 @@ LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam) {
       return TRUE;
     }
     case WM_GETTEXT:
-      return CopyText(WindowText(w), reinterpret_cast<LPSTR>(lParam), (int)wParam);
+      return CopyText(WindowText(w), reinterpret_cast<LPSTR>(lParam), static_cast<int>(wParam));
     case WM_GETTEXTLENGTH:
-      return (LRESULT)WindowText(w).size();
+      return static_cast<LRESULT>(WindowText(w).size());
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == SC_CLOSE) Send(H(w), WM_CLOSE, 0, 0);
       return 0;
     case WM_CLOSE:
       if (w->kind == Kind::Dialog)
-        Send(H(w), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(H(w), IDCANCEL));
+        Send(H(w), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(H(w), IDCANCEL)));
       else
         ::DestroyWindow(H(w));
       return 0;
@@ -584,7 +595,7 @@ LRESULT DefaultProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam) {
       return w->kind == Kind::Dialog ? MAKELRESULT(w->defId, DC_HASDEFID) : 0;
     case DM_SETDEFID:
       if (w->kind == Kind::Dialog) {
-        w->defId = (UINT)wParam;
+        w->defId = static_cast<UINT>(wParam);
         UpdateDefaultButton(w);
       }
       return TRUE;
@@ -632,13 +643,13 @@ HWND GetDlgItem(HWND hDlg, int nID) {
   Window *w = W(hDlg);
   if (!w) return nullptr;
   for (HWND c : w->children)
-    if (Window *k = W(c); k && (int)k->id == nID && (k->style & WS_CHILD)) return c;
+    if (Window *k = W(c); k && static_cast<int>(k->id) == nID && (k->style & WS_CHILD)) return c;
   return nullptr;
 }
 
 int GetDlgCtrlID(HWND hWnd) {
   Window *w = W(hWnd);
-  return w && (w->style & WS_CHILD) ? (int)w->id : 0;
+  return w && (w->style & WS_CHILD) ? static_cast<int>(w->id) : 0;
 }
 
 HWND GetParent(HWND hWnd) {
@@ -689,9 +700,9 @@ HWND GetFocus(void) {
   return w ? H(w) : nullptr;
 }
 
-BOOL SetWindowTextA(HWND hWnd, LPCSTR text) { return (BOOL)Send(hWnd, WM_SETTEXT, 0, (LPARAM)text); }
-int GetWindowTextA(HWND hWnd, LPSTR buf, int nMax) { return (int)Send(hWnd, WM_GETTEXT, (WPARAM)nMax, (LPARAM)buf); }
-int GetWindowTextLengthA(HWND hWnd) { return (int)Send(hWnd, WM_GETTEXTLENGTH, 0, 0); }
+BOOL SetWindowTextA(HWND hWnd, LPCSTR text) { return static_cast<BOOL>(Send(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text))); }
+int GetWindowTextA(HWND hWnd, LPSTR buf, int nMax) { return static_cast<int>(Send(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMax), reinterpret_cast<LPARAM>(buf))); }
+int GetWindowTextLengthA(HWND hWnd) { return static_cast<int>(Send(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
 BOOL SetDlgItemTextA(HWND hDlg, int nID, LPCSTR text) { return SetWindowTextA(GetDlgItem(hDlg, nID), text); }
 UINT GetDlgItemTextA(HWND hDlg, int nID, LPSTR buf, int nMax) {
   HWND h = GetDlgItem(hDlg, nID);
@@ -699,17 +710,17 @@ UINT GetDlgItemTextA(HWND hDlg, int nID, LPSTR buf, int nMax) {
     if (buf && nMax > 0) *buf = '\0';
     return 0;
   }
-  return (UINT)GetWindowTextA(h, buf, nMax);
+  return static_cast<UINT>(GetWindowTextA(h, buf, nMax));
 }
 
 BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   Window *w = W(hWnd);
   if (!w) return FALSE;
   BOOL wasDisabled = (w->style & WS_DISABLED) != 0;
-  if (bEnable) w->style &= ~(DWORD)WS_DISABLED;
+  if (bEnable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
   else w->style |= WS_DISABLED;
   if (w->widget) w->widget->setEnabled(bEnable != 0);
-  if (wasDisabled == (bEnable != 0)) Send(hWnd, WM_ENABLE, (WPARAM)(bEnable != 0), 0);
+  if (wasDisabled == (bEnable != 0)) Send(hWnd, WM_ENABLE, static_cast<WPARAM>(bEnable != 0), 0);
   return wasDisabled;
 }
 
@@ -745,7 +756,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   // placement); what it asked for stands.
   if (w->showRequests != request) return was;
   if (show) w->style |= WS_VISIBLE;
-  else w->style &= ~(DWORD)WS_VISIBLE;
+  else w->style &= ~static_cast<DWORD>(WS_VISIBLE);
   QWidget *widget = w->widget;
   if (!show) {
     RememberNormal(w);
@@ -817,9 +828,9 @@ LONG GetWindowLongA(HWND hWnd, int nIndex) {
   Window *w = W(hWnd);
   if (!w) return 0;
   switch (nIndex) {
-    case GWL_STYLE: return (LONG)w->style;
-    case GWL_EXSTYLE: return (LONG)w->exStyle;
-    case GWL_ID: return (LONG)w->id;
+    case GWL_STYLE: return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
+    case GWL_ID: return static_cast<LONG>(w->id);
     default: return 0;
   }
 }
@@ -951,7 +962,7 @@ BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT *wp) {
     if (!w->everShown) w->placementPending = true;
     if (!w->maximized && !w->minimized) ApplyNormal(w);
   }
-  int cmd = (int)wp->showCmd;
+  int cmd = static_cast<int>(wp->showCmd);
   if (cmd == SW_SHOWNORMAL || cmd == SW_RESTORE) {
     bool wasOther = w->maximized || w->minimized;
     w->maximized = w->minimized = false;
@@ -993,7 +1004,7 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC proc) {
   // The platform's timers keep their period to the tick; Qt's default coarse timers may fire
   // up to 5% early, and a window that counts elapsed ticks would then wait a period more.
   t->setTimerType(Qt::PreciseTimer);
-  t->start((int)std::max<UINT>(uElapse, 1));
+  t->start(static_cast<int>(std::max<UINT>(uElapse, 1)));
   return nIDEvent;
 }
 
@@ -1011,7 +1022,7 @@ BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) {
 
 SHORT GetKeyState(int nVirtKey) {
   const int mods = g_keyModifiers >= 0 ? g_keyModifiers
-                   : QCoreApplication::instance() ? int(QGuiApplication::keyboardModifiers())
+                   : QCoreApplication::instance() ? static_cast<int>(QGuiApplication::keyboardModifiers())
                                                   : 0;
   int bit = 0;
   switch (nVirtKey) {
@@ -1020,7 +1031,7 @@ SHORT GetKeyState(int nVirtKey) {
     case VK_MENU: bit = Qt::AltModifier; break;
     default: return 0;
   }
-  return (mods & bit) ? SHORT(0x8000) : SHORT(0);
+  return (mods & bit) ? static_cast<SHORT>(0x8000) : static_cast<SHORT>(0);
 }
 
 int GetSystemMetrics(int nIndex) {

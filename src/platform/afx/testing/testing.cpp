@@ -3,7 +3,7 @@
 // of every control, for tests under the offscreen platform or a real display.
 #include <afx/afxtesting.h>
 
-#include "afximpl.h"
+#include "qt/testseam.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,15 +18,25 @@
 #include <QPlainTextEdit>
 
 #include <cstdlib>
+#include <cstring>
 
-using namespace tolven::afx;
+namespace seam = tolven::afxseam;
 
 extern "C" void tolven_test_prepare(int *argc, char **argv) { tolven::afxtest::Prepare(argc, argv); }
 
 namespace tolven::afxtest {
 namespace {
 
-Window *Rec(CWnd *p) { return p ? W(p->m_hWnd) : nullptr; }
+// A program that loads this library is driven: from then on the framework keeps the message
+// boxes and help requests it shows, for the driver to read back.
+struct Attachment {
+  Attachment() { seam::Attach(); }
+  ~Attachment() { seam::Detach(); }
+} g_attachment;
+
+HWND Handle(CWnd *p) { return p ? p->m_hWnd : nullptr; }
+// The widget that shows the window, or null.
+QWidget *WidgetOf(CWnd *p) { return seam::Widget(Handle(p)); }
 
 void SendKey(QWidget *target, int key, const QString &text = QString(),
              Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -50,21 +60,6 @@ void SendClick(QWidget *target, QPoint at, bool twice = false) {
   }
 }
 
-const char *KindName(Kind k) {
-  switch (k) {
-    case Kind::Button: return "BUTTON";
-    case Kind::Edit: return "EDIT";
-    case Kind::ListBox: return "LISTBOX";
-    case Kind::ComboBox: return "COMBOBOX";
-    case Kind::Static: return "STATIC";
-    case Kind::Dialog: return "DIALOG";
-    case Kind::Frame: return "FRAME";
-    case Kind::MdiClient: return "MDICLIENT";
-    case Kind::MdiChild: return "MDICHILD";
-    default: return "WINDOW";
-  }
-}
-
 }  // namespace
 
 void Prepare(int *, char **) {
@@ -73,7 +68,7 @@ void Prepare(int *, char **) {
 }
 
 void ProcessEvents(int ms) {
-  EnsureApplication();
+  seam::EnsureApplication();
   QElapsedTimer t;
   t.start();
   do {
@@ -93,8 +88,7 @@ bool WaitFor(const std::function<bool()> &pred, int timeoutMs) {
 }
 
 bool Click(CWnd *pControl) {
-  Window *w = Rec(pControl);
-  auto *b = w ? qobject_cast<QAbstractButton *>(w->widget.data()) : nullptr;
+  auto *b = qobject_cast<QAbstractButton *>(WidgetOf(pControl));
   if (!b || !b->isEnabled()) return false;
   if (b->focusPolicy() != Qt::NoFocus) b->setFocus(Qt::MouseFocusReason);
   b->click();
@@ -104,28 +98,26 @@ bool Click(CWnd *pControl) {
 bool Click(CWnd *pDialog, int nID) { return pDialog && Click(pDialog->GetDlgItem(nID)); }
 
 bool DoubleClick(CWnd *pControl) {
-  Window *w = Rec(pControl);
-  if (!w || !w->widget || !w->widget->isEnabled()) return false;
-  SendClick(w->widget, w->widget->rect().center(), true);
+  QWidget *widget = WidgetOf(pControl);
+  if (!widget || !widget->isEnabled()) return false;
+  SendClick(widget, widget->rect().center(), true);
   return true;
 }
 
 bool TypeText(CWnd *pEdit, const std::string &text) {
-  Window *w = Rec(pEdit);
-  if (!w || !w->widget || !w->widget->isEnabled()) return false;
-  QWidget *target = w->widget;
+  QWidget *target = WidgetOf(pEdit);
+  if (!target || !target->isEnabled()) return false;
   if (auto *c = qobject_cast<QComboBox *>(target)) target = c->lineEdit();
   if (!target) return false;
   target->setFocus(Qt::OtherFocusReason);
   if (auto *e = qobject_cast<QLineEdit *>(target)) e->end(false);
   if (auto *e = qobject_cast<QPlainTextEdit *>(target)) e->moveCursor(QTextCursor::End);
-  for (QChar ch : ToQt(text.c_str())) SendKey(target, ch == '\n' ? Qt::Key_Return : 0, QString(ch));
+  for (QChar ch : seam::ToQt(text.c_str())) SendKey(target, ch == '\n' ? Qt::Key_Return : 0, QString(ch));
   return true;
 }
 
 bool ClearText(CWnd *pEdit) {
-  Window *w = Rec(pEdit);
-  auto *e = w ? qobject_cast<QLineEdit *>(w->widget.data()) : nullptr;
+  auto *e = qobject_cast<QLineEdit *>(WidgetOf(pEdit));
   if (!e || !e->isEnabled()) return false;
   e->setFocus(Qt::OtherFocusReason);
   e->selectAll();
@@ -134,9 +126,9 @@ bool ClearText(CWnd *pEdit) {
 }
 
 static bool ChooseLine(CWnd *pList, int index, bool twice) {
-  Window *w = Rec(pList);
-  if (!w || !w->widget || !w->widget->isEnabled()) return false;
-  if (auto *l = qobject_cast<QListWidget *>(w->widget.data())) {
+  QWidget *widget = WidgetOf(pList);
+  if (!widget || !widget->isEnabled()) return false;
+  if (auto *l = qobject_cast<QListWidget *>(widget)) {
     if (index < 0 || index >= l->count()) return false;
     l->setFocus(Qt::MouseFocusReason);
     QListWidgetItem *item = l->item(index);
@@ -150,7 +142,7 @@ static bool ChooseLine(CWnd *pList, int index, bool twice) {
     }
     return l->currentRow() == index;
   }
-  if (auto *c = qobject_cast<QComboBox *>(w->widget.data())) {
+  if (auto *c = qobject_cast<QComboBox *>(widget)) {
     if (index < 0 || index >= c->count()) return false;
     c->setCurrentIndex(index);
     c->setPlaceholderText(QString());
@@ -166,8 +158,9 @@ bool DoubleClickLine(CWnd *pList, int index) { return ChooseLine(pList, index, t
 bool PressKey(CWnd *pWnd, UINT vk) { return PressKey(pWnd, vk, 0); }
 
 bool PressKey(CWnd *pWnd, UINT vk, unsigned modifiers) {
-  Window *w = Rec(pWnd);
-  if (!w || !w->widget) return false;
+  QWidget *widget = WidgetOf(pWnd);
+  seam::WindowFacts facts{};
+  if (!widget || !seam::Facts(Handle(pWnd), &facts)) return false;
   Qt::KeyboardModifiers mods;
   if (modifiers & kShift) mods |= Qt::ShiftModifier;
   if (modifiers & kControl) mods |= Qt::ControlModifier;
@@ -175,13 +168,13 @@ bool PressKey(CWnd *pWnd, UINT vk, unsigned modifiers) {
   int key;
   QString text;
   if (vk >= 'A' && vk <= 'Z') {
-    key = Qt::Key_A + int(vk - 'A');
-    if (!(modifiers & (kControl | kAlt))) text = QChar(char16_t((modifiers & kShift) ? vk : vk - 'A' + 'a'));
+    key = Qt::Key_A + static_cast<int>(vk - 'A');
+    if (!(modifiers & (kControl | kAlt))) text = QChar(static_cast<char16_t>((modifiers & kShift) ? vk : vk - 'A' + 'a'));
   } else if (vk >= '0' && vk <= '9') {
-    key = Qt::Key_0 + int(vk - '0');
-    if (!(modifiers & (kControl | kAlt))) text = QChar(char16_t(vk));
+    key = Qt::Key_0 + static_cast<int>(vk - '0');
+    if (!(modifiers & (kControl | kAlt))) text = QChar(static_cast<char16_t>(vk));
   } else if (vk >= VK_F1 && vk <= VK_F12) {
-    key = Qt::Key_F1 + int(vk - VK_F1);
+    key = Qt::Key_F1 + static_cast<int>(vk - VK_F1);
   } else switch (vk) {
     case VK_RETURN: key = Qt::Key_Return; break;
     case VK_ESCAPE: key = Qt::Key_Escape; break;
@@ -195,8 +188,8 @@ bool PressKey(CWnd *pWnd, UINT vk, unsigned modifiers) {
     case VK_BACK: key = Qt::Key_Backspace; break;
     default: return false;
   }
-  QWidget *target = w->widget;
-  if (!(w->style & WS_CHILD) && target->focusWidget()) target = target->focusWidget();
+  QWidget *target = widget;
+  if (!(facts.style & WS_CHILD) && target->focusWidget()) target = target->focusWidget();
   if (vk == VK_SPACE) text = QString(" ");
   SendKey(target, key, text, mods);
   return true;
@@ -216,9 +209,9 @@ std::string ClipboardText() {
 }
 
 bool CloseBox(CWnd *pWnd) {
-  Window *w = Rec(pWnd);
-  if (!w || !w->widget) return false;
-  w->widget->close();
+  QWidget *widget = WidgetOf(pWnd);
+  if (!widget) return false;
+  widget->close();
   return true;
 }
 
@@ -229,9 +222,9 @@ bool Focus(CWnd *pWnd) {
 }
 
 bool Activate(CWnd *pTopLevel) {
-  Window *w = Rec(pTopLevel);
-  if (!w || !w->widget) return false;
-  QWidget *top = w->widget->window();
+  QWidget *widget = WidgetOf(pTopLevel);
+  if (!widget) return false;
+  QWidget *top = widget->window();
   top->activateWindow();
   QApplication::setActiveWindow(top);
   ProcessEvents(0);
@@ -240,31 +233,29 @@ bool Activate(CWnd *pTopLevel) {
 
 void EndSession(bool bEnding) {
   for (QWidget *top : QApplication::topLevelWidgets()) {
-    QVariant v = top->property("tolvenHwnd");
-    if (!v.isValid()) continue;
-    HWND h = reinterpret_cast<HWND>(v.value<quintptr>());
-    if (!W(h)) continue;
+    HWND h = seam::HandleOf(top);
+    if (!::IsWindow(h)) continue;
     ::SendMessageA(h, WM_QUERYENDSESSION, 0, 0);
-    if (W(h)) ::SendMessageA(h, WM_ENDSESSION, bEnding, 0);
+    if (::IsWindow(h)) ::SendMessageA(h, WM_ENDSESSION, bEnding, 0);
   }
 }
 
 std::vector<MenuLine> OpenMenu(CWnd *pFrame, int index) {
   std::vector<MenuLine> lines;
-  Window *f = Rec(pFrame);
-  if (!f) return lines;
-  QMenu *m = OpenPopup(f, index);
+  HWND f = Handle(pFrame);
+  if (!::IsWindow(f)) return lines;
+  QMenu *m = seam::OpenPopup(f, index);
   if (!m) return lines;
   for (QAction *a : m->actions()) {
     MenuLine line{};
     line.separator = a->isSeparator();
     line.text = line.separator ? std::string() : a->text().toStdString();
-    line.id = line.separator ? 0 : a->menu() ? (UINT)-1 : a->data().toUInt();
+    line.id = line.separator ? 0 : a->menu() ? static_cast<UINT>(-1) : a->data().toUInt();
     line.enabled = a->isEnabled();
     line.checked = a->isChecked();
     lines.push_back(line);
   }
-  if (W(H(f))) ClosePopup(f, m);
+  if (::IsWindow(f)) seam::ClosePopup(f, m);
   ProcessEvents(0);
   return lines;
 }
@@ -314,25 +305,25 @@ bool ChooseSystemMenuItem(CWnd *pWnd, UINT nID) {
 }
 
 bool ChooseMenuItem(CWnd *pFrame, int popupIndex, UINT nID) {
-  Window *f = Rec(pFrame);
-  if (!f) return false;
-  QMenu *m = OpenPopup(f, popupIndex);
+  HWND f = Handle(pFrame);
+  if (!::IsWindow(f)) return false;
+  QMenu *m = seam::OpenPopup(f, popupIndex);
   if (!m) return false;
   QAction *chosen = nullptr;
   for (QAction *a : m->actions())
     if (!a->isSeparator() && !a->menu() && a->data().toUInt() == nID) chosen = a;
   bool ok = chosen && chosen->isEnabled();
-  ClosePopup(f, m);
+  seam::ClosePopup(f, m);
   if (ok) chosen->trigger();
   ProcessEvents(0);
   return ok;
 }
 
 std::string HoverMenuItem(CWnd *pFrame, int popupIndex, UINT nID) {
-  Window *f = Rec(pFrame);
+  HWND f = Handle(pFrame);
   CFrameWnd *frame = dynamic_cast<CFrameWnd *>(pFrame);
-  if (!f || !frame) return {};
-  QMenu *m = OpenPopup(f, popupIndex);
+  if (!::IsWindow(f) || !frame) return {};
+  QMenu *m = seam::OpenPopup(f, popupIndex);
   if (!m) return {};
   std::string text;
   for (QAction *a : m->actions())
@@ -341,67 +332,65 @@ std::string HoverMenuItem(CWnd *pFrame, int popupIndex, UINT nID) {
       emit a->hovered();
       text = frame->GetMessageText().str();
     }
-  ClosePopup(f, m);
+  seam::ClosePopup(f, m);
   ProcessEvents(0);
   return text;
 }
 
-void OnNextModal(std::function<void(CDialog *)> fn) { TestHooks().modal.push_back(std::move(fn)); }
-size_t PendingModalActions() { return TestHooks().modal.size(); }
+void OnNextModal(std::function<void(CDialog *)> fn) { seam::QueueModalAction(std::move(fn)); }
+size_t PendingModalActions() { return seam::PendingModalActions(); }
 
-void AnswerMessageBox(int answer) { TestHooks().messageBoxAnswers.push_back(answer); }
+void AnswerMessageBox(int answer) { seam::QueueMessageBoxAnswer(answer); }
 const std::vector<MessageBoxCall> &MessageBoxes() {
   static std::vector<MessageBoxCall> calls;
   calls.clear();
-  for (const MessageBoxRecord &r : MessageBoxLog()) calls.push_back(MessageBoxCall{r.text, r.caption, r.type, r.answer});
+  for (const seam::MessageBoxRecord &r : seam::MessageBoxes()) calls.push_back(MessageBoxCall{r.text, r.caption, r.type, r.answer});
   return calls;
 }
-void ClearMessageBoxes() {
-  MessageBoxLog().clear();
-  TestHooks().messageBoxAnswers.clear();
-}
+void ClearMessageBoxes() { seam::ClearMessageBoxes(); }
 
-void AnswerFileDialog(const std::string &path) { TestHooks().fileAnswers.push_back(path); }
+void AnswerFileDialog(const std::string &path) { seam::QueueFileAnswer(path); }
 
 const std::vector<HelpRequest> &HelpRequests() {
   static std::vector<HelpRequest> out;
   out.clear();
-  for (const HelpRecord &r : HelpLog()) out.push_back(HelpRequest{r.file, r.command, r.keyword, r.data, r.shown});
+  for (const seam::HelpRecord &r : seam::HelpRequests()) out.push_back(HelpRequest{r.file, r.command, r.keyword, r.data, r.shown});
   return out;
 }
-void ClearHelpRequests() { HelpLog().clear(); }
-std::string HelpViewerText() { return HelpText(); }
+void ClearHelpRequests() { seam::ClearHelpRequests(); }
+std::string HelpViewerText() { return seam::HelpViewerText(); }
 
 ControlState State(HWND h) {
   ControlState s{};
-  Window *w = W(h);
-  if (!w) return s;
+  seam::WindowFacts facts{};
+  if (!seam::Facts(h, &facts)) return s;
   s.hWnd = h;
-  s.id = (int)w->id;
-  s.className = KindName(w->kind);
-  s.style = w->style;
+  s.id = static_cast<int>(facts.id);
+  s.className = facts.kind;
+  s.style = facts.style;
   char buf[4096];
   ::GetWindowTextA(h, buf, sizeof buf);
   s.text = buf;
   s.visible = ::IsWindowVisible(h);
   s.enabled = ::IsWindowEnabled(h);
   s.focused = ::GetFocus() == h;
-  s.isDefault = IsPushButton(w) && (w->style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-  s.checked = w->kind == Kind::Button ? (int)::SendMessageA(h, BM_GETCHECK, 0, 0) : 0;
-  QRect r = w->widget ? w->widget->geometry() : QRect();
+  s.isDefault = facts.pushButton && (facts.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+  s.checked = s.className == "BUTTON" ? static_cast<int>(::SendMessageA(h, BM_GETCHECK, 0, 0)) : 0;
+  QWidget *widget = seam::Widget(h);
+  QRect r = widget ? widget->geometry() : QRect();
   s.rect = RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
   s.curSel = -1;
-  if (w->kind == Kind::ListBox || w->kind == Kind::ComboBox) {
-    bool list = w->kind == Kind::ListBox;
-    int n = (int)::SendMessageA(h, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0);
+  if (s.className == "LISTBOX" || s.className == "COMBOBOX") {
+    bool list = s.className == "LISTBOX";
+    int n = static_cast<int>(::SendMessageA(h, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
-      int len = (int)::SendMessageA(h, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, (WPARAM)i, 0);
-      std::string t((size_t)len + 1, '\0');
-      ::SendMessageA(h, list ? LB_GETTEXT : CB_GETLBTEXT, (WPARAM)i, (LPARAM)t.data());
-      t.resize((size_t)len);
+      int len = static_cast<int>(::SendMessageA(h, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
+      std::string t(static_cast<size_t>(len) + 1, '\0');
+      ::SendMessageA(h, list ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
+      t.resize(static_cast<size_t>(len));
       s.items.push_back(t);
     }
-    s.curSel = (int)::SendMessageA(h, list ? LB_GETCURSEL : CB_GETCURSEL, 0, 0);
+    s.curSel = static_cast<int>(::SendMessageA(h, list ? LB_GETCURSEL : CB_GETCURSEL, 0, 0));
   }
   return s;
 }
@@ -410,15 +399,13 @@ ControlState State(CWnd *pWnd) { return State(pWnd ? pWnd->m_hWnd : nullptr); }
 
 std::vector<ControlState> Controls(CWnd *pWnd) {
   std::vector<ControlState> out;
-  Window *w = Rec(pWnd);
-  if (!w) return out;
-  for (HWND c : w->children) out.push_back(State(c));
+  for (HWND c : seam::Children(Handle(pWnd))) out.push_back(State(c));
   return out;
 }
 
 COLORREF Image::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
-  uint32_t p = argb[(size_t)y * (size_t)width + (size_t)x];
+  uint32_t p = argb[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
@@ -432,21 +419,23 @@ bool Image::SavePng(const std::string &path) const {
   if (width <= 0 || height <= 0) return false;
   QImage img(width, height, QImage::Format_ARGB32);
   for (int y = 0; y < height; ++y)
-    std::memcpy(img.scanLine(y), argb.data() + (size_t)y * (size_t)width, (size_t)width * 4);
+    std::memcpy(img.scanLine(y), argb.data() + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width) * 4);
   return img.save(QString::fromStdString(path), "PNG");
 }
 
 Image Capture(CWnd *pWnd) {
   Image out;
-  Window *w = Rec(pWnd);
-  if (!w || !w->widget) return out;
-  QWidget *target = (w->kind == Kind::Frame && w->client) ? w->client.data() : w->widget.data();
+  HWND h = Handle(pWnd);
+  QWidget *widget = seam::Widget(h), *client = seam::ClientWidget(h);
+  seam::WindowFacts facts{};
+  if (!widget || !seam::Facts(h, &facts)) return out;
+  QWidget *target = (facts.frame && client) ? client : widget;
   QImage img = target->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   out.width = img.width();
   out.height = img.height();
-  out.argb.resize((size_t)out.width * (size_t)out.height);
+  out.argb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y)
-    std::memcpy(out.argb.data() + (size_t)y * (size_t)out.width, img.constScanLine(y), (size_t)out.width * 4);
+    std::memcpy(out.argb.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width), img.constScanLine(y), static_cast<size_t>(out.width) * 4);
   return out;
 }
 
@@ -469,12 +458,12 @@ TemplateBuilder::TemplateBuilder(DWORD style, int x, int y, int cx, int cy, cons
   }
   m_countAt = m_bytes.size();
   Word(0);
-  Word((uint16_t)x); Word((uint16_t)y); Word((uint16_t)cx); Word((uint16_t)cy);
+  Word(static_cast<uint16_t>(x)); Word(static_cast<uint16_t>(y)); Word(static_cast<uint16_t>(cx)); Word(static_cast<uint16_t>(cy));
   Word(0);  // no menu
   Word(0);  // the dialog class
   Text(caption);
   if (!font.empty()) {
-    Word((uint16_t)pointSize);
+    Word(static_cast<uint16_t>(pointSize));
     if (ex) {
       Word(400);
       m_bytes.push_back(0);
@@ -495,9 +484,9 @@ TemplateBuilder &TemplateBuilder::Control(const std::string &cls, const std::str
     Dword(style);
     Dword(exStyle);
   }
-  Word((uint16_t)x); Word((uint16_t)y); Word((uint16_t)cx); Word((uint16_t)cy);
-  if (m_ex) Dword((uint32_t)id);
-  else Word((uint16_t)id);
+  Word(static_cast<uint16_t>(x)); Word(static_cast<uint16_t>(y)); Word(static_cast<uint16_t>(cx)); Word(static_cast<uint16_t>(cy));
+  if (m_ex) Dword(static_cast<uint32_t>(id));
+  else Word(static_cast<uint16_t>(id));
   static const std::pair<const char *, uint16_t> atoms[] = {{"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82},
                                                            {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
   uint16_t atom = 0;
@@ -512,22 +501,22 @@ TemplateBuilder &TemplateBuilder::Control(const std::string &cls, const std::str
   Text(text);
   Word(0);
   ++m_count;
-  m_bytes[m_countAt] = (uint8_t)(m_count & 0xFF);
-  m_bytes[m_countAt + 1] = (uint8_t)(m_count >> 8);
+  m_bytes[m_countAt] = static_cast<uint8_t>(m_count & 0xFF);
+  m_bytes[m_countAt + 1] = static_cast<uint8_t>(m_count >> 8);
   return *this;
 }
 
 const std::vector<uint8_t> &TemplateBuilder::Bytes() { return m_bytes; }
 void TemplateBuilder::Word(uint16_t w) {
-  m_bytes.push_back((uint8_t)(w & 0xFF));
-  m_bytes.push_back((uint8_t)(w >> 8));
+  m_bytes.push_back(static_cast<uint8_t>(w & 0xFF));
+  m_bytes.push_back(static_cast<uint8_t>(w >> 8));
 }
 void TemplateBuilder::Dword(uint32_t d) {
-  Word((uint16_t)(d & 0xFFFF));
-  Word((uint16_t)(d >> 16));
+  Word(static_cast<uint16_t>(d & 0xFFFF));
+  Word(static_cast<uint16_t>(d >> 16));
 }
 void TemplateBuilder::Text(const std::string &s) {
-  for (char16_t c : ToQt(s.c_str()).toStdU16String()) Word((uint16_t)c);
+  for (char16_t c : seam::ToQt(s.c_str()).toStdU16String()) Word(static_cast<uint16_t>(c));
   Word(0);
 }
 void TemplateBuilder::Align() {
