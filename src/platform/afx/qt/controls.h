@@ -4,7 +4,7 @@
 #ifndef TOLVEN_PLATFORM_AFX_QT_CONTROLS_H
 #define TOLVEN_PLATFORM_AFX_QT_CONTROLS_H
 
-#include "../afximpl.h"
+#include "presenter.h"
 
 #include <QString>
 
