@@ -305,6 +305,42 @@ TEST(ZnErrRaise, NormalPathUnlinksTheFrame) {
   EXPECT_EQ(znErrFrameTop(), before);
 }
 
+// Builds that keep their invariants stop a program whose catch-frame stack lost its balance:
+// a region left with the frame of an inner one still pushed, or a frame pushed twice.
+#ifndef NDEBUG
+void PopUnderAnInnerFrame() {
+  znErrFrameT outer;
+  znErrFrameT inner;
+  znErrFramePush(&outer, ZN_ERR_ANY);
+  znErrFramePush(&inner, ZN_ERR_ANY);
+  znErrFramePop(&outer);
+}
+
+void PopCFrameUnderAnInnerFrame() {
+  znErrCFrameT outer;
+  znErrFrameT inner;
+  znErrCFramePush(&outer, ZN_ERR_ANY);
+  znErrFramePush(&inner, ZN_ERR_ANY);
+  znErrCFramePop(&outer);
+}
+
+void PushTwice() {
+  znErrFrameT twice;
+  znErrFramePush(&twice, ZN_ERR_ANY);
+  znErrFramePush(&twice, ZN_ERR_ANY);
+}
+#endif
+
+TEST(ZnErrFrameDeathTest, AnUnbalancedStackStopsTheProgram) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "invariants are compiled out of this build";
+#else
+  EXPECT_DEATH(PopUnderAnInnerFrame(), "invariant broken: .*g_frames == frame");
+  EXPECT_DEATH(PopCFrameUnderAnInnerFrame(), "invariant broken: .*Linked");
+  EXPECT_DEATH(PushTwice(), "invariant broken: .*Linked");
+#endif
+}
+
 TEST(ZnErrRaise, ReraiseCarriesTheErrorOnWithoutDuplicates) {
   int cleanups = 0;
   zntest::Raised r;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "invariant.h"
 #include "znMemInside.h"
 #include "znSeam.h"
 #include "win32/winbase.h"
@@ -244,6 +245,9 @@ Released releaseBlock(void *p) {
                                                     static_cast<unsigned long>(user)));
   if (std::memcmp(b->raw, kGuard, 8) != 0 || std::memcmp(b->raw + 8 + b->size, kGuard, 8) != 0)
     violation(b);
+  // The type's bytes and the bytes held count every live block, this one among them.
+  TOLVEN_INVARIANT(static_cast<DWORD>(b->type->total) >= b->size);
+  TOLVEN_INVARIANT(static_cast<DWORD>(g_current) >= b->size);
   b->type->total = addBytes(b->type->total, b->size, false);
   g_current = addBytes(g_current, b->size, false);
   *link = b->next;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "invariant.h"
 #include "znlib/znExit.h"
 #include "znlib/znMem.h"
 
@@ -72,6 +73,8 @@ inline DWORD rounded(DWORD size) {
 }
 
 inline void push(void *block, DWORD size) {
+  // The table of the lists that are off stays empty: nothing may be filed there.
+  TOLVEN_INVARIANT(g_heads != g_noHeads && size % 8 == 0 && size / 8 <= kClasses);
   FreeBlock *b = static_cast<FreeBlock *>(block);
   b->next = g_heads[size / 8];
   g_heads[size / 8] = b;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "invariant.h"
 #include "system_internal.h"
 #include "win32/crt.h"
 
@@ -191,6 +192,7 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
     std::lock_guard<std::mutex> lock(g_findsLock);
     if (!g_finds.count(state) || !data) return FailWith(ERROR_INVALID_HANDLE);
   }
+  TOLVEN_INVARIANT(state->next >= 1 && state->next <= state->entries.size());
   if (state->next >= state->entries.size()) return FailWith(ERROR_NO_MORE_FILES);
   *data = state->entries[state->next++];
   return TRUE;

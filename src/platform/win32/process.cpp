@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "event_internal.h"
+#include "invariant.h"
 #include "system_internal.h"
 
 using namespace tolven::win32;
@@ -184,6 +185,7 @@ DWORD SpawnError(int err) {
 }
 
 HANDLE NewHandle(Object::Kind kind, std::shared_ptr<Process> p) {
+  TOLVEN_INVARIANT(kind != Object::kStream && p != nullptr);
   auto o = new Object{kind, std::move(p), -1};
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_objects.insert(o);
@@ -303,6 +305,7 @@ BOOL CloseHandle(HANDLE object) {
     if (!o) return FailWith(ERROR_INVALID_HANDLE);
     if (o->kind == Object::kStream) return TRUE;  // the standard streams stay
     g_objects.erase(o);
+    TOLVEN_INVARIANT(o->process != nullptr);  // only the standard streams have none
     if (o->process.use_count() == 1) {
       Reap(*o->process, false);
       if (!o->process->reaped) orphan = o->process;
@@ -363,6 +366,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   Object *o = Lookup(process);
   if (!o || o->kind != Object::kProcess || !exitCode) return FailWith(ERROR_INVALID_HANDLE);
+  TOLVEN_INVARIANT(o->process != nullptr);  // every process handle holds its process
   Process &p = *o->process;
   Reap(p, false);
   if (!p.reaped)
@@ -382,6 +386,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   Object *o = Lookup(process);
   if (!o || o->kind != Object::kProcess) return FailWith(ERROR_INVALID_HANDLE);
+  TOLVEN_INVARIANT(o->process != nullptr);  // every process handle holds its process
   Process &p = *o->process;
   Reap(p, false);
   if (p.reaped) return FailWith(ERROR_ACCESS_DENIED);  // it has ended already
