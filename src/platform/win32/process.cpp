@@ -80,11 +80,6 @@ void Reap(Process &p, bool block) {
   }
 }
 
-bool FailWith(DWORD code) {
-  SetLastError(code);
-  return false;
-}
-
 // The names a program may have on the host: "x.exe" is x here, or the name as written.
 std::vector<std::string> ProgramNames(const std::string &name) {
   if (name.size() > 4 && EndsWithNoCase(name, ".exe"))
@@ -327,10 +322,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     Object *o = Lookup(object);
-    if (!o || !o->process) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
+    if (!o || !o->process) return FailReturning(WAIT_FAILED, ERROR_INVALID_HANDLE);
     p = o->process;
     Reap(*p, false);
     if (p->reaped) return WAIT_OBJECT_0;
@@ -412,8 +404,7 @@ HANDLE GetStdHandle(DWORD which) {
       index = 2;
       break;
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
+      return FailReturning(INVALID_HANDLE_VALUE, ERROR_INVALID_PARAMETER);
   }
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_objects.insert(&streams[index]);
