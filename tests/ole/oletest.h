@@ -3,7 +3,7 @@
 #pragma once
 
 #include "testserver.h"
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <ole/ole2.h>
 #include <ole/oletesting.h>

@@ -1,6 +1,6 @@
 // The main of every test program: gives the program a private temporary tree and points the
 // system's settings into it before any test runs.
-#include "test_env.h"
+#include <test_env.h>
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include <afx/afxtesting.h>
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <csignal>
 #include <cstdlib>

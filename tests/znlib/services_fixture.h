@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "znlib/znAdir.h"
 #include "znlib/znErr.h"
 #include "znlib/znmsgcmp.h"

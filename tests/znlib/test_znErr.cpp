@@ -11,7 +11,7 @@
 #include "raise_helpers.h"
 #include "services_fixture.h"
 #include "test_znErr_c.h"
-#include "test_env.h"
+#include <test_env.h>
 #include "zn_test_process.h"
 #include "znlib/znErr.h"
 #include "znlib/znMsg.h"

@@ -1,7 +1,7 @@
 // The clipboard over Qt's: text only.  The program's text goes through the same reading as
 // every other text handed to Qt (well-formed UTF-8, else Windows-1252) and comes back as
 // UTF-8, as window texts do.
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 // The system's controls over Qt widgets: buttons (push, default, check, radio groups, group
 // boxes, owner-drawn), static texts and frames, edits, list boxes and combo boxes, with their
 // messages and the notifications a user's own actions send to the parent.
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The file dialog: filters, default extension and the checks its flags ask for, with the
 // answer coming from a test driver, a person (Qt's file dialog), or nobody (cancelled).
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QFileDialog>
 

@@ -1,7 +1,7 @@
 // Drawing: device contexts over a window's surface image, text measurement, device-
 // independent bitmaps, and logical palettes realized into a modelled 256-entry system
 // palette (so realization counts and palette messages behave as on a palette display).
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QApplication>
 #include <QFontMetrics>

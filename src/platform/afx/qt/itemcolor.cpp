@@ -1,6 +1,6 @@
 // Lines of a list box in a colour of their own, and the display platform's name: small
 // presenter services that the framework's classes do not cover.
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QGuiApplication>
 #include <QListWidget>

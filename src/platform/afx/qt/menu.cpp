@@ -1,7 +1,7 @@
 // Menus: the menu records behind HMENU, their functions, CMenu, and the presenter's menu bar.
 // A popup is rebuilt from its record each time it opens, after WM_INITMENU (first popup of
 // a menu session) and WM_INITMENUPOPUP have let the program change it.
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // The presenter's dialogs of its own: message boxes (answered by a test driver, by a person,
 // or, with nobody at the machine, by their default button), the help viewer over the help
 // files we ship, and the paths between the platform's form and the host's.
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,7 +2,7 @@
 // own window menu takes no entries from programs, so each top-level window of ours keeps one
 // of its own, opened by Alt+Space as on the platform; its commands reach the window as
 // WM_SYSCOMMAND, and the window's default answer to SC_CLOSE closes it.
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QAction>
 #include <QMenu>

@@ -1,5 +1,5 @@
 // Tips of windows: the text Qt shows when the pointer rests on a widget.
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QWidget>
 

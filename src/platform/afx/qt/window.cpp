@@ -1,7 +1,7 @@
 // The presenter's windows: the record behind every HWND, the Qt widget that shows it, event
 // translation into window messages, and the plain window functions (messages, text, state,
 // geometry, placement, timers, focus, system metrics).
-#include "../afximpl.h"
+#include "afximpl.h"
 
 #include <QAbstractButton>
 #include <QApplication>
