@@ -301,14 +301,18 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, 
   return OpenKey(hKey, lpSubKey, samDesired, phkResult);
 }
 
+namespace {
+
 // RegOpenKeyA and RegCreateKeyA without a subkey hand back the caller's own handle.
-static bool SameHandle(HKEY hKey, LPCSTR sub, PHKEY out, LONG *err) {
+bool SameHandle(HKEY hKey, LPCSTR sub, PHKEY out, LONG *err) {
   if (!out || (sub && *sub)) return false;
   std::lock_guard<RegistryMutex> lock(RegistryLock());
   *err = Lookup(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
   if (*err == ERROR_SUCCESS) *out = hKey;
   return true;
 }
+
+}  // namespace
 
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
   LONG err;
@@ -404,9 +408,11 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   return sqlite3_changes(h->db) ? ERROR_SUCCESS : GoneOr(h, k, ERROR_FILE_NOT_FOUND);
 }
 
+namespace {
+
 // Shared by RegDeleteKeyA and RegDeleteTreeA: resolves the subkey inside a write
 // transaction, so the test for subkeys and the deletion see the same state.
-static LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
+LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
   std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
@@ -441,6 +447,8 @@ static LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
   return txn.commit();
 }
 
+}  // namespace
+
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   return DeleteKey(hKey, lpSubKey, false);
@@ -448,12 +456,14 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) { return DeleteKey(hKey, lpSubKey, true); }
 
+namespace {
+
 // Finds entry `index`: one step from the cursor when that is the next index and the hive
 // has not changed since the cursor's step (the step is taken first and thrown away when
 // the version it saw says otherwise), else counted from the start.  Returns the step's
 // result with *out the statement on its row.
-static int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, StmtId counted,
-                    sqlite3_stmt **out, LONG *err) {
+int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, StmtId counted,
+             sqlite3_stmt **out, LONG *err) {
   const int64_t changes = sqlite3_total_changes64(h->db);
   bool step = c->valid && c->serial == h->serial && c->changes == changes && index == c->index + 1;
   c->valid = false;
@@ -485,6 +495,8 @@ static int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, 
   }
   return rc;
 }
+
+}  // namespace
 
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
                           LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
@@ -594,7 +606,9 @@ void tolvenRegCloseHives(void) {
   HivesClose();
 }
 
-static Hive *RootHive(HKEY hRoot, LONG *err) {
+namespace {
+
+Hive *RootHive(HKEY hRoot, LONG *err) {
   Key *k = Lookup(hRoot);
   if (!k || !IsRoot(k)) {
     *err = ERROR_INVALID_HANDLE;
@@ -604,6 +618,8 @@ static Hive *RootHive(HKEY hRoot, LONG *err) {
   *err = HiveOpen(k->hive, &h);
   return *err == ERROR_SUCCESS ? h : nullptr;
 }
+
+}  // namespace
 
 LONG tolvenRegBeginTransaction(HKEY hRoot) {
   std::lock_guard<RegistryMutex> lock(RegistryLock());
