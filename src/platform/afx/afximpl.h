@@ -1,6 +1,7 @@
 // The framework layer's private records: what a window, menu, device context and palette
 // handle point to, and the presenter's entry points that the framework classes call.
-#pragma once
+#ifndef TOLVEN_PLATFORM_AFX_AFXIMPL_H
+#define TOLVEN_PLATFORM_AFX_AFXIMPL_H
 #include <afx/afx.h>
 
 #include <QColor>
@@ -196,3 +197,5 @@ std::string PlatformPath(const std::string &hostPath);
 struct AfxWndAccess {
   static LRESULT Dispatch(CWnd *w, UINT msg, WPARAM wp, LPARAM lp);
 };
+
+#endif

@@ -1,7 +1,8 @@
 // The registry's storage: one SQLite database per hive, its schema, its prepared
 // statements and the translation of SQLite failures into the platform's result codes.
 // Callers hold the registry lock (RegistryLock) around every use.
-#pragma once
+#ifndef TOLVEN_PLATFORM_WIN32_REGISTRY_STORE_H
+#define TOLVEN_PLATFORM_WIN32_REGISTRY_STORE_H
 
 #include "win32/winreg.h"
 
@@ -141,3 +142,5 @@ class HiveTxn {
 };
 
 }  // namespace tolven::reg
+
+#endif

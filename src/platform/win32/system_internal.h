@@ -1,6 +1,7 @@
 // Shared by the sources of the system layer (not installed): error mapping, the drive table
 // and path translation, search lists, and the buffer protocol of the Get... functions.
-#pragma once
+#ifndef TOLVEN_PLATFORM_WIN32_SYSTEM_INTERNAL_H
+#define TOLVEN_PLATFORM_WIN32_SYSTEM_INTERNAL_H
 
 #include <cerrno>
 #include <string>
@@ -95,3 +96,5 @@ std::vector<std::string> ProcessEnvironment();
 bool Variable(const char *name, std::string &value);
 
 }  // namespace tolven::win32
+
+#endif
