@@ -178,10 +178,14 @@ char *CDemoFrame::PreprocessArguments(const char *lpszText) {
 
 CDemoApp::CDemoApp() : CWinApp(DEMO_APP_NAME) {}
 
-static HMENU LoadBar(UINT id) {
+namespace {
+
+HMENU LoadBar(UINT id) {
   CMenu menu;
   return menu.LoadMenu(id) ? menu.Detach() : nullptr;
 }
+
+}  // namespace
 
 BOOL CDemoApp::InitInstance() {
   SetRegistryKey("Zentrava");

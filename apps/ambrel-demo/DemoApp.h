@@ -2,7 +2,8 @@
 // Tools menu the user fills (menu key "Demo"), two document types with their own menu bars,
 // the suite's About box with an information dialog of the tool's own, and a design check
 // whose messages go to the suite's message tracker.
-#pragma once
+#ifndef TOLVEN_APPS_AMBREL_DEMO_DEMOAPP_H
+#define TOLVEN_APPS_AMBREL_DEMO_DEMOAPP_H
 #include <afx/afx.h>
 #include <tolven/AmbrelOffice.h>
 #include <tolven/CustomFrameWnd.h>
@@ -97,3 +98,5 @@ CDemoApp &DemoApp();
 // The scripted tour (Tour.cpp): visits every window, saves a PNG and a line of the report for
 // each step into dir, and answers 1 when a step failed, else 0.
 int RunTour(CDemoApp &app, CDemoFrame &frame, const std::string &dir);
+
+#endif

@@ -1,6 +1,6 @@
 /* Resource and command identifiers of the demo tool. */
-#ifndef AMBREL_DEMO_RESOURCE_H
-#define AMBREL_DEMO_RESOURCE_H
+#ifndef TOLVEN_APPS_AMBREL_DEMO_RESOURCE_H
+#define TOLVEN_APPS_AMBREL_DEMO_RESOURCE_H
 
 /* menu bars: no document open, a schematic sheet, a netlist */
 #define IDR_MAINFRAME 100

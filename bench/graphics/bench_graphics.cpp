@@ -20,7 +20,7 @@ constexpr int kBatch = 100;
 
 // Each side runs kBatch times per iteration: one call is too short to time alone.
 template <class Ours, class Peer>
-void sideBySide(benchmark::State &state, const char *peerName, Ours ours, Peer peer) {
+void CompareSideBySide(benchmark::State &state, const char *peerName, Ours ours, Peer peer) {
   tolven::bench::SideBySide(
       state, kBatch, peerName, [&] { for (int i = 0; i < kBatch; ++i) ours(); },
       [&] { for (int i = 0; i < kBatch; ++i) peer(); });
@@ -39,7 +39,7 @@ void BM_Draw(benchmark::State &state) {
   CWnd canvas;
   canvas.CreateEx(0, NULL, "canvas", WS_POPUP | WS_VISIBLE, 0, 0, 128, 128, NULL, NULL);
   CClientDC dc(&canvas);
-  sideBySide(
+  CompareSideBySide(
       state, "SetDIBitsToDevice", [&] { bitmap.Draw(&dc, CPoint(2, 3)); },
       [&] {
         ::SetDIBitsToDevice(dc.GetSafeHdc(), 2, 3, 118, 119, 0, 0, 0, 119, bits, bmi,
@@ -59,7 +59,7 @@ void BM_GetValue(benchmark::State &state) {
   CVersion::GetFullExeName(exe);
   std::vector<char> block(GetFileVersionInfoSizeA(exe, NULL));
   GetFileVersionInfoA(exe, 0, (DWORD)block.size(), block.data());
-  sideBySide(
+  CompareSideBySide(
       state, "VerQueryValueA", [&] { benchmark::DoNotOptimize(reader.GetValue("ProductName")); },
       [&] {
         char path[64];

@@ -1,6 +1,7 @@
 // Our code and its natural peers timed in the same iterations, so machine load falls on both
 // alike; the counters give each side's time per operation and each peer's time over ours.
-#pragma once
+#ifndef TOLVEN_BENCH_SUPPORT_SIDE_BY_SIDE_H
+#define TOLVEN_BENCH_SUPPORT_SIDE_BY_SIDE_H
 
 #include <benchmark/benchmark.h>
 
@@ -44,3 +45,5 @@ void SideBySide(benchmark::State &state, double ops, const char *peerName, Ours 
 }
 
 }  // namespace tolven::bench
+
+#endif

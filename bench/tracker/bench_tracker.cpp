@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "../../res/tracker_ids.h"
+#include "tracker_ids.h"
 
 namespace {
 

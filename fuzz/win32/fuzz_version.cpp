@@ -18,7 +18,7 @@
 
 #include "win32/windows.h"
 
-#include "../../tests/support/elf_image.h"
+#include <elf_image.h>
 
 namespace {
 

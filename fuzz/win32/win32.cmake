@@ -5,6 +5,8 @@
 foreach(name resource version)
   tolven_add_fuzzer(fuzz_${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_${name}.cpp LIBS tolven_win32)
 endforeach()
+# The version fuzzer builds its files with the tests' ELF image writer.
+target_include_directories(fuzz_version PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
 
 # The registry tool is not part of the fuzz build; its file reader is compiled in directly.
 get_filename_component(TOLVEN_REG_DIR ${CMAKE_CURRENT_LIST_DIR}/../../tools/tolven-reg ABSOLUTE)

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "../../tests/znlib/regexp_reference.h"
+#include "regexp_reference.h"
 #include "fuzz_support.h"
 #include "znlib/znRegexp.h"
 

@@ -2,7 +2,8 @@
 // catalogue (compiled from its source, so that raised errors find their texts), and a
 // catch-all frame around each run.  The directory is made under $TMPDIR at the first call
 // and removed with everything in it when the run ends, so that a run leaves nothing behind.
-#pragma once
+#ifndef TOLVEN_FUZZ_ZNLIB_FUZZ_SUPPORT_H
+#define TOLVEN_FUZZ_ZNLIB_FUZZ_SUPPORT_H
 
 #include <limits.h>
 #include <stdlib.h>
@@ -73,3 +74,5 @@ void Guarded(F &&work) {
 }
 
 }  // namespace fuzzsvc
+
+#endif

@@ -3,7 +3,8 @@
 // suite's products, reaches the project manager by automation and opens the About box.
 // Tools that cannot use the class call the CAmbrelOffice_ functions, which work on one
 // process-wide suite object.
-#pragma once
+#ifndef TOLVEN_TOLVEN_AMBRELOFFICE_H
+#define TOLVEN_TOLVEN_AMBRELOFFICE_H
 #include <afx/afx.h>
 #include <ole/afxdisp.h>
 
@@ -117,4 +118,6 @@ TOLVEN_API IAmProj *CAmbrelOffice_GetKorvelApp(void);
 TOLVEN_API void CAmbrelOffice_DoHelpAbout(LPCSTR lpszBitmap, LPCSTR lpszProduct,
                                           LPCSTR lpszVersion, LPCSTR lpszBuild,
                                           LPCSTR lpszCopyright, LPCSTR lpszCompany);
+#endif
+
 #endif

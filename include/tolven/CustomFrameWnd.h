@@ -2,7 +2,8 @@
 // multiple-document main window from it and gets a Tools menu filled from the registry (a
 // per-user and a per-machine menu, edited with the Customize Tools Menu dialog), the running
 // of the program behind a Tools entry, and its window placement kept in the tool's profile.
-#pragma once
+#ifndef TOLVEN_TOLVEN_CUSTOMFRAMEWND_H
+#define TOLVEN_TOLVEN_CUSTOMFRAMEWND_H
 #include <afx/afx.h>
 
 // One Tools entry.  Arrays of entries own them: whoever empties an array deletes its entries.
@@ -91,3 +92,5 @@ private:
 
   DECLARE_MESSAGE_MAP()
 };
+
+#endif

@@ -1,6 +1,7 @@
 // CDIBitmap: a device-independent bitmap drawn straight from a module's bitmap resource,
 // with a logical palette made from its colour table where the header asks for one.
-#pragma once
+#ifndef TOLVEN_TOLVEN_DIBITMAP_H
+#define TOLVEN_TOLVEN_DIBITMAP_H
 #include <afx/afx.h>
 
 class TOLVEN_EXPORT CDIBitmap : public CObject {
@@ -36,3 +37,5 @@ private:
   const BITMAPINFOHEADER *LockHeader() const;
   void UnlockHeader() const;
 };
+
+#endif

@@ -1,6 +1,7 @@
 // CDIBitmapButton: an owner-drawn button that shows a device-independent bitmap, taken from
 // resources named after its caption with a suffix per state, and sized to that picture.
-#pragma once
+#ifndef TOLVEN_TOLVEN_DIBITMAPBUTTON_H
+#define TOLVEN_TOLVEN_DIBITMAPBUTTON_H
 #include <tolven/DIBitmap.h>
 
 class TOLVEN_EXPORT CDIBitmapButton : public CButton {
@@ -33,3 +34,5 @@ private:
   BOOL LoadBitmaps(const char *lpszUp, const char *lpszDown, const char *lpszFocus,
                    const char *lpszDisabled);
 };
+
+#endif

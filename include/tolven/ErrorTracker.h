@@ -5,7 +5,8 @@
 // Tools reach it through the two plain functions below; the foundation library's error output
 // calls amOfficeTrackErrors for every error reported with a non-zero route flag.  There is one
 // tracker per calling module, kept in the library's open-tracker array.
-#pragma once
+#ifndef TOLVEN_TOLVEN_ERRORTRACKER_H
+#define TOLVEN_TOLVEN_ERRORTRACKER_H
 #include <afx/afx.h>
 #include <ole/afxdisp.h>
 #if TOLVEN32
@@ -86,3 +87,5 @@ TOLVEN_API BOOL WINAPI amOfficeTrackErrors(LPCSTR lpszText);
 // Finds or creates the tracker and installs the visit callback (null: visit through the
 // editor); returns the callback, or null when there is no tracker.  Ordinal 6.
 TOLVEN_API amOfficeVisitFuncT WINAPI amOfficeSetVisitFunc(amOfficeVisitFuncT pfnVisit);
+
+#endif

@@ -1,7 +1,8 @@
 // CSplash: the borderless, centred picture a tool shows while it starts.  It closes by itself
 // after its display time, on a click or Escape, or when the tool closes it, and then deletes
 // itself: create it with new and never delete it once its window is gone.
-#pragma once
+#ifndef TOLVEN_TOLVEN_SPLASH_H
+#define TOLVEN_TOLVEN_SPLASH_H
 #include <tolven/DIBitmapButton.h>
 
 class TOLVEN_EXPORT CSplash : public CDialog {
@@ -41,4 +42,6 @@ private:
 // current one without closing it; CSplash_delete closes the current one if it is still up.
 TOLVEN_API void CSplash_new(const char *lpszBitmapName, UINT nDisplayTime);
 TOLVEN_API void CSplash_delete(void);
+#endif
+
 #endif

@@ -1,7 +1,8 @@
 // CVersion: reads the version resource of an executable file (by default the running
 // program) and hands out its strings for the first language and code page the file lists.
 // DDX_CBString2: data exchange for drop-down lists that also binds the combo-box object.
-#pragma once
+#ifndef TOLVEN_TOLVEN_VERSION_H
+#define TOLVEN_TOLVEN_VERSION_H
 #include <afx/afx.h>
 #include <win32/winver.h>
 
@@ -36,3 +37,5 @@ private:
 };
 
 TOLVEN_API void DDX_CBString2(CDataExchange *pDX, int nIDC, CString &value, CComboBox &combo);
+
+#endif

@@ -1,8 +1,8 @@
 /* The data search path ADIR (directories separated by ";", each with a "latest" version
  * subdirectory), directory listing, and creating, deleting and temporary files.  Results are
  * the status codes of znPath.h. */
-#ifndef ZNLIB_ZNADIR_H
-#define ZNLIB_ZNADIR_H
+#ifndef TOLVEN_ZNLIB_ZNADIR_H
+#define TOLVEN_ZNLIB_ZNADIR_H
 
 #include "win32/windef.h"
 #include "znlib/znPath.h"

@@ -1,7 +1,7 @@
 /* Engineering numbers: reading doubles written with scale letters and unit names (4.7k,
  * 10uF, 1meg) and writing them in automatic, scientific or engineering form. */
-#ifndef ZNLIB_ZNCVT_H
-#define ZNLIB_ZNCVT_H
+#ifndef TOLVEN_ZNLIB_ZNCVT_H
+#define TOLVEN_ZNLIB_ZNCVT_H
 
 #include "win32/windef.h"
 

@@ -1,7 +1,7 @@
 /* Binary data files: a two-byte prefix records the writer's integer widths and byte order;
  * reads convert every value to this platform's form and check that nothing is lost. */
-#ifndef ZNLIB_ZNDUFSB_H
-#define ZNLIB_ZNDUFSB_H
+#ifndef TOLVEN_ZNLIB_ZNDUFSB_H
+#define TOLVEN_ZNLIB_ZNDUFSB_H
 
 #include "win32/windef.h"
 

@@ -1,8 +1,8 @@
 /* Numbered messages kept in binary message catalogues (.zmb files): opening by name along
  * the data search path, identity and version checks, reference-counted handles, lookup
  * through a sorted index and a small cache, and formatting with positional arguments. */
-#ifndef ZNLIB_ZNMSG_H
-#define ZNLIB_ZNMSG_H
+#ifndef TOLVEN_ZNLIB_ZNMSG_H
+#define TOLVEN_ZNLIB_ZNMSG_H
 
 #include <stdarg.h>
 #include <stdint.h>

@@ -2,8 +2,8 @@
  * joining, making absolute and normal, status queries and existence tests with patterns.
  * Every function works on caller buffers of ZN_PATH_BUF bytes and never allocates its
  * result. */
-#ifndef ZNLIB_ZNPATH_H
-#define ZNLIB_ZNPATH_H
+#ifndef TOLVEN_ZNLIB_ZNPATH_H
+#define TOLVEN_ZNLIB_ZNPATH_H
 
 #include <stdint.h>
 

@@ -2,8 +2,8 @@
  * error when the text is not acceptable), write it as text, copy it and release it.  A
  * descriptor points to its class (the operations of a family of types) and to the
  * type-specific data. */
-#ifndef ZNLIB_ZNVALUE_H
-#define ZNLIB_ZNVALUE_H
+#ifndef TOLVEN_ZNLIB_ZNVALUE_H
+#define TOLVEN_ZNLIB_ZNVALUE_H
 
 #include <stdint.h>
 

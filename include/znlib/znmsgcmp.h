@@ -4,8 +4,8 @@
  *
  * Special definitions: number -1 gives the identity string, -2 the version name, and 0 the
  * version numbers as "major.minor.patch". */
-#ifndef ZNLIB_ZNMSGCMP_H
-#define ZNLIB_ZNMSGCMP_H
+#ifndef TOLVEN_ZNLIB_ZNMSGCMP_H
+#define TOLVEN_ZNLIB_ZNMSGCMP_H
 
 #include <stddef.h>
 #include <stdint.h>

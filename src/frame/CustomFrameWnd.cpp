@@ -6,7 +6,7 @@
 #include <win32/crt.h>
 #include <win32/windows.h>
 
-#include "../suite/SuiteStore.h"
+#include "suite/SuiteStore.h"
 #include "CustomizeToolsDialog.h"
 #include "ToolsMenu.h"
 

@@ -5,7 +5,7 @@
 
 #include <win32/windows.h>
 
-#include "../../res/frame_ids.h"
+#include "frame_ids.h"
 #include "ToolsMenu.h"
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The Customize Tools Menu dialog: edits working copies of a tool's user and common Tools
 // menus and, on OK, writes both back and has the frame read them again.
-#pragma once
+#ifndef TOLVEN_FRAME_CUSTOMIZETOOLSDIALOG_H
+#define TOLVEN_FRAME_CUSTOMIZETOOLSDIALOG_H
 #include <tolven/CustomFrameWnd.h>
 
 #include <utility>
@@ -76,3 +77,5 @@ private:
 
   DECLARE_MESSAGE_MAP()
 };
+
+#endif

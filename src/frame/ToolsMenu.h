@@ -1,6 +1,7 @@
 // What the frame's reading side and the Customize dialog's writing side of the Tools menus
 // share: where a tool's two menus live and the names of their values.
-#pragma once
+#ifndef TOLVEN_FRAME_TOOLSMENU_H
+#define TOLVEN_FRAME_TOOLSMENU_H
 #include <tolven/CustomFrameWnd.h>
 
 #include <functional>
@@ -61,3 +62,5 @@ extern const char kEntryFormat[];   // "Menu_%d"
 extern const char *const kEntryValues[4];
 
 }  // namespace tolven::frame
+
+#endif

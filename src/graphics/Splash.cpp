@@ -3,7 +3,7 @@
 // its window is gone.
 #include <tolven/Splash.h>
 
-#include "../../res/graphics_ids.h"
+#include "graphics_ids.h"
 
 static const char kSplashTemplate[] = "ZENTRAVA_SPLASH_SCREEN_DIALOG";
 static const UINT kSplashTimer = 1;

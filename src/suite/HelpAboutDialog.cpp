@@ -6,7 +6,7 @@
 #include <afx/afxapp.h>
 #include <tolven/Version.h>
 
-#include "../../res/suite_ids.h"
+#include "suite_ids.h"
 #include "SupportReport.h"
 #include "SuiteStore.h"
 

@@ -1,5 +1,6 @@
 // The About box every tool shows, and the Technical Support dialog it opens.
-#pragma once
+#ifndef TOLVEN_SUITE_HELPABOUTDIALOG_H
+#define TOLVEN_SUITE_HELPABOUTDIALOG_H
 #include <afx/afx.h>
 #include <tolven/DIBitmapButton.h>
 
@@ -68,3 +69,5 @@ private:
   static void FillPathList(CListBox &list, LPCSTR lpszValue, bool bHostLists);
   void ShowDirectoryOf(CListBox &selected, CListBox &other);
 };
+
+#endif

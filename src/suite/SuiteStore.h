@@ -1,7 +1,8 @@
 // The suite key and the reading rule every reader of it follows: at most 256 bytes of stored
 // text, terminated after the bytes read, so that texts written with and without their
 // terminating zero read back alike.  Also the name this library is loaded by.
-#pragma once
+#ifndef TOLVEN_SUITE_SUITESTORE_H
+#define TOLVEN_SUITE_SUITESTORE_H
 #include <win32/windows.h>
 
 namespace tolven::suite {
@@ -25,3 +26,5 @@ using ResultArea = char[257];
 LPCSTR ReadText(HKEY hKey, LPCSTR lpszValue, ResultArea &area);
 
 }  // namespace tolven::suite
+
+#endif

@@ -1,7 +1,8 @@
 // What the suite's windows hand to the clipboard: text in general, and the support report
 // (versions, search paths, message catalogue, registry files, display) that the About box and
 // the Technical Support dialog copy on Ctrl+C.
-#pragma once
+#ifndef TOLVEN_SUITE_SUPPORTREPORT_H
+#define TOLVEN_SUITE_SUPPORTREPORT_H
 #include <afx/afx.h>
 
 #include <string>
@@ -31,3 +32,5 @@ void AddCopyReportCommand(CWnd *pDialog);
 bool CopyReportOnCommand(CWnd *pDialog, UINT nID);
 
 }  // namespace tolven::suite
+
+#endif

@@ -3,7 +3,7 @@
 // It only shows; it changes nothing.
 #include "HelpAboutDialog.h"
 
-#include "../../res/suite_ids.h"
+#include "suite_ids.h"
 #include "SupportReport.h"
 
 #include <cstdlib>

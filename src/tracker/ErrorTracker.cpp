@@ -12,8 +12,8 @@
 #include <new>
 #include <string>
 
-#include "../../res/tracker_ids.h"
-#include "../suite/SupportReport.h"
+#include "tracker_ids.h"
+#include "suite/SupportReport.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <QListWidget>
 #include <QScrollBar>
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <filesystem>
 #include <fstream>

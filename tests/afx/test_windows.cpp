@@ -3,7 +3,7 @@
 #include <afx/afxtesting.h>
 #include <gtest/gtest.h>
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <QApplication>
 #include <QWidget>

@@ -6,7 +6,7 @@ target_link_libraries(frame_probe PRIVATE tolven_win32)
 
 function(frame_test name lib)
   tolven_add_gtest(${name} SOURCES ${ARGN} ${_fr}/frame_fixture.cpp LIBS ${lib} tolven_afx_testing)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/frame)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src/frame ${CMAKE_SOURCE_DIR}/res)
   target_compile_definitions(${name} PRIVATE FRAME_PROBE="$<TARGET_FILE:frame_probe>")
   add_dependencies(${name} frame_probe)
   # A second program that changes the menus while a frame runs.

@@ -1,6 +1,7 @@
 // Helpers of the frame tests: Tools menus written and read straight in the registry, paths
 // in the platform's form, settings that a test changes and puts back.
-#pragma once
+#ifndef TOLVEN_TESTS_FRAME_FRAME_FIXTURE_H
+#define TOLVEN_TESTS_FRAME_FRAME_FIXTURE_H
 #include <afx/afxtesting.h>
 #include <tolven/CustomFrameWnd.h>
 
@@ -63,3 +64,5 @@ inline void PrintTo(const Entry &e, std::ostream *os) {
   *os << "{\"" << e.text << "\", \"" << e.command << "\", \"" << e.arguments << "\", \"" << e.dir << "\"}";
 }
 }  // namespace frametest
+
+#endif

@@ -6,7 +6,7 @@
 #include <test_env.h>
 #include <win32/windows.h>
 
-#include "../../res/frame_ids.h"
+#include "frame_ids.h"
 
 #include <filesystem>
 #include <functional>

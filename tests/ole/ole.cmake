@@ -6,7 +6,7 @@ add_executable(oletestserver ${CMAKE_CURRENT_LIST_DIR}/testserver.cpp)
 target_link_libraries(oletestserver PRIVATE tolven_ole Qt6::Core Qt6::DBus)
 
 function(tolven_ole_test name)
-  tolven_add_gtest(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp ${ARGN}
+  tolven_add_gtest(${name} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${name}.cpp ${ARGN}
                    LIBS tolven_ole tolven_ole_testing ENV "TOLVEN_OLE_TIMEOUT_MS=5000")
   target_compile_definitions(${name} PRIVATE OLE_TEST_SERVER="$<TARGET_FILE:oletestserver>")
   add_dependencies(${name} oletestserver)

@@ -1,9 +1,10 @@
 // Shared by the automation tests: a private bus per test, the test server registered in the
 // test program's own registry, and a plain Invoke helper.
-#pragma once
+#ifndef TOLVEN_TESTS_OLE_OLETEST_H
+#define TOLVEN_TESTS_OLE_OLETEST_H
 
 #include "testserver.h"
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <ole/ole2.h>
 #include <ole/oletesting.h>
@@ -149,3 +150,5 @@ class BusTest : public ::testing::Test {
 };
 
 }  // namespace oletest
+
+#endif

@@ -1,5 +1,6 @@
 // The class of the test server program, shared by the program and the tests that drive it.
-#pragma once
+#ifndef TOLVEN_TESTS_OLE_TESTSERVER_H
+#define TOLVEN_TESTS_OLE_TESTSERVER_H
 
 #include <ole/oleauto.h>
 
@@ -31,3 +32,5 @@ enum : DISPID {
 };
 
 }  // namespace oletest
+
+#endif

@@ -1,6 +1,7 @@
 // Shared by the suite tests: raw access to the suite key, so that stored data lengths can be
 // set and checked byte for byte, and a working directory that each test gets back.
-#pragma once
+#ifndef TOLVEN_TESTS_SUITE_SUITE_TEST_H
+#define TOLVEN_TESTS_SUITE_SUITE_TEST_H
 #include <tolven/AmbrelOffice.h>
 #include <win32/windows.h>
 
@@ -61,3 +62,5 @@ class SuiteTest : public ::testing::Test {
 };
 
 }  // namespace suitetest
+
+#endif

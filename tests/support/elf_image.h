@@ -2,7 +2,8 @@
 // resource image, for tests and fuzzers of readers that look resources up in files on disk.
 // Layout: header, section names, the image (16-aligned), then the three section headers
 // (none, ".shstrtab", ".rsrc"), the last thing in the file.
-#pragma once
+#ifndef TOLVEN_TESTS_SUPPORT_ELF_IMAGE_H
+#define TOLVEN_TESTS_SUPPORT_ELF_IMAGE_H
 
 #include <elf.h>
 
@@ -46,3 +47,5 @@ std::string ElfWithResources(const std::string &image) {
 }
 
 }  // namespace tolven::test
+
+#endif

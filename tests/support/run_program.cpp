@@ -1,5 +1,5 @@
 // Running a program of the tree as a user runs it, for the tests of command-line tools.
-#include "test_env.h"
+#include <test_env.h>
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 // Isolation for test programs: every test program runs in a temporary tree of its own
 // (registry hives, log directory, home, artefacts), never in the user's files.
-#pragma once
+#ifndef TOLVEN_TESTS_SUPPORT_TEST_ENV_H
+#define TOLVEN_TESTS_SUPPORT_TEST_ENV_H
 #include <string>
 #include <vector>
 
@@ -36,3 +37,5 @@ const std::string &CommaLocaleDir();
 // A layer may define this to prepare the process before the tests run (the window layer
 // creates its application object here).  argc and argv are the program's own.
 extern "C" void tolven_test_prepare(int *argc, char **argv) __attribute__((weak));
+
+#endif

@@ -1,6 +1,6 @@
 // The main of every test program: gives the program a private temporary tree and points the
 // system's settings into it before any test runs.
-#include "test_env.h"
+#include <test_env.h>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,9 @@ const std::string &CommaLocaleDir() {
 
 }  // namespace tolven::test
 
-static void isolate() {
+namespace {
+
+void Isolate() {
   char templ[] = "/tmp/tolven-test-XXXXXX";
   if (!mkdtemp(templ)) {
     std::perror("mkdtemp");
@@ -82,19 +84,21 @@ static void isolate() {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }
 
-static bool death_test_child(int argc, char **argv) {
+bool DeathTestChild(int argc, char **argv) {
   for (int i = 1; i < argc; ++i)
     if (std::string(argv[i]).rfind("--gtest_internal_run_death_test", 0) == 0) return true;
   return false;
 }
 
+}  // namespace
+
 int main(int argc, char **argv) {
   // A death test's child re-runs this program: it keeps its parent's tree and settings.
-  const bool child = death_test_child(argc, argv) && std::getenv("TOLVEN_TEST_DIR");
+  const bool child = DeathTestChild(argc, argv) && std::getenv("TOLVEN_TEST_DIR");
   if (child)
     tolven::test::g_root = std::getenv("TOLVEN_TEST_DIR");
   else
-    isolate();
+    Isolate();
   ::testing::InitGoogleTest(&argc, argv);
   // Death tests re-run the program; "threadsafe" keeps Qt and D-Bus threads out of the fork.
   GTEST_FLAG_SET(death_test_style, "threadsafe");

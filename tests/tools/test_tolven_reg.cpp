@@ -2,7 +2,7 @@
 // both formats (as the original platform writes them, UTF-16 included) and round trips.
 #include "win32/winreg.h"
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <afx/afxtesting.h>
 #include <tolven/AmbrelOffice.h>
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "znlib/znmsgcmp.h"
 
 extern char **environ;

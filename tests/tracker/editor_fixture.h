@@ -1,6 +1,7 @@
 // A private bus, the stand-in schematic editor registered on it, and its call log, for the
 // tests that visit through the editor.
-#pragma once
+#ifndef TOLVEN_TESTS_TRACKER_EDITOR_FIXTURE_H
+#define TOLVEN_TESTS_TRACKER_EDITOR_FIXTURE_H
 #include <ole/ole2.h>
 #include <ole/oletesting.h>
 
@@ -8,7 +9,7 @@
 
 #include <afx/afxtesting.h>
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -114,3 +115,5 @@ class EditorFixture : public ::testing::Test {
 };
 
 }  // namespace trackertest
+
+#endif

@@ -6,7 +6,7 @@
 
 #include <win32/windows.h>
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <cstring>
 

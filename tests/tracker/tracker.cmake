@@ -36,3 +36,10 @@ if(TARGET penmoor)
     endif()
   endforeach()
 endif()
+
+# The tests name the tracker's controls by their resource ids.
+foreach(name tracker_window tracker_window32 tracker_editor tracker_editor32)
+  if(TARGET ${name})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/res)
+  endif()
+endforeach()

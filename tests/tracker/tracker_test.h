@@ -1,6 +1,7 @@
 // What the tracker tests share: reaching the tracker of this program, its lines and buttons,
 // and closing every tracker between tests.
-#pragma once
+#ifndef TOLVEN_TESTS_TRACKER_TRACKER_TEST_H
+#define TOLVEN_TESTS_TRACKER_TRACKER_TEST_H
 #include <tolven/AmbrelOffice.h>
 #include <tolven/ErrorTracker.h>
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../res/tracker_ids.h"
+#include "tracker_ids.h"
 
 namespace trackertest {
 
@@ -44,3 +45,5 @@ inline void CloseAllTrackers() {
 }
 
 }  // namespace trackertest
+
+#endif

@@ -17,7 +17,9 @@
 #include <utility>
 #include <vector>
 
-static std::vector<BYTE> Make(DWORD writer, DWORD seq, DWORD len) {
+namespace {
+
+std::vector<BYTE> Make(DWORD writer, DWORD seq, DWORD len) {
   std::vector<BYTE> v(16 + len);
   DWORD sum = 0;
   for (DWORD i = 0; i < len; ++i) {
@@ -32,7 +34,7 @@ static std::vector<BYTE> Make(DWORD writer, DWORD seq, DWORD len) {
 }
 
 // True when the bytes are one value exactly as some writer wrote it.
-static bool Whole(const BYTE *p, DWORD size) {
+bool Whole(const BYTE *p, DWORD size) {
   if (size < 16) return false;
   DWORD writer, seq, len;
   std::memcpy(&writer, p, 4);
@@ -42,14 +44,14 @@ static bool Whole(const BYTE *p, DWORD size) {
   return Make(writer, seq, len) == std::vector<BYTE>(p, p + size);
 }
 
-static int Write(HKEY key, DWORD id, DWORD seq, DWORD len) {
+int Write(HKEY key, DWORD id, DWORD seq, DWORD len) {
   std::vector<BYTE> v = Make(id, seq, len);
   LONG rc = RegSetValueExA(key, "V", 0, REG_BINARY, v.data(), static_cast<DWORD>(v.size()));
   if (rc != ERROR_SUCCESS) std::fprintf(stderr, "write failed: %ld\n", static_cast<long>(rc));
   return rc == ERROR_SUCCESS ? 0 : 1;
 }
 
-static int Work(HKEY key, int argc, char **argv) {
+int Work(HKEY key, int argc, char **argv) {
   std::string mode = argv[1];
   if (mode == "write" && argc == 4) {
     DWORD id = static_cast<DWORD>(std::atoi(argv[2]));
@@ -104,6 +106,8 @@ static int Work(HKEY key, int argc, char **argv) {
   }
   return 2;
 }
+
+}  // namespace
 
 int main(int argc, char **argv) {
   if (argc < 2) return 2;

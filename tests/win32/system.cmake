@@ -12,13 +12,13 @@ target_link_libraries(win32twinmod PRIVATE tolven_win32)
 target_compile_definitions(win32twinmod PRIVATE TESTMOD_ANSWER=43)
 
 foreach(t error env drives crt files cmdline osinfo memory)
-  tolven_add_gtest(win32_${t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${t}_test.cpp
+  tolven_add_gtest(win32_${t}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_${t}.cpp
                    LIBS tolven_win32)
 endforeach()
-tolven_add_gtest(win32_process_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/process_test.cpp
+tolven_add_gtest(win32_process_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_process.cpp
                  LIBS tolven_win32)
 add_dependencies(win32_process_test win32_probe)
-tolven_add_gtest(win32_module_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/module_test.cpp
+tolven_add_gtest(win32_module_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_module.cpp
                  LIBS tolven_win32 win32twinmod)
 add_dependencies(win32_module_test win32testmod)
 set_target_properties(win32_module_test PROPERTIES ENABLE_EXPORTS ON)

@@ -2,7 +2,7 @@
 // damaged hives.
 #include "win32/winreg.h"
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

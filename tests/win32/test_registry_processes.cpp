@@ -2,7 +2,7 @@
 // the middle of a write.  The workers are separate programs (registry_worker).
 #include "win32/winreg.h"
 
-#include "../support/test_env.h"
+#include <test_env.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>

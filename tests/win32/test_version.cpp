@@ -4,8 +4,8 @@
 #include "win32/winerror.h"
 #include "win32/winver.h"
 
-#include "../support/elf_image.h"
-#include "../support/test_env.h"
+#include <elf_image.h>
+#include <test_env.h>
 
 #include <gtest/gtest.h>
 #include <unistd.h>

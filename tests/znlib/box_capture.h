@@ -1,5 +1,6 @@
 // Message boxes recorded instead of shown, for tests of output without a console.
-#pragma once
+#ifndef TOLVEN_TESTS_ZNLIB_BOX_CAPTURE_H
+#define TOLVEN_TESTS_ZNLIB_BOX_CAPTURE_H
 
 #include <string>
 #include <vector>
@@ -31,3 +32,5 @@ inline void RecordBoxesWithoutConsole() {
 }
 
 }  // namespace zntest
+
+#endif

@@ -1,6 +1,7 @@
 // Helpers for tests of code that raises: run a piece of work under a catch frame and
 // hand back what arrived, so a test can look at the error chain.
-#pragma once
+#ifndef TOLVEN_TESTS_ZNLIB_RAISE_HELPERS_H
+#define TOLVEN_TESTS_ZNLIB_RAISE_HELPERS_H
 
 #include <functional>
 #include <string>
@@ -41,3 +42,5 @@ inline Raised Catch(const std::function<void()> &work) {
 }
 
 }  // namespace zntest
+
+#endif

@@ -2,7 +2,8 @@
 // matcher is compared with: same program, same order of trying, same group positions.  It
 // recurses once per choice, so it serves short subjects only, and it gives up after a budget of
 // steps so that a comparison never waits on exponential backtracking.
-#pragma once
+#ifndef TOLVEN_TESTS_ZNLIB_REGEXP_REFERENCE_H
+#define TOLVEN_TESTS_ZNLIB_REGEXP_REFERENCE_H
 
 #include <cstddef>
 #include <cstring>
@@ -152,3 +153,5 @@ class ReferenceRegexp {
 };
 
 }  // namespace zntest
+
+#endif

@@ -1,6 +1,7 @@
 // Shared pieces of the tests of the znlib services: the library's own catalogue compiled
 // from its source into a private search directory, and catching raised errors.
-#pragma once
+#ifndef TOLVEN_TESTS_ZNLIB_SERVICES_FIXTURE_H
+#define TOLVEN_TESTS_ZNLIB_SERVICES_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "znlib/znAdir.h"
 #include "znlib/znErr.h"
 #include "znlib/znmsgcmp.h"
@@ -76,3 +77,5 @@ inline const std::string &LibraryAdir() {
 }
 
 }  // namespace svc
+
+#endif

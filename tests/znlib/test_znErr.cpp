@@ -11,7 +11,7 @@
 #include "raise_helpers.h"
 #include "services_fixture.h"
 #include "test_znErr_c.h"
-#include "test_env.h"
+#include <test_env.h>
 #include "zn_test_process.h"
 #include "znlib/znErr.h"
 #include "znlib/znMsg.h"
@@ -303,6 +303,42 @@ TEST(ZnErrRaise, NormalPathUnlinksTheFrame) {
   };
   early();
   EXPECT_EQ(znErrFrameTop(), before);
+}
+
+// Builds that keep their invariants stop a program whose catch-frame stack lost its balance:
+// a region left with the frame of an inner one still pushed, or a frame pushed twice.
+#ifndef NDEBUG
+void PopUnderAnInnerFrame() {
+  znErrFrameT outer;
+  znErrFrameT inner;
+  znErrFramePush(&outer, ZN_ERR_ANY);
+  znErrFramePush(&inner, ZN_ERR_ANY);
+  znErrFramePop(&outer);
+}
+
+void PopCFrameUnderAnInnerFrame() {
+  znErrCFrameT outer;
+  znErrFrameT inner;
+  znErrCFramePush(&outer, ZN_ERR_ANY);
+  znErrFramePush(&inner, ZN_ERR_ANY);
+  znErrCFramePop(&outer);
+}
+
+void PushTwice() {
+  znErrFrameT twice;
+  znErrFramePush(&twice, ZN_ERR_ANY);
+  znErrFramePush(&twice, ZN_ERR_ANY);
+}
+#endif
+
+TEST(ZnErrFrameDeathTest, AnUnbalancedStackStopsTheProgram) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "invariants are compiled out of this build";
+#else
+  EXPECT_DEATH(PopUnderAnInnerFrame(), "invariant broken: .*g_frames == frame");
+  EXPECT_DEATH(PopCFrameUnderAnInnerFrame(), "invariant broken: .*Linked");
+  EXPECT_DEATH(PushTwice(), "invariant broken: .*Linked");
+#endif
 }
 
 TEST(ZnErrRaise, ReraiseCarriesTheErrorOnWithoutDuplicates) {

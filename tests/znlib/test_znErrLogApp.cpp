@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "zn_test_process.h"
 #include "znlib/znErrOut.h"
 

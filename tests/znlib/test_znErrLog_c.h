@@ -1,6 +1,6 @@
 /* The C side of the error-log tests (test_znErrLog_c.c). */
-#ifndef TOLVEN_TEST_ZNERRLOG_C_H
-#define TOLVEN_TEST_ZNERRLOG_C_H
+#ifndef TOLVEN_TESTS_ZNLIB_TEST_ZNERRLOG_C_H
+#define TOLVEN_TESTS_ZNLIB_TEST_ZNERRLOG_C_H
 
 #ifdef __cplusplus
 extern "C" {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "services_fixture.h"
-#include "test_env.h"
+#include <test_env.h>
 #include "test_znErrLog_c.h"
 #include "win32/progname.h"
 #include "win32/windows.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "win32/windows.h"
 #include "box_capture.h"
 #include "zn_test_process.h"

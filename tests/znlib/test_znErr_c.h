@@ -1,6 +1,6 @@
 /* The C side of the catch-frame tests (test_znErr_c.c). */
-#ifndef TOLVEN_TEST_ZNERR_C_H
-#define TOLVEN_TEST_ZNERR_C_H
+#ifndef TOLVEN_TESTS_ZNLIB_TEST_ZNERR_C_H
+#define TOLVEN_TESTS_ZNLIB_TEST_ZNERR_C_H
 
 #include <stdint.h>
 

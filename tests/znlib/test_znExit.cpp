@@ -14,12 +14,12 @@
 
 namespace {
 
-void cleanA(void *) {}
-void cleanB(void *) {}
+void CleanA(void *) {}
+void CleanB(void *) {}
 int g_purges;
-void purgeNothing() { ++g_purges; }
+void PurgeNothing() { ++g_purges; }
 std::vector<std::string> g_lines;
-void collect(const char *line) { g_lines.push_back(line); }
+void Collect(const char *line) { g_lines.push_back(line); }
 
 struct Seen {
   znExitFuncT routine;
@@ -27,7 +27,7 @@ struct Seen {
   LONG order;
 };
 
-std::vector<Seen> recorded() {
+std::vector<Seen> Recorded() {
   std::vector<Seen> seen;
   znExitForEach([](znExitFuncT r, void *a, LONG o, void *data) {
     static_cast<std::vector<Seen> *>(data)->push_back({r, a, o});
@@ -39,12 +39,12 @@ int g_one, g_two;
 
 TEST(ZnExit, InactiveWithoutTheSwitches) {
   ZN_EXPECT_IN_FRESH_PROCESS({}, [] {
-    znExitRegister(cleanA, &g_one);
-    znExitRegister(cleanA, &g_two);
-    znExitUnregister(cleanA, &g_one);
-    znExitUnregister(cleanB, nullptr);
+    znExitRegister(CleanA, &g_one);
+    znExitRegister(CleanA, &g_two);
+    znExitUnregister(CleanA, &g_one);
+    znExitUnregister(CleanB, nullptr);
     EXPECT_EQ(znExitActive(), 0);
-    EXPECT_TRUE(recorded().empty());
+    EXPECT_TRUE(Recorded().empty());
   });
 }
 
@@ -53,19 +53,19 @@ TEST(ZnExit, RecordsEachPairOnce) {
     SCOPED_TRACE(sw);
     ZN_EXPECT_IN_FRESH_PROCESS({{sw, "1"}}, [] {
       EXPECT_EQ(znExitActive(), 1);
-      znExitRegister(cleanA, &g_one);
-      znExitRegister(cleanA, &g_one);
-      EXPECT_EQ(recorded().size(), 1u) << "the same pair twice is one record";
-      znExitRegister(cleanA, &g_two);
-      znExitRegister(cleanB, &g_one);
-      EXPECT_EQ(recorded().size(), 3u);
-      znExitUnregister(cleanA, &g_one);
-      znExitUnregister(cleanA, &g_one);  // no longer there: no error
-      const std::vector<Seen> left = recorded();
+      znExitRegister(CleanA, &g_one);
+      znExitRegister(CleanA, &g_one);
+      EXPECT_EQ(Recorded().size(), 1u) << "the same pair twice is one record";
+      znExitRegister(CleanA, &g_two);
+      znExitRegister(CleanB, &g_one);
+      EXPECT_EQ(Recorded().size(), 3u);
+      znExitUnregister(CleanA, &g_one);
+      znExitUnregister(CleanA, &g_one);  // no longer there: no error
+      const std::vector<Seen> left = Recorded();
       ASSERT_EQ(left.size(), 2u);
       std::map<std::pair<znExitFuncT, void *>, int> pairs;
       for (const Seen &s : left) ++pairs[{s.routine, s.arg}];
-      const std::pair<znExitFuncT, void *> a2(cleanA, &g_two), b1(cleanB, &g_one);
+      const std::pair<znExitFuncT, void *> a2(CleanA, &g_two), b1(CleanB, &g_one);
       EXPECT_EQ(pairs[a2], 1);
       EXPECT_EQ(pairs[b1], 1);
     });
@@ -75,39 +75,39 @@ TEST(ZnExit, RecordsEachPairOnce) {
 TEST(ZnExit, ManyRegistrationsSurviveGrowth) {
   ZN_EXPECT_IN_FRESH_PROCESS({{"ZN_MEMDBG", "1"}}, [] {
     static char args[2000];
-    for (char &a : args) znExitRegister(cleanA, &a);
-    for (char &a : args) znExitRegister(cleanA, &a);
-    EXPECT_EQ(recorded().size(), 2000u);
-    for (int i = 0; i < 2000; i += 2) znExitUnregister(cleanA, &args[i]);
-    EXPECT_EQ(recorded().size(), 1000u);
+    for (char &a : args) znExitRegister(CleanA, &a);
+    for (char &a : args) znExitRegister(CleanA, &a);
+    EXPECT_EQ(Recorded().size(), 2000u);
+    for (int i = 0; i < 2000; i += 2) znExitUnregister(CleanA, &args[i]);
+    EXPECT_EQ(Recorded().size(), 1000u);
   });
 }
 
 TEST(ZnExit, OrdersPerRoutine) {
   // Orders are kept whether or not the registry is active, and before anyone asks.
-  EXPECT_EQ(znOnExitSetOrder(cleanB, 85), 0);
-  EXPECT_EQ(znOnExitSetOrder(cleanB, 12), 85);
-  EXPECT_EQ(znOnExitSetOrder(cleanB, -3), 12);
+  EXPECT_EQ(znOnExitSetOrder(CleanB, 85), 0);
+  EXPECT_EQ(znOnExitSetOrder(CleanB, 12), 85);
+  EXPECT_EQ(znOnExitSetOrder(CleanB, -3), 12);
   ZN_EXPECT_IN_FRESH_PROCESS({{"ZN_MEMDBG", "1"}}, [] {
-    EXPECT_EQ(znOnExitSetOrder(cleanA, 85), 0);
-    znExitRegister(cleanA, &g_one);
-    znExitRegister(cleanA, &g_two);
-    znExitRegister(cleanB, &g_one);
-    for (const Seen &s : recorded()) EXPECT_EQ(s.order, s.routine == cleanA ? 85 : 0);
-    EXPECT_EQ(znOnExitSetOrder(cleanA, 7), 85);
-    for (const Seen &s : recorded()) EXPECT_EQ(s.order, s.routine == cleanA ? 7 : 0);
+    EXPECT_EQ(znOnExitSetOrder(CleanA, 85), 0);
+    znExitRegister(CleanA, &g_one);
+    znExitRegister(CleanA, &g_two);
+    znExitRegister(CleanB, &g_one);
+    for (const Seen &s : Recorded()) EXPECT_EQ(s.order, s.routine == CleanA ? 85 : 0);
+    EXPECT_EQ(znOnExitSetOrder(CleanA, 7), 85);
+    for (const Seen &s : Recorded()) EXPECT_EQ(s.order, s.routine == CleanA ? 7 : 0);
   });
 }
 
 TEST(ZnExit, PurgeListRegistersOneCleanUp) {
   ZN_EXPECT_IN_FRESH_PROCESS({{"ZN_MEMDBG", "1"}}, [] {
-    const std::vector<Seen> before = recorded();
-    znMemAddPurgeRoutine(purgeNothing);
-    const std::vector<Seen> after = recorded();
+    const std::vector<Seen> before = Recorded();
+    znMemAddPurgeRoutine(PurgeNothing);
+    const std::vector<Seen> after = Recorded();
     ASSERT_EQ(after.size(), before.size() + 1);
-    znMemAddPurgeRoutine(purgeNothing);
-    znMemAddPurgeRoutine(purgeNothing);
-    EXPECT_EQ(recorded().size(), after.size());
+    znMemAddPurgeRoutine(PurgeNothing);
+    znMemAddPurgeRoutine(PurgeNothing);
+    EXPECT_EQ(Recorded().size(), after.size());
 
     // Run it as an exit runner would: each routine once more, and the list's nodes go.
     auto added = std::find_if(after.begin(), after.end(), [&](const Seen &s) {
@@ -119,7 +119,7 @@ TEST(ZnExit, PurgeListRegistersOneCleanUp) {
     added->routine(added->arg);
     EXPECT_EQ(g_purges, 3);
     g_lines.clear();
-    znMemReport(collect);
+    znMemReport(Collect);
     for (const std::string &line : g_lines)
       EXPECT_EQ(line.find("Purge Routine"), std::string::npos) << line;
   });

@@ -21,16 +21,16 @@ constexpr size_t kEnvBuffer = 512;
 #endif
 
 std::vector<std::string> g_lines;
-void collect(const char *line) { g_lines.push_back(line); }
+void Collect(const char *line) { g_lines.push_back(line); }
 
 int g_failuresLeft;
-int failSome() { return g_failuresLeft > 0 ? (--g_failuresLeft, 1) : 0; }
-int failAlways() { return 1; }
+int FailSome() { return g_failuresLeft > 0 ? (--g_failuresLeft, 1) : 0; }
+int FailAlways() { return 1; }
 
 int g_purges;
-void countPurge() { ++g_purges; }
-void tellPurge() { std::fputs("purge\n", stderr); }
-void purgeThatAllocates() {
+void CountPurge() { ++g_purges; }
+void TellPurge() { std::fputs("purge\n", stderr); }
+void PurgeThatAllocates() {
   std::fputs("purge\n", stderr);
   znMemAlloc(16, "purge work");
 }
@@ -107,7 +107,7 @@ TEST(ZnMemPlain, ZeroSizesAndResizes) {
 TEST(ZnMemPlain, ReportPrintsNothing) {
   void *p = znMemAlloc(100, "plain");
   g_lines.clear();
-  znMemReport(collect);
+  znMemReport(Collect);
   testing::internal::CaptureStdout();
   znMemPrintReport();
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -133,7 +133,7 @@ TEST(ZnMemSwitches, CheckingModeNeedsMemdbgWithoutPurify) {
     ZN_EXPECT_IN_FRESH_PROCESS(c.env, [&] {
       void *p = znMemAlloc(24, "probe");
       g_lines.clear();
-      znMemReport(collect);
+      znMemReport(Collect);
       EXPECT_EQ(!g_lines.empty(), c.checking);
       znMemFree(p);
     });
@@ -141,7 +141,7 @@ TEST(ZnMemSwitches, CheckingModeNeedsMemdbgWithoutPurify) {
 }
 
 TEST(ZnMemOutOfMemory, RetriesAfterTwoPurgePasses) {
-  znMemAddPurgeRoutine(countPurge);
+  znMemAddPurgeRoutine(CountPurge);
   struct Op {
     const char *name;
     void *(*run)(void *spare);  // spare: a block from before the heap ran dry
@@ -156,7 +156,7 @@ TEST(ZnMemOutOfMemory, RetriesAfterTwoPurgePasses) {
     SCOPED_TRACE(op.name);
     g_purges = 0;
     void *spare = znMemAlloc(8, "retry");
-    znMemSetHeapHook(failSome);
+    znMemSetHeapHook(FailSome);
     g_failuresLeft = 2;
     void *p = op.run(spare);
     znMemSetHeapHook(nullptr);
@@ -170,8 +170,8 @@ TEST(ZnMemOutOfMemory, RetriesAfterTwoPurgePasses) {
 TEST(ZnMemOutOfMemoryDeath, ThirdFailureEndsTheProgram) {
   EXPECT_EXIT(
       {
-        znMemAddPurgeRoutine(tellPurge);
-        znMemSetHeapHook(failAlways);
+        znMemAddPurgeRoutine(TellPurge);
+        znMemSetHeapHook(FailAlways);
         znMemAlloc(64, "doomed");
       },
       testing::ExitedWithCode(3), "^purge\npurge\nOut of memory\\.\n");
@@ -180,8 +180,8 @@ TEST(ZnMemOutOfMemoryDeath, ThirdFailureEndsTheProgram) {
 TEST(ZnMemOutOfMemoryDeath, FailureDuringAPurgeEndsAtOnce) {
   EXPECT_EXIT(
       {
-        znMemAddPurgeRoutine(purgeThatAllocates);
-        znMemSetHeapHook(failAlways);
+        znMemAddPurgeRoutine(PurgeThatAllocates);
+        znMemSetHeapHook(FailAlways);
         znMemCalloc(2, 32, "doomed");
       },
       testing::ExitedWithCode(3), "^purge\nOut of memory\\.\n");

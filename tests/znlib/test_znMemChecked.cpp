@@ -27,15 +27,15 @@ namespace {
 const unsigned char kGuard[8] = {0xF0, 0xA5, 0x5A, 0x0F, 0x83, 0x52, 0x3B, 0x6C};
 
 std::vector<std::string> g_lines;
-void collect(const char *line) { g_lines.push_back(line); }
+void Collect(const char *line) { g_lines.push_back(line); }
 
-std::vector<std::string> report() {
+std::vector<std::string> Report() {
   g_lines.clear();
-  znMemReport(collect);
+  znMemReport(Collect);
   return g_lines;
 }
 
-std::string hex(const void *p) {
+std::string Hex(const void *p) {
   char text[32];
   std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
   return text;
@@ -118,7 +118,7 @@ TEST(ZnMemCheckedDeath, DumpShowsAtMost75BytesAndDotsForTheUnprintable) {
 
 // The child writes the pointer as "<HEX>" before releasing it; the report must name the
 // same pointer.
-bool namesThePointer(const std::string &err) {
+bool NamesThePointer(const std::string &err) {
   const size_t open = err.find('<'), close = err.find('>');
   if (open == std::string::npos || close == std::string::npos) return false;
   return err.find("Attempt to free unallocated space - " + err.substr(open + 1, close - open - 1) +
@@ -129,18 +129,18 @@ TEST(ZnMemCheckedDeath, ReleaseOfUnknownPointerNamesItInUpperCaseHex) {
   EXPECT_EXIT(
       {
         void *p = znMemAlloc(24, "twice");
-        std::fprintf(stderr, "<%s>", hex(p).c_str());
+        std::fprintf(stderr, "<%s>", Hex(p).c_str());
         znMemFree(p);
         znMemFree(p);
       },
-      testing::ExitedWithCode(3), testing::Truly(namesThePointer));
+      testing::ExitedWithCode(3), testing::Truly(NamesThePointer));
   EXPECT_EXIT(
       {
         char *p = static_cast<char *>(znMemAlloc(64, "interior"));
-        std::fprintf(stderr, "<%s>", hex(p + 8).c_str());
+        std::fprintf(stderr, "<%s>", Hex(p + 8).c_str());
         znMemRealloc(p + 8, 10, "interior");
       },
-      testing::ExitedWithCode(3), testing::Truly(namesThePointer));
+      testing::ExitedWithCode(3), testing::Truly(NamesThePointer));
   EXPECT_EXIT(znMemFree(reinterpret_cast<void *>(uintptr_t{0xABCDEF12345})),
               testing::ExitedWithCode(3), "Attempt to free unallocated space - ABCDEF12345\n");
   EXPECT_EXIT(znMemFree(nullptr), testing::ExitedWithCode(3),
@@ -148,7 +148,7 @@ TEST(ZnMemCheckedDeath, ReleaseOfUnknownPointerNamesItInUpperCaseHex) {
 }
 
 // Sequence numbers of the watch lines in text, in order.
-std::vector<long> watchNumbers(const std::string &text) {
+std::vector<long> WatchNumbers(const std::string &text) {
   std::vector<long> numbers;
   std::regex number("\\[([0-9]+)\\]");
   for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
@@ -164,7 +164,7 @@ TEST(ZnMemChecked, WatchLinesAndSequenceNumbers) {
   znMemFree(a);
   znMemFree(other);
   const std::string out = testing::internal::GetCapturedStderr();
-  const std::vector<long> n = watchNumbers(out);
+  const std::vector<long> n = WatchNumbers(out);
   ASSERT_EQ(n.size(), 3u) << out;
   EXPECT_EQ(n[1], n[0] + 1);  // only watched requests take numbers
   EXPECT_EQ(n[2], n[0]);      // a release shows the number the block got
@@ -189,7 +189,7 @@ TEST(ZnMemChecked, WatchLinesAndSequenceNumbers) {
 
 TEST(ZnMemChecked, ReportFormatAndBarRule) {
   ZN_EXPECT_IN_FRESH_PROCESS({}, [] {
-    EXPECT_TRUE(report().empty()) << "nothing before the first allocation";
+    EXPECT_TRUE(Report().empty()) << "nothing before the first allocation";
     testing::internal::CaptureStdout();
     znMemReport(reinterpret_cast<znMemPrintLineT>(reinterpret_cast<void (*)(void)>(znAlwaysTrue)));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
@@ -198,20 +198,20 @@ TEST(ZnMemChecked, ReportFormatAndBarRule) {
     void *alpha = znMemAlloc(40, "alpha");
     void *gamma = znMemAlloc(20, "gamma");
     void *beta = znMemAlloc(30, "beta");
-    EXPECT_EQ(report(), (std::vector<std::string>{
+    EXPECT_EQ(Report(), (std::vector<std::string>{
                             "Maximum memory usage=90, current memory usage=90",
                             "               gamma:     20 (22%) ********************",
                             "               alpha:     40 (44%) ****************************************",
                             "                beta:     30 (33%) ******************************",
                         }));
     znMemFree(alpha);
-    EXPECT_EQ(report(), (std::vector<std::string>{
+    EXPECT_EQ(Report(), (std::vector<std::string>{
                             "Maximum memory usage=90, current memory usage=50",
                             "               gamma:     20 (40%) ********************",
                             "                beta:     30 (60%) ******************************",
                         }));
     alpha = znMemAlloc(151, "alpha");  // above 100 bytes the bar shows the percentage
-    EXPECT_EQ(report(), (std::vector<std::string>{
+    EXPECT_EQ(Report(), (std::vector<std::string>{
                             "Maximum memory usage=201, current memory usage=201",
                             "               gamma:     20 ( 9%) *********",
                             "               alpha:    151 (75%) "
@@ -245,10 +245,10 @@ TEST(ZnMemChecked, LongStringsAreCountedBlocks) {
     auto current = [](const std::vector<std::string> &lines) {
       return std::atol(lines.front().substr(lines.front().rfind('=') + 1).c_str());
     };
-    const std::vector<std::string> alive = report();
+    const std::vector<std::string> alive = Report();
     EXPECT_EQ(largeLine(alive).substr(0, 30), "       znStringLarge:    101 (") << largeLine(alive);
     znStrFree(s);
-    const std::vector<std::string> after = report();
+    const std::vector<std::string> after = Report();
     EXPECT_EQ(largeLine(after), "");
     EXPECT_EQ(current(alive) - current(after), 101);
   });
@@ -264,7 +264,7 @@ TEST(ZnMemChecked, ReportListsUnfreedWatchedBlocks) {
     testing::internal::GetCapturedStderr();
     // The watch lines went through the library's formatter, whose own blocks are listed too;
     // the watched type's line and the unfreed list come last.
-    const std::vector<std::string> lines = report();
+    const std::vector<std::string> lines = Report();
     ASSERT_GE(lines.size(), 5u);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string &l) {
@@ -277,7 +277,7 @@ TEST(ZnMemChecked, ReportListsUnfreedWatchedBlocks) {
     EXPECT_EQ((std::set<std::string>{lines[n - 2], lines[n - 1]}), (std::set<std::string>{"[1]", "[3]"}));
     znMemFree(one);
     znMemFree(three);
-    for (const std::string &line : report()) {  // the formatter may hold blocks of its own now
+    for (const std::string &line : Report()) {  // the formatter may hold blocks of its own now
       EXPECT_EQ(line.find("watched:"), std::string::npos) << line;
       EXPECT_EQ(line.find("znMemWATCH"), std::string::npos) << line;
     }

@@ -14,10 +14,10 @@
 namespace {
 
 int g_heapCalls;
-int countHeapCall() { return ++g_heapCalls, 0; }
+int CountHeapCall() { return ++g_heapCalls, 0; }
 
 std::vector<std::string> g_lines;
-void collect(const char *line) { g_lines.push_back(line); }
+void Collect(const char *line) { g_lines.push_back(line); }
 
 TEST(ZnMemFl, SizeClassesDecideReuse) {
   struct Case {
@@ -58,7 +58,7 @@ TEST(ZnMemFl, ListsAreLastInFirstOutAndBlocksHoldTheirSize) {
 }
 
 // Addresses of consecutive 8-byte blocks run on while they come from one chunk.
-int blocksInFirstChunk() {
+int BlocksInFirstChunk() {
   auto *first = static_cast<unsigned char *>(znMemFlAlloc(8, "record"));
   int n = 1;
   while (znMemFlAlloc(8, "record") == first + 8 * n) ++n;
@@ -74,7 +74,7 @@ TEST(ZnMemFl, ChunkSizeSwitch) {
     zntest::Switches env;
     if (value) env.push_back({"ZN_BLOCKSIZE", value});
     const int expected = blocks;
-    ZN_EXPECT_IN_FRESH_PROCESS(env, [expected] { EXPECT_EQ(blocksInFirstChunk(), expected); });
+    ZN_EXPECT_IN_FRESH_PROCESS(env, [expected] { EXPECT_EQ(BlocksInFirstChunk(), expected); });
   }
 }
 
@@ -110,7 +110,7 @@ TEST(ZnMemFl, SwitchesThatSendEveryRequestToTheManager) {
     const bool lists = c.lists;
     ZN_EXPECT_IN_FRESH_PROCESS(c.env, [lists] {
       znMemFree(znMemAlloc(8, "warm-up"));
-      znMemSetHeapHook(countHeapCall);
+      znMemSetHeapHook(CountHeapCall);
       std::vector<void *> blocks;
       for (int i = 0; i < 200; ++i) blocks.push_back(znMemFlAlloc(24, "record"));
       for (void *b : blocks) znMemFlFree(b, 24);
@@ -130,7 +130,7 @@ TEST(ZnMemFl, BypassedRequestsAreRoundedAndKeepTheirType) {
     void *a = znMemFlAlloc(161, "flLarge");
     void *b = znMemFlAlloc(0, "flSmall");
     g_lines.clear();
-    znMemReport(collect);
+    znMemReport(Collect);
     ASSERT_EQ(g_lines.size(), 3u);
     EXPECT_EQ(g_lines[0], "Maximum memory usage=176, current memory usage=176");
     EXPECT_NE(g_lines[1].find("flLarge:    168"), std::string::npos) << g_lines[1];

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "services_fixture.h"
-#include "test_env.h"
+#include <test_env.h>
 #include "win32/crt.h"
 #include "znlib/znPath.h"
 

@@ -32,7 +32,8 @@ foreach(variant 73 32)
   set(t test_znErrTrack${variant})
   tolven_add_gtest(${t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErrTrack.cpp
                    ${zntext_znlib_sources} LIBS tolven_win32 ${CMAKE_DL_LIBS})
-  target_include_directories(${t} PRIVATE ${zntext_test_includes} ${CMAKE_SOURCE_DIR}/include)
+  target_include_directories(${t} PRIVATE ${zntext_test_includes} ${CMAKE_SOURCE_DIR}/include
+                             ${CMAKE_SOURCE_DIR}/src/platform/win32/private)
   set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
   add_dependencies(${t} ${lib})
   if(variant STREQUAL 32)

@@ -1,7 +1,8 @@
 // Helpers for tests of behaviour that a module decides once per process (its switches are
 // read at first use): the check runs in a fresh run of the test program, with the switches
 // set there before anything touches the library.
-#pragma once
+#ifndef TOLVEN_TESTS_ZNLIB_ZN_TEST_PROCESS_H
+#define TOLVEN_TESTS_ZNLIB_ZN_TEST_PROCESS_H
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -50,3 +51,5 @@ inline void SetSwitches(const Switches &env) {
 // switches set; the test fails unless every expectation inside held.
 #define ZN_EXPECT_IN_FRESH_PROCESS(...) \
   EXPECT_EXIT((::zntest::RunChild(__VA_ARGS__)), ::testing::ExitedWithCode(0), "")
+
+#endif

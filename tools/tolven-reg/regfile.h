@@ -1,6 +1,7 @@
 // Registry text files (.reg): the "REGEDIT4" and "Windows Registry Editor Version 5.00"
 // formats, read into a list of operations and written from the store.
-#pragma once
+#ifndef TOLVEN_TOOLS_TOLVEN_REG_REGFILE_H
+#define TOLVEN_TOOLS_TOLVEN_REG_REGFILE_H
 
 #include "win32/winreg.h"
 
@@ -44,3 +45,5 @@ LONG ApplyOps(const std::vector<Op> &ops, int *line);
 extern const char kHeader5[];
 
 }  // namespace regtool
+
+#endif

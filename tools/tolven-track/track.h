@@ -2,7 +2,8 @@
 // program is made of, kept apart from its entry so that the tests drive them in-process:
 // reading the command line, reading lines as they arrive, running the command whose output
 // is shown, and saying what a visit of a line would ask the schematic editor for.
-#pragma once
+#ifndef TOLVEN_TOOLS_TOLVEN_TRACK_TRACK_H
+#define TOLVEN_TOOLS_TOLVEN_TRACK_TRACK_H
 #include <tolven/ErrorTracker.h>
 
 #include <sys/types.h>
@@ -119,3 +120,5 @@ class Session {
 };
 
 }  // namespace tolven::track
+
+#endif

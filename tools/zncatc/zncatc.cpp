@@ -33,16 +33,16 @@ const char kUsage[] =
 
 constexpr int kOk = 0, kFailed = 1, kUsageError = 2;
 
-void printLine(void *, const char *line) { std::printf("%s\n", line); }
+void PrintLine(void *, const char *line) { std::printf("%s\n", line); }
 
-int usageError(const char *what, const char *arg) {
+int UsageError(const char *what, const char *arg) {
   if (what) std::fprintf(stderr, "zncatc: %s%s\n", what, arg ? arg : "");
   std::fputs(what ? "Try 'zncatc --help' for more information.\n" : kUsage, stderr);
   return kUsageError;
 }
 
 // Standard output must have reached its file: a full disk is a failure, not a success.
-int finish(int rc) {
+int Finish(int rc) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     std::fprintf(stderr, "zncatc: cannot write the output: %s\n", std::strerror(errno));
     return kFailed;
@@ -56,20 +56,20 @@ int main(int argc, char **argv) {
   char err[1024];
   if (argc == 2 && !std::strcmp(argv[1], "--help")) {
     std::fputs(kUsage, stdout);
-    return finish(kOk);
+    return Finish(kOk);
   }
   if (argc == 2 && !std::strcmp(argv[1], "--version")) {
     std::printf("zncatc (tolven) %s\n", ZNCATC_VERSION);
-    return finish(kOk);
+    return Finish(kOk);
   }
   if (argc >= 2 && !std::strcmp(argv[1], "--dump")) {
-    if (argc != 3) return usageError("--dump takes one file", nullptr);
-    if (znMsgCmpDump(argv[2], printLine, nullptr, err, sizeof err) != 0) {
+    if (argc != 3) return UsageError("--dump takes one file", nullptr);
+    if (znMsgCmpDump(argv[2], PrintLine, nullptr, err, sizeof err) != 0) {
       std::fflush(stdout);
       std::fprintf(stderr, "zncatc: %s\n", err);
       return kFailed;
     }
-    return finish(kOk);
+    return Finish(kOk);
   }
   const char *source = nullptr;
   const char *output = nullptr;
@@ -79,18 +79,18 @@ int main(int argc, char **argv) {
     if (options && !std::strcmp(a, "--")) {
       options = false;
     } else if (options && !std::strcmp(a, "-o")) {
-      if (i + 1 >= argc) return usageError("-o needs a file name", nullptr);
-      if (output) return usageError("-o given twice", nullptr);
+      if (i + 1 >= argc) return UsageError("-o needs a file name", nullptr);
+      if (output) return UsageError("-o given twice", nullptr);
       output = argv[++i];
     } else if (options && a[0] == '-' && a[1]) {
-      return usageError("unknown option ", a);
+      return UsageError("unknown option ", a);
     } else if (source) {
-      return usageError("more than one source: ", a);
+      return UsageError("more than one source: ", a);
     } else {
       source = a;
     }
   }
-  if (!source) return usageError(argc > 1 ? "no source given" : nullptr, nullptr);
+  if (!source) return UsageError(argc > 1 ? "no source given" : nullptr, nullptr);
   std::string out = output ? output : "";
   if (out.empty()) {
     out = source;
@@ -106,5 +106,5 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "zncatc: %s\n", err);
     return kFailed;
   }
-  return finish(kOk);
+  return Finish(kOk);
 }

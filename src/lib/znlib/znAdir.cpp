@@ -30,7 +30,7 @@ bool g_built = false;
 
 constexpr unsigned char kOpen = 0xDD;
 
-void freeList(void *) {
+void FreeList(void *) {
   while (g_list) {
     Element *e = g_list;
     g_list = e->next;
@@ -39,8 +39,8 @@ void freeList(void *) {
   }
 }
 
-void append(Element **&tail, const char *path) {
-  if (!g_list) znExitRegister(freeList, nullptr);
+void Append(Element **&tail, const char *path) {
+  if (!g_list) znExitRegister(FreeList, nullptr);
   auto *e = static_cast<Element *>(znMemAlloc(sizeof(Element), "Adir Element"));
   const size_t n = std::strlen(path) + 1;
   e->path = static_cast<char *>(znMemAlloc(static_cast<DWORD>(n), "Adir Element"));
@@ -52,7 +52,7 @@ void append(Element **&tail, const char *path) {
 }
 
 // Appends the version entry of ELEMENT and ELEMENT itself.
-void addElement(Element **&tail, const char *element) {
+void AddElement(Element **&tail, const char *element) {
   // A host-form element (/opt/data) names that host directory, on whichever drive holds
   // it; one that no drive holds is left out.
   char platform[ZN_PATH_BUF];
@@ -63,12 +63,12 @@ void addElement(Element **&tail, const char *element) {
   }
   char latest[ZN_PATH_BUF];
   std::strcpy(latest, element);
-  if (znPathAppendDir(latest, ZN_ADIR_LATEST) == ZN_PATH_OK) append(tail, latest);
-  append(tail, element);
+  if (znPathAppendDir(latest, ZN_ADIR_LATEST) == ZN_PATH_OK) Append(tail, latest);
+  Append(tail, element);
 }
 
 // Access refused in any of the ways this platform says it.
-bool denied(int e) { return e == EACCES || e == EPERM || e == EISDIR; }
+bool Denied(int e) { return e == EACCES || e == EPERM || e == EISDIR; }
 
 }  // namespace
 
@@ -111,7 +111,7 @@ void znAdirBuild(void) {
       char element[ZN_PATH_BUF];
       std::memcpy(element, p, n);
       element[n] = 0;
-      addElement(tail, element);
+      AddElement(tail, element);
     }
     p += n;
     if (*p == ';') ++p;
@@ -119,8 +119,8 @@ void znAdirBuild(void) {
 }
 
 void znAdirReset(void) {
-  if (g_list) znExitUnregister(freeList, nullptr);
-  freeList(nullptr);
+  if (g_list) znExitUnregister(FreeList, nullptr);
+  FreeList(nullptr);
   g_built = false;
 }
 
@@ -228,12 +228,12 @@ int znFileDelete(const char *path, int kind) {
   std::memcpy(p, path, n + 1);
   if (kind == ZN_KIND_DIR && n > 0 && p[n - 1] == '\\') p[n - 1] = 0;
   struct _stat st;
-  if (_stat(p, &st) != 0) return denied(errno) ? ZN_PATH_NOTALLOWED : ZN_PATH_NOTFOUND;
+  if (_stat(p, &st) != 0) return Denied(errno) ? ZN_PATH_NOTALLOWED : ZN_PATH_NOTFOUND;
   // Read-only files are left alone.
   if (!(st.st_mode & _S_IFDIR) && !(st.st_mode & _S_IWRITE)) return ZN_PATH_NOTALLOWED;
   const int rc = kind == ZN_KIND_FILE ? _unlink(p) : _rmdir(p);
   if (rc == 0) return ZN_PATH_OK;
-  return denied(errno) ? ZN_PATH_NOTALLOWED : ZN_PATH_NOTFOUND;
+  return Denied(errno) ? ZN_PATH_NOTALLOWED : ZN_PATH_NOTFOUND;
 }
 
 int znFileCreate(const char *path, int kind) {

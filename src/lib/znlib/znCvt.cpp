@@ -29,15 +29,15 @@ const char *const kLetters[] = {"a", "f", "p", "n", "u", "m", "", "k", "Meg", "G
 // Only the C locale's strtod is used, and only for numbers beyond the range of a double (it
 // gives the infinity or zero and the range error); numbers are written with a '.' whatever
 // locale the program runs in.
-locale_t cLocale() {
+locale_t CLocale() {
   static const locale_t c = newlocale(LC_NUMERIC_MASK, "C", nullptr);
   return c;
 }
 
-inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ASCII only: the letters of scale prefixes and units.
-inline int lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
+inline int Lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
 
 // The decimal number at the start of a text: where the reader starts (the minus sign is
 // its, a plus sign is not), where its exponent starts (or its end) and its end; end is the
@@ -56,7 +56,7 @@ struct Number {
 constexpr int kHeldDigits = 19;
 constexpr long kPowerLimit = 100000;  // far beyond any double; keeps the sums in range
 
-Number scanNumber(const char *text) {
+Number ScanNumber(const char *text) {
   Number n{text, text, text, 0, 0, 0, false};
   const char *p = text;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
@@ -67,7 +67,7 @@ Number scanNumber(const char *text) {
     n.negative = true;
     ++p;
   }
-  if (!isDigit(*p) && !(*p == '.' && isDigit(p[1]))) return n;
+  if (!IsDigit(*p) && !(*p == '.' && IsDigit(p[1]))) return n;
   n.start = start;
   // Whether the digit was held (leading zeros are not significant and are not counted).
   auto take = [&n](char c) {
@@ -77,19 +77,19 @@ Number scanNumber(const char *text) {
     ++n.count;
     return held;
   };
-  for (; isDigit(*p); ++p)
+  for (; IsDigit(*p); ++p)
     if (!take(*p) && n.count > 0) ++n.power;  // an integer digit not held still scales
   if (*p == '.')
-    for (++p; isDigit(*p); ++p)
+    for (++p; IsDigit(*p); ++p)
       if (take(*p) || n.count == 0) --n.power;
   n.exponent = p;
   if (*p == 'e' || *p == 'E') {
     const char *q = p + 1;
     const bool negative = *q == '-';
     if (*q == '+' || *q == '-') ++q;
-    if (isDigit(*q)) {
+    if (IsDigit(*q)) {
       long e = 0;
-      for (; isDigit(*q); ++q)
+      for (; IsDigit(*q); ++q)
         if (e < kPowerLimit) e = e * 10 + (*q - '0');
       n.power += negative ? -e : e;
       p = q;
@@ -107,7 +107,7 @@ constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
 // The value of a number whose digits fit a double exactly and whose power of ten is one
 // (a double too): one multiplication or division, rounded once, is the correctly rounded
 // value.  False when the number needs the full reader.
-bool quickValue(const Number &n, int scale, double &value) {
+bool QuickValue(const Number &n, int scale, double &value) {
   const long power = n.power + scale;
   if (n.count > kHeldDigits || n.digits > (uint64_t{1} << 53) || power < -22 || power > 22)
     return false;
@@ -119,22 +119,22 @@ bool quickValue(const Number &n, int scale, double &value) {
 
 // The value of the characters FROM to TO (a number as scanned, FROM null-terminated
 // somewhere after TO) in the C locale.
-double parse(const char *from, const char *to) {
+double Parse(const char *from, const char *to) {
   double value = 0;
   if (std::from_chars(from, to, value).ec == std::errc::result_out_of_range)
-    value = strtod_l(from, nullptr, cLocale());
+    value = strtod_l(from, nullptr, CLocale());
   return value;
 }
 
 // The value of the number times ten to the power SCALE, rounded once: the scale goes into
 // the exponent of the text, so that "4.7f" reads as 4.7e-15 does.
-double parseScaled(const Number &n, int scale) {
+double ParseScaled(const Number &n, int scale) {
   double value;
-  if (quickValue(n, scale, value)) return value;
-  if (!scale) return parse(n.start, n.end);
+  if (QuickValue(n, scale, value)) return value;
+  if (!scale) return Parse(n.start, n.end);
   char text[96];
   const size_t digits = static_cast<size_t>(n.exponent - n.start);
-  if (digits + 16 > sizeof text) return parse(n.start, n.end) * std::pow(10.0, scale);
+  if (digits + 16 > sizeof text) return Parse(n.start, n.end) * std::pow(10.0, scale);
   long exponent = 0;
   const char *e = n.exponent;
   if (e < n.end) {
@@ -149,13 +149,13 @@ double parseScaled(const Number &n, int scale) {
   text[digits] = 'e';
   char *const last = std::to_chars(text + digits + 1, text + sizeof text - 1, exponent + scale).ptr;
   *last = '\0';
-  return parse(text, last);
+  return Parse(text, last);
 }
 
 // How many characters at the start of TEXT spell the start of WORD, in any case.
-inline int matchLen(const char *text, const char *word) {
+inline int MatchLen(const char *text, const char *word) {
   int n = 0;
-  while (text[n] && word[n] && lower(text[n]) == lower(word[n])) ++n;
+  while (text[n] && word[n] && Lower(text[n]) == Lower(word[n])) ++n;
   return n;
 }
 
@@ -172,7 +172,7 @@ struct Out {
 };
 
 // The digits with K of them before the point (K <= 0: "0." and -K zeros first).
-void fixed(Out &out, const char *digits, int n, int k) {
+void Fixed(Out &out, const char *digits, int n, int k) {
   if (k <= 0) {
     out.puts("0.");
     for (int i = 0; i < -k; ++i) out.put('0');
@@ -185,8 +185,8 @@ void fixed(Out &out, const char *digits, int n, int k) {
   }
 }
 
-void scientific(Out &out, const char *digits, int n, int k, int exponent) {
-  fixed(out, digits, n, k);
+void Scientific(Out &out, const char *digits, int n, int k, int exponent) {
+  Fixed(out, digits, n, k);
   char e[16];
   std::snprintf(e, sizeof e, "e%d", exponent);
   out.puts(e);
@@ -195,11 +195,11 @@ void scientific(Out &out, const char *digits, int n, int k, int exponent) {
 }  // namespace
 
 int znStrMatchLen(const char *text, const char *word) {
-  return text && word ? matchLen(text, word) : 0;
+  return text && word ? MatchLen(text, word) : 0;
 }
 
 double znCvtStrtod(const char *text, char **end) {
-  const Number n = scanNumber(text);
+  const Number n = ScanNumber(text);
   const char *p = n.end;
   if (p == text) {
     if (end) *end = const_cast<char *>(text);
@@ -207,14 +207,14 @@ double znCvtStrtod(const char *text, char **end) {
   }
   int scale = 0;
   const char *word = nullptr;
-  switch (lower(*p)) {
+  switch (Lower(*p)) {
     case 'a': scale = -18, word = "atto"; break;
     case 'f': scale = -15, word = "femto"; break;
     case 'p': scale = -12, word = "pico"; break;
     case 'n': scale = -9, word = "nano"; break;
     case 'u': scale = -6; break;
     case 'm':
-      if (lower(p[1]) == 'e')
+      if (Lower(p[1]) == 'e')
         scale = 6, word = "meg";
       else
         scale = -3, word = "milli";
@@ -224,16 +224,16 @@ double znCvtStrtod(const char *text, char **end) {
     case 't': scale = 12, word = "tera"; break;
     default: break;
   }
-  const double value = parseScaled(n, scale);
-  if (scale) p += word ? matchLen(p, word) : 1;  // "u" stands alone
-  switch (lower(*p)) {
-    case 'a': p += matchLen(p, "amps"); break;
-    case 'f': p += matchLen(p, "farads"); break;
-    case 'o': p += matchLen(p, "ohms"); break;
-    case 's': p += matchLen(p, "seconds"); break;
-    case 'v': p += matchLen(p, "volts"); break;
+  const double value = ParseScaled(n, scale);
+  if (scale) p += word ? MatchLen(p, word) : 1;  // "u" stands alone
+  switch (Lower(*p)) {
+    case 'a': p += MatchLen(p, "amps"); break;
+    case 'f': p += MatchLen(p, "farads"); break;
+    case 'o': p += MatchLen(p, "ohms"); break;
+    case 's': p += MatchLen(p, "seconds"); break;
+    case 'v': p += MatchLen(p, "volts"); break;
     case 'h': {
-      const int hz = matchLen(p, "hz"), henries = matchLen(p, "henries");
+      const int hz = MatchLen(p, "hz"), henries = MatchLen(p, "henries");
       p += hz > henries ? hz : henries;
       break;
     }
@@ -279,22 +279,22 @@ const char *znCvtDtostr(double value, int style, int digits, double threshold) {
       const int e = negative + pLen + n + 1;
       const int f = negative + (point > 0 && point < n ? n + 1 : point >= n ? point : n - point + 2);
       if (e + 2 < f)
-        scientific(out, digitBuf, n, 1, point - 1);
+        Scientific(out, digitBuf, n, 1, point - 1);
       else
-        fixed(out, digitBuf, n, point);
+        Fixed(out, digitBuf, n, point);
       break;
     }
     case ZN_CVT_SCIENTIFIC:
-      scientific(out, digitBuf, n, 1, point - 1);
+      Scientific(out, digitBuf, n, 1, point - 1);
       break;
     default: {
       const int r = (((point - 1) % 3) + 3) % 3;
       const int exponent = point - 1 - r;
       if (style == ZN_CVT_SCALED && exponent >= -18 && exponent <= 12) {
-        fixed(out, digitBuf, n, r + 1);
+        Fixed(out, digitBuf, n, r + 1);
         out.puts(kLetters[(exponent + 18) / 3]);
       } else {
-        scientific(out, digitBuf, n, r + 1, exponent);
+        Scientific(out, digitBuf, n, r + 1, exponent);
       }
     }
   }

@@ -43,7 +43,7 @@ struct znDufsB {
 
 namespace {
 
-void reverse(unsigned char *v, int w) {
+void Reverse(unsigned char *v, int w) {
   for (int i = 0; i < w - 1 - i; ++i) {
     const unsigned char t = v[i];
     v[i] = v[w - 1 - i];
@@ -51,17 +51,17 @@ void reverse(unsigned char *v, int w) {
   }
 }
 
-bool validMode(const char *mode) {
+bool ValidMode(const char *mode) {
   return !std::strcmp(mode, "r") || !std::strcmp(mode, "w") || !std::strcmp(mode, "w+");
 }
 
-znDufsBT *setup(int version, int flags, FILE *stream, const char *mode, const char *path) {
+znDufsBT *Setup(int version, int flags, FILE *stream, const char *mode, const char *path) {
   const int lib = znDufsBIsLibFile(path);
   if (version != ZN_DUFSB_VERSION)
     znDufsBError(ZN_ERR_DATA, "znDufsBSetup", 1300, lib, version, path);
   if (!(flags & 0x80)) znDufsBError(ZN_ERR_DATA, "znDufsBSetup", 1301, lib, flags, path);
   if (flags & 0x60) znDufsBError(ZN_ERR_DATA, "znDufsBSetup", 1302, lib, path);
-  if (!validMode(mode)) znDufsBError(ZN_ERR_MISUSE, "znDufsBSetup", 1306, lib, path, mode);
+  if (!ValidMode(mode)) znDufsBError(ZN_ERR_MISUSE, "znDufsBSetup", 1306, lib, path, mode);
 
   auto *f = static_cast<znDufsBT *>(znMemCalloc(1, sizeof(znDufsBT), kTypeName));
   f->stream = stream;
@@ -81,7 +81,7 @@ znDufsBT *setup(int version, int flags, FILE *stream, const char *mode, const ch
 }
 
 // Converts one stored value of width W into HERE bytes at DEST; false when it does not fit.
-bool convertValue(unsigned char *v, int w, unsigned char *dest, int here, int isSigned) {
+bool ConvertValue(unsigned char *v, int w, unsigned char *dest, int here, int isSigned) {
   const unsigned char fill = (isSigned && (v[w - 1] & 0x80)) ? 0xFF : 0x00;
   if (w <= here) {
     std::memset(dest, fill, here);
@@ -128,7 +128,7 @@ znDufsBT *znDufsBFopen(const char *path, const char *mode) {
   if (!path || !mode) znDufsBError(ZN_ERR_MISUSE, "znDufsBFopen", 1311, znDufsBIsLibFile(path));
   // Every mode but the three defined ones is refused before the file is touched: a mode
   // such as "rw" or "wr" would otherwise truncate or remove an existing file and then fail.
-  if (!validMode(mode))
+  if (!ValidMode(mode))
     znDufsBError(ZN_ERR_MISUSE, "znDufsBSetup", 1306, znDufsBIsLibFile(path), path, mode);
   const bool reading = mode[0] == 'r';
   char binMode[8];
@@ -151,7 +151,7 @@ znDufsBT *znDufsBFopen(const char *path, const char *mode) {
     return nullptr;
   }
   znDufsBT *f = nullptr;
-  ZN_TRY(guard, ZN_ERR_ANY) { f = setup(prefix[0], prefix[1], stream, mode, path); }
+  ZN_TRY(guard, ZN_ERR_ANY) { f = Setup(prefix[0], prefix[1], stream, mode, path); }
   ZN_CATCH(guard) {
     std::fclose(stream);
     if (std::strchr(mode, 'w')) znFileDelete(path, ZN_KIND_FILE);
@@ -177,7 +177,7 @@ int znDufsBRead(znDufsBT *file, void *dest, int count, int kind, int isSigned) {
   if (!file->differs[kind]) {
     const int got = static_cast<int>(std::fread(out, here, count, file->stream));
     if (file->swap)
-      for (int i = 0; i < got; ++i) reverse(out + i * here, here);
+      for (int i = 0; i < got; ++i) Reverse(out + i * here, here);
     return got;
   }
   int got = 0;
@@ -185,8 +185,8 @@ int znDufsBRead(znDufsBT *file, void *dest, int count, int kind, int isSigned) {
     unsigned char v[16];
     if (std::fread(v, w, 1, file->stream) != 1) break;
     ++got;
-    if (file->swap) reverse(v, w);
-    if (!convertValue(v, w, out, here, isSigned))
+    if (file->swap) Reverse(v, w);
+    if (!ConvertValue(v, w, out, here, isSigned))
       znDufsBError(ZN_ERR_DATA, "znDufsBRead", 1320, znDufsBIsLibFile(file->path), file->path,
                    w, here);
   }

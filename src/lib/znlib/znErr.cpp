@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "invariant.h"
 #include "znlib/znErrOut.h"
 #include "znlib/znMemFl.h"
 #include "znlib/znMsg.h"
@@ -47,7 +48,21 @@ constexpr int32_t kCntxStyles[] = {ZN_STYLE_VERBOSE, ZN_STYLE_TERSE, ZN_STYLE_TE
 constexpr const char *kStyleNames[] = {"terse", "verbose"};
 constexpr const char *kActionNames[] = {"statusLine", "alertBox", "disabled"};
 
+static_assert(sizeof kSevNames / sizeof *kSevNames == ZN_SEV_DISABLED + 1);
+static_assert(sizeof kSevVerbose / sizeof *kSevVerbose == ZN_SEV_DISABLED + 1);
+static_assert(sizeof kSevLetters - 1 == ZN_SEV_DISABLED + 1);
+static_assert(sizeof kCntxNames / sizeof *kCntxNames == ZN_CNTX_LOGFILE + 1);
+static_assert(sizeof kCntxStyles / sizeof *kCntxStyles == ZN_CNTX_LOGFILE + 1);
+static_assert(sizeof kActionNames / sizeof *kActionNames == ZN_ACTION_DISABLED + 1);
+
 bool ValidSeverity(int32_t s) { return s >= ZN_SEV_ERROR && s <= ZN_SEV_DISABLED; }
+
+// Whether the frame is on the catch-frame stack.
+bool Linked(const znErrFrameT *frame) {
+  for (const znErrFrameT *f = g_frames; f != nullptr; f = f->outer)
+    if (f == frame) return true;
+  return false;
+}
 
 bool Holds(const znErrT *chain, const znErrT *member) {
   for (; chain != nullptr; chain = chain->next)
@@ -340,6 +355,8 @@ int32_t znErrRaisedMask(void) { return g_raisedMask; }
 void znErrSetRaisedMask(int32_t mask) { g_raisedMask = mask; }
 
 void znErrFramePush(znErrFrameT *frame, int32_t mask) {
+  // A frame pushed twice would close the stack into a ring.
+  TOLVEN_INVARIANT(frame != nullptr && !Linked(frame));
   frame->mask = mask;
   frame->jump = 0;
   frame->outer = g_frames;
@@ -354,15 +371,24 @@ void znErrCFramePush(znErrCFrameT *frame, int32_t mask) {
 }
 
 void znErrCFramePop(znErrCFrameT *frame) {
+  // A frame that is linked but not innermost has frames pushed after it still on the
+  // stack: the guarded work left without popping what it pushed.
+  TOLVEN_INVARIANT(g_frames == &frame->frame || !Linked(&frame->frame));
   if (g_frames == &frame->frame) g_frames = frame->frame.outer;
 }
 
 void znErrCFrameAbsorb(const znErrCFrameT *frame) {
+  TOLVEN_INVARIANT(frame != nullptr);
   znErrCut(&g_pending, frame->saved);
   g_raisedMask = 0;
 }
 
-void znErrFramePop(znErrFrameT *frame) { g_frames = frame->outer; }
+void znErrFramePop(znErrFrameT *frame) {
+  // Leaving a protected region restores the stack its entry found: only the innermost
+  // frame is popped, so the depth after the pop is the depth before the push.
+  TOLVEN_INVARIANT(frame != nullptr && g_frames == frame);
+  g_frames = frame->outer;
+}
 
 znErrFrameT *znErrFrameTop(void) { return g_frames; }
 

@@ -25,38 +25,38 @@ Activity g_activity = kUnknown;
 znHashT *g_registry;  // keys: Handler records, values 0
 znHashT *g_orders;    // keys: RoutineKey records, values: orders
 
-inline const Handler *handler(znHashKeyT key) { return reinterpret_cast<const Handler *>(key); }
-inline const RoutineKey *routineKey(znHashKeyT key) {
+inline const Handler *AsHandler(znHashKeyT key) { return reinterpret_cast<const Handler *>(key); }
+inline const RoutineKey *AsRoutineKey(znHashKeyT key) {
   return reinterpret_cast<const RoutineKey *>(key);
 }
 
-DWORD hashHandler(znHashKeyT key) {
-  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(handler(key)->routine) +
-                            reinterpret_cast<uintptr_t>(handler(key)->arg));
+DWORD HashHandler(znHashKeyT key) {
+  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(AsHandler(key)->routine) +
+                            reinterpret_cast<uintptr_t>(AsHandler(key)->arg));
 }
 
-int sameHandler(znHashKeyT stored, znHashKeyT key) {
-  return handler(stored)->routine == handler(key)->routine &&
-         handler(stored)->arg == handler(key)->arg;
+int SameHandler(znHashKeyT stored, znHashKeyT key) {
+  return AsHandler(stored)->routine == AsHandler(key)->routine &&
+         AsHandler(stored)->arg == AsHandler(key)->arg;
 }
 
-znHashKeyT copyHandler(znHashKeyT key) {
+znHashKeyT CopyHandler(znHashKeyT key) {
   Handler *h = static_cast<Handler *>(znMemAlloc(sizeof(Handler), "znExitHandler"));
-  *h = *handler(key);
+  *h = *AsHandler(key);
   return reinterpret_cast<znHashKeyT>(h);
 }
 
-DWORD hashRoutine(znHashKeyT key) {
-  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(routineKey(key)->routine));
+DWORD HashRoutine(znHashKeyT key) {
+  return static_cast<DWORD>(reinterpret_cast<uintptr_t>(AsRoutineKey(key)->routine));
 }
 
-int sameRoutine(znHashKeyT stored, znHashKeyT key) {
-  return routineKey(stored)->routine == routineKey(key)->routine;
+int SameRoutine(znHashKeyT stored, znHashKeyT key) {
+  return AsRoutineKey(stored)->routine == AsRoutineKey(key)->routine;
 }
 
-void releaseRecord(znHashKeyT stored) { znMemFree(reinterpret_cast<void *>(stored)); }
+void ReleaseRecord(znHashKeyT stored) { znMemFree(reinterpret_cast<void *>(stored)); }
 
-znHashKeyT keyOf(const void *record) { return reinterpret_cast<znHashKeyT>(record); }
+znHashKeyT KeyOf(const void *record) { return reinterpret_cast<znHashKeyT>(record); }
 
 }  // namespace
 
@@ -64,7 +64,7 @@ int znExitActive(void) {
   if (g_activity == kUnknown)
     g_activity = znGetenv("ZN_MEMDBG") || znGetenv("ZN_PURIFY") ? kActive : kInactive;
   if (g_activity == kActive && !g_registry) {
-    g_registry = znHashCreate(401, hashHandler, sameHandler, copyHandler, releaseRecord);
+    g_registry = znHashCreate(401, HashHandler, SameHandler, CopyHandler, ReleaseRecord);
     znHashSetGrowth(g_registry, 2.0, 2.0);
   }
   return g_activity == kActive;
@@ -73,29 +73,29 @@ int znExitActive(void) {
 void znExitRegister(znExitFuncT routine, void *arg) {
   if (!znExitActive()) return;
   const Handler key{routine, arg};
-  znHashInsert(g_registry, keyOf(&key), 0);
+  znHashInsert(g_registry, KeyOf(&key), 0);
 }
 
 void znExitUnregister(znExitFuncT routine, void *arg) {
   if (!znExitActive()) return;
   const Handler key{routine, arg};
-  znHashRemove(g_registry, keyOf(&key));
+  znHashRemove(g_registry, KeyOf(&key));
 }
 
 LONG znOnExitSetOrder(znExitFuncT routine, LONG order) {
-  if (!g_orders) g_orders = znHashCreate(29, hashRoutine, sameRoutine, znHashKeepKey, releaseRecord);
+  if (!g_orders) g_orders = znHashCreate(29, HashRoutine, SameRoutine, znHashKeepKey, ReleaseRecord);
   RoutineKey *key = static_cast<RoutineKey *>(znMemAlloc(sizeof(RoutineKey), "znOnExitSetOrder"));
   key->routine = routine;
-  return static_cast<LONG>(znHashInsert(g_orders, keyOf(key), order));
+  return static_cast<LONG>(znHashInsert(g_orders, KeyOf(key), order));
 }
 
 void znExitForEach(znExitVisitT visit, void *data) {
   if (!g_registry) return;
   for (DWORD i = 0; i < g_registry->slotCount; ++i)
     for (const znHashEntryT *e = g_registry->slots[i]; e; e = e->next) {
-      const Handler *h = handler(e->key);
+      const Handler *h = AsHandler(e->key);
       const RoutineKey key{h->routine};
-      const LONG order = g_orders ? static_cast<LONG>(znHashFind(g_orders, keyOf(&key))) : 0;
+      const LONG order = g_orders ? static_cast<LONG>(znHashFind(g_orders, KeyOf(&key))) : 0;
       visit(h->routine, h->arg, order, data);
     }
 }

@@ -3,7 +3,8 @@
 // position left unused) and the rules on '#' and precisions.  What a segment becomes is the
 // business of a sink: znFmtParse builds the segment records of its callback, the engine
 // prints straight from the format, so that printing copies nothing it does not output.
-#pragma once
+#ifndef TOLVEN_LIB_ZNLIB_ZNFMTWALK_H
+#define TOLVEN_LIB_ZNLIB_ZNFMTWALK_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -288,3 +289,5 @@ int Walk(const char *format, Sink &sink) {
 }
 
 }  // namespace znfmt
+
+#endif

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "invariant.h"
 #include "znMemInside.h"
 #include "znSeam.h"
 #include "win32/winbase.h"
@@ -65,45 +66,45 @@ char g_envBuffer[512];
 
 // ---- heap and raw layer ------------------------------------------------------------------
 
-bool heapRefuses() { return g_heapHook && g_heapHook(); }
+bool HeapRefuses() { return g_heapHook && g_heapHook(); }
 
-void *heapMalloc(size_t n) { return heapRefuses() ? nullptr : std::malloc(n); }
-void *heapCalloc(size_t count, size_t n) {
-  return heapRefuses() ? nullptr : std::calloc(count, n);
+void *HeapMalloc(size_t n) { return HeapRefuses() ? nullptr : std::malloc(n); }
+void *HeapCalloc(size_t count, size_t n) {
+  return HeapRefuses() ? nullptr : std::calloc(count, n);
 }
-void *heapRealloc(void *p, size_t n) { return heapRefuses() ? nullptr : std::realloc(p, n); }
+void *HeapRealloc(void *p, size_t n) { return HeapRefuses() ? nullptr : std::realloc(p, n); }
 
-void *rawAlloc(size_t n) {
+void *RawAlloc(size_t n) {
   if (n == 0) n = 1;
   void *p;
-  for (int attempt = 0; !(p = heapMalloc(n)); ++attempt) znMemOutOfMemory(attempt);
+  for (int attempt = 0; !(p = HeapMalloc(n)); ++attempt) znMemOutOfMemory(attempt);
   return p;
 }
 
-void *rawCalloc(size_t count, size_t n) {
+void *RawCalloc(size_t count, size_t n) {
   if (count == 0) count = 1;
   if (n == 0) n = 1;
   void *p;
-  for (int attempt = 0; !(p = heapCalloc(count, n)); ++attempt) znMemOutOfMemory(attempt);
+  for (int attempt = 0; !(p = HeapCalloc(count, n)); ++attempt) znMemOutOfMemory(attempt);
   return p;
 }
 
-void *rawRealloc(void *block, size_t n) {
+void *RawRealloc(void *block, size_t n) {
   if (n == 0) n = 1;
-  if (!block) return rawAlloc(n);
+  if (!block) return RawAlloc(n);
   void *p;
-  for (int attempt = 0; !(p = heapRealloc(block, n)); ++attempt) znMemOutOfMemory(attempt);
+  for (int attempt = 0; !(p = HeapRealloc(block, n)); ++attempt) znMemOutOfMemory(attempt);
   return p;
 }
 
 // A request that no heap could satisfy takes the same road as an exhausted heap.
-[[noreturn]] void unsatisfiable() {
+[[noreturn]] void Unsatisfiable() {
   for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
 }
 
 // ---- start-up ----------------------------------------------------------------------------
 
-void decideMode() {
+void DecideMode() {
   const bool memdbg = znGetenv("ZN_MEMDBG") != nullptr;
   const bool purify = znGetenv("ZN_PURIFY") != nullptr;
   if (!memdbg || purify) {
@@ -112,54 +113,54 @@ void decideMode() {
   }
   if (const char *watch = znGetenv("ZN_MEMWATCH")) {
     size_t n = std::strlen(watch) + 1;
-    g_watch = static_cast<char *>(rawAlloc(n));
+    g_watch = static_cast<char *>(RawAlloc(n));
     std::memcpy(g_watch, watch, n);
   }
-  g_types = static_cast<TypeRec **>(rawCalloc(kTypeChains, sizeof(TypeRec *)));
-  g_blocks = static_cast<BlockRec **>(rawCalloc(kBlockChains, sizeof(BlockRec *)));
+  g_types = static_cast<TypeRec **>(RawCalloc(kTypeChains, sizeof(TypeRec *)));
+  g_blocks = static_cast<BlockRec **>(RawCalloc(kBlockChains, sizeof(BlockRec *)));
   g_mode = kChecking;
 }
 
-inline bool checking() {
-  if (g_mode == kUndecided) decideMode();
+inline bool Checking() {
+  if (g_mode == kUndecided) DecideMode();
   return g_mode == kChecking;
 }
 
 // ---- checking mode -----------------------------------------------------------------------
 
-inline size_t roundUp8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
+inline size_t RoundUp8(size_t n) { return (n + 7) & ~static_cast<size_t>(7); }
 
-uint32_t blockChain(const void *raw) {
+uint32_t BlockChain(const void *raw) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(raw)) % kBlockChains;
 }
 
-uint32_t readWord(const unsigned char *p) {
+uint32_t ReadWord(const unsigned char *p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
          static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 
-void fillGuard(unsigned char *raw, size_t below) {
+void FillGuard(unsigned char *raw, size_t below) {
   for (size_t off = 0; off < below; off += 8) std::memcpy(raw + off, kGuard, 8);
 }
 
-bool watched(const char *type) { return g_watch && std::strcmp(g_watch, type) == 0; }
+bool Watched(const char *type) { return g_watch && std::strcmp(g_watch, type) == 0; }
 
-LONG nextSequence() {
+LONG NextSequence() {
   LONG next = g_watchSeq + 1;
   if (next == kSeqWrap) next = 1;
   return g_watchSeq = next;
 }
 
-inline LONG addBytes(LONG total, DWORD n, bool add) {
+inline LONG AddBytes(LONG total, DWORD n, bool add) {
   DWORD t = static_cast<DWORD>(total);
   return static_cast<LONG>(add ? t + n : t - n);
 }
 
-TypeRec *typeRecord(const char *name) {
+TypeRec *TypeRecord(const char *name) {
   TypeRec **chain = &g_types[znMemHashName(name) % kTypeChains];
   for (TypeRec *t = *chain; t; t = t->next)
     if (std::strcmp(t->name, name) == 0) return t;
-  TypeRec *t = static_cast<TypeRec *>(rawAlloc(sizeof(TypeRec)));
+  TypeRec *t = static_cast<TypeRec *>(RawAlloc(sizeof(TypeRec)));
   t->name = name;
   t->total = 0;
   t->next = *chain;
@@ -168,53 +169,53 @@ TypeRec *typeRecord(const char *name) {
 }
 
 // Records a live block and writes both guards; returns the caller's address.
-void *registerBlock(unsigned char *raw, DWORD n, const char *type, LONG sequence) {
-  TypeRec *t = typeRecord(type);
-  t->total = addBytes(t->total, n, true);
-  BlockRec *b = static_cast<BlockRec *>(rawAlloc(sizeof(BlockRec)));
-  BlockRec **chain = &g_blocks[blockChain(raw)];
+void *RegisterBlock(unsigned char *raw, DWORD n, const char *type, LONG sequence) {
+  TypeRec *t = TypeRecord(type);
+  t->total = AddBytes(t->total, n, true);
+  BlockRec *b = static_cast<BlockRec *>(RawAlloc(sizeof(BlockRec)));
+  BlockRec **chain = &g_blocks[BlockChain(raw)];
   *b = BlockRec{raw, n, t, sequence, *chain};
   *chain = b;
-  g_current = addBytes(g_current, n, true);
+  g_current = AddBytes(g_current, n, true);
   if (g_maximum < g_current) g_maximum = g_current;
   std::memcpy(raw, kGuard, 8);
   std::memcpy(raw + 8 + n, kGuard, 8);
   return raw + 8;
 }
 
-void *checkedAlloc(size_t n, const char *type, bool zeroed) {
-  if (n > UINT32_MAX) unsatisfiable();
+void *CheckedAlloc(size_t n, const char *type, bool zeroed) {
+  if (n > UINT32_MAX) Unsatisfiable();
   if (!type) type = "(unknown)";
-  const size_t r = roundUp8(n);
+  const size_t r = RoundUp8(n);
   unsigned char *raw;
   if (zeroed) {
-    raw = static_cast<unsigned char *>(rawCalloc(1, r + 16));
+    raw = static_cast<unsigned char *>(RawCalloc(1, r + 16));
   } else {
-    raw = static_cast<unsigned char *>(rawAlloc(r + 16));
-    fillGuard(raw, r + 9);
+    raw = static_cast<unsigned char *>(RawAlloc(r + 16));
+    FillGuard(raw, r + 9);
   }
   LONG sequence = 0;
-  if (watched(type)) {
-    sequence = nextSequence();
+  if (Watched(type)) {
+    sequence = NextSequence();
     znSeamPrintf("znMemWATCH: %s, %d [%ld] bytes\n", zeroed ? "calloc" : "malloc",
                  static_cast<int>(n), static_cast<long>(sequence));
   }
-  return registerBlock(raw, static_cast<DWORD>(n), type, sequence);
+  return RegisterBlock(raw, static_cast<DWORD>(n), type, sequence);
 }
 
-[[noreturn]] void violation(const BlockRec *b) {
+[[noreturn]] void Violation(const BlockRec *b) {
   znSeamPreExit();
   const unsigned char *head = b->raw;
   const unsigned char *tail = b->raw + 8 + b->size;
   std::fprintf(stderr, "\nError:  memory violation for type %s, size=%ld:\n", b->type->name,
                static_cast<long>(b->size));
   std::fprintf(stderr, "    First 2 longs: %lx %lx should be %lx %lx\n",
-               static_cast<unsigned long>(readWord(head)),
-               static_cast<unsigned long>(readWord(head + 4)),
+               static_cast<unsigned long>(ReadWord(head)),
+               static_cast<unsigned long>(ReadWord(head + 4)),
                static_cast<unsigned long>(kGuardHead), static_cast<unsigned long>(kGuardTail));
   std::fprintf(stderr, "     Last 2 longs: %lx %lx should be %lx %lx\n",
-               static_cast<unsigned long>(readWord(tail)),
-               static_cast<unsigned long>(readWord(tail + 4)),
+               static_cast<unsigned long>(ReadWord(tail)),
+               static_cast<unsigned long>(ReadWord(tail + 4)),
                static_cast<unsigned long>(kGuardHead), static_cast<unsigned long>(kGuardTail));
   std::fputs("    Ascii dump of first 75 bytes:\n    ", stderr);
   const DWORD shown = b->size < 75 ? b->size : 75;
@@ -234,7 +235,7 @@ struct Released {
 };
 
 // Takes a live block out of the tables after checking its guards.
-Released releaseBlock(void *p) {
+Released ReleaseBlock(void *p) {
   const uintptr_t user = reinterpret_cast<uintptr_t>(p);
   BlockRec **link = &g_blocks[static_cast<uint32_t>(user - 8) % kBlockChains];
   while (*link && reinterpret_cast<uintptr_t>((*link)->raw) + 8 != user) link = &(*link)->next;
@@ -243,46 +244,49 @@ Released releaseBlock(void *p) {
     znSeamInternalError("znMem", znSeamStaticFormat("Attempt to free unallocated space - %lX",
                                                     static_cast<unsigned long>(user)));
   if (std::memcmp(b->raw, kGuard, 8) != 0 || std::memcmp(b->raw + 8 + b->size, kGuard, 8) != 0)
-    violation(b);
-  b->type->total = addBytes(b->type->total, b->size, false);
-  g_current = addBytes(g_current, b->size, false);
+    Violation(b);
+  // The type's bytes and the bytes held count every live block, this one among them.
+  TOLVEN_INVARIANT(static_cast<DWORD>(b->type->total) >= b->size);
+  TOLVEN_INVARIANT(static_cast<DWORD>(g_current) >= b->size);
+  b->type->total = AddBytes(b->type->total, b->size, false);
+  g_current = AddBytes(g_current, b->size, false);
   *link = b->next;
   Released out{b->raw, b->size, b->type->name, b->sequence};
   znMemRawFree(b);
   return out;
 }
 
-void checkedFree(void *p) {
-  Released b = releaseBlock(p);
-  if (watched(b.type))
+void CheckedFree(void *p) {
+  Released b = ReleaseBlock(p);
+  if (Watched(b.type))
     znSeamPrintf("znMemWATCH: %s, %d [%ld] bytes\n", "free", static_cast<int>(b.size),
                  static_cast<long>(b.sequence));
-  fillGuard(b.raw, static_cast<size_t>(b.size) + 9);
+  FillGuard(b.raw, static_cast<size_t>(b.size) + 9);
   znMemRawFree(b.raw);
 }
 
-void *checkedRealloc(void *p, DWORD n, const char *type) {
+void *CheckedRealloc(void *p, DWORD n, const char *type) {
   if (!type) type = "(unknown)";
-  const size_t r = roundUp8(n);
-  Released old = releaseBlock(p);
-  unsigned char *raw = static_cast<unsigned char *>(rawRealloc(old.raw, r + 16));
-  const bool newWatched = watched(type);
-  const LONG sequence = newWatched ? nextSequence() : 0;
-  if (newWatched || (std::strcmp(type, old.type) != 0 && watched(old.type)))
+  const size_t r = RoundUp8(n);
+  Released old = ReleaseBlock(p);
+  unsigned char *raw = static_cast<unsigned char *>(RawRealloc(old.raw, r + 16));
+  const bool newWatched = Watched(type);
+  const LONG sequence = newWatched ? NextSequence() : 0;
+  if (newWatched || (std::strcmp(type, old.type) != 0 && Watched(old.type)))
     znSeamPrintf("znMemWATCH: %s, %d [%ld] to %d [%ld] bytes\n", "realloc",
                  static_cast<int>(old.size), static_cast<long>(old.sequence),
                  static_cast<int>(n), static_cast<long>(sequence));
-  return registerBlock(raw, n, type, sequence);
+  return RegisterBlock(raw, n, type, sequence);
 }
 
 // ---- purge routines ----------------------------------------------------------------------
 
-void runPurgeRoutines() {
+void RunPurgeRoutines() {
   for (PurgeNode *node = g_purge; node; node = node->next) node->routine();
 }
 
 // At exit: each purge routine gets a last run, then its node goes.
-void purgeAtExit(void *) {
+void PurgeAtExit(void *) {
   while (PurgeNode *node = g_purge) {
     g_purge = node->next;
     node->routine();
@@ -290,7 +294,7 @@ void purgeAtExit(void *) {
   }
 }
 
-void standardPrinter(const char *line) { std::printf("%s\n", line); }
+void StandardPrinter(const char *line) { std::printf("%s\n", line); }
 
 }  // namespace
 
@@ -299,22 +303,22 @@ void standardPrinter(const char *line) { std::printf("%s\n", line); }
 void znMemSetHeapHook(znMemHeapHookT hook) { g_heapHook = hook; }
 
 void *znMemAlloc(DWORD size, const char *type) {
-  return checking() ? checkedAlloc(size, type, false) : rawAlloc(size);
+  return Checking() ? CheckedAlloc(size, type, false) : RawAlloc(size);
 }
 
 void *znMemCalloc(DWORD count, DWORD size, const char *type) {
-  if (!checking()) return rawCalloc(count, size);
-  return checkedAlloc(static_cast<uint64_t>(count) * size, type, true);
+  if (!Checking()) return RawCalloc(count, size);
+  return CheckedAlloc(static_cast<uint64_t>(count) * size, type, true);
 }
 
 void *znMemRealloc(void *block, DWORD size, const char *type) {
   if (!block) return znMemAlloc(size, type);
-  return checking() ? checkedRealloc(block, size, type) : rawRealloc(block, size);
+  return Checking() ? CheckedRealloc(block, size, type) : RawRealloc(block, size);
 }
 
 void znMemFree(void *block) {
-  if (checking())
-    checkedFree(block);
+  if (Checking())
+    CheckedFree(block);
   else
     std::free(block);
 }
@@ -333,15 +337,15 @@ void znMemFreeInside(void *block) {
     znMemFree(block);
 }
 
-void *znMemRawAlloc(DWORD size) { return rawAlloc(size); }
-void *znMemRawCalloc(DWORD count, DWORD size) { return rawCalloc(count, size); }
-void *znMemRawRealloc(void *block, DWORD size) { return rawRealloc(block, size); }
+void *znMemRawAlloc(DWORD size) { return RawAlloc(size); }
+void *znMemRawCalloc(DWORD count, DWORD size) { return RawCalloc(count, size); }
+void *znMemRawRealloc(void *block, DWORD size) { return RawRealloc(block, size); }
 void znMemRawFree(void *block) { std::free(block); }
 
 int znMemOutOfMemory(int attempt) {
   if (attempt < 2 && !g_purging) {
     g_purging = true;
-    runPurgeRoutines();
+    RunPurgeRoutines();
     g_purging = false;
     return 1;
   }
@@ -354,7 +358,7 @@ int znMemOutOfMemory(int attempt) {
 
 void znMemAddPurgeRoutine(znMemPurgeT routine) {
   PurgeNode *node = static_cast<PurgeNode *>(znMemAlloc(sizeof(PurgeNode), "Purge Routine"));
-  if (!g_purge) znExitRegister(purgeAtExit, nullptr);
+  if (!g_purge) znExitRegister(PurgeAtExit, nullptr);
   node->routine = routine;
   node->next = g_purge;
   g_purge = node;
@@ -369,7 +373,7 @@ void znMemReport(znMemPrintLineT printLine) {
   if (!printLine ||
       reinterpret_cast<AnyFunc>(printLine) == reinterpret_cast<AnyFunc>(znAlwaysTrue)) {
     silent = g_maximum <= 0;
-    printLine = standardPrinter;
+    printLine = StandardPrinter;
   }
   // The run-time library formats the usage lines: the library's own formatter allocates, and
   // the report must not change the figures it is printing.
@@ -405,7 +409,7 @@ void znMemReport(znMemPrintLineT printLine) {
     }
 }
 
-void znMemPrintReport(void) { znMemReport(standardPrinter); }
+void znMemPrintReport(void) { znMemReport(StandardPrinter); }
 
 DWORD znMemHashName(const char *name) {
   DWORD sum = 0;

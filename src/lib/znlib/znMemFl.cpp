@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "invariant.h"
 #include "znlib/znExit.h"
 #include "znlib/znMem.h"
 
@@ -34,7 +35,7 @@ DWORD g_chunk;
 
 // A chunk must hold the largest block; its size stays a multiple of 8 so that what is
 // left of it always forms whole blocks.
-DWORD chunkSize() {
+DWORD ChunkSize() {
   long n = kDefaultChunk;
   if (const char *v = znGetenv("ZN_BLOCKSIZE")) {
     int parsed;
@@ -44,50 +45,52 @@ DWORD chunkSize() {
   return static_cast<DWORD>(n) & ~7u;
 }
 
-void nothingToPurge() {}
+void NothingToPurge() {}
 
-void releaseLists(void *) {
+void ReleaseLists(void *) {
   if (g_state == kOff) return;
   znMemFree(g_heads);
   g_heads = g_noHeads;
   g_state = kOff;
 }
 
-void start() {
+void Start() {
   if (znGetenv("ZN_MEMDBG") || znGetenv("ZN_MEMFLDISABLE") || znGetenv("ZN_PURIFY")) {
     g_state = kOff;
     return;
   }
-  g_chunk = chunkSize();
+  g_chunk = ChunkSize();
   g_heads = static_cast<FreeBlock **>(
       znMemCalloc(kClasses + 1, sizeof(FreeBlock *), "znMemFlMemBlock"));
   g_state = kOn;
-  znMemAddPurgeRoutine(nothingToPurge);
-  znExitRegister(releaseLists, nullptr);
+  znMemAddPurgeRoutine(NothingToPurge);
+  znExitRegister(ReleaseLists, nullptr);
 }
 
-inline DWORD rounded(DWORD size) {
+inline DWORD Rounded(DWORD size) {
   if (size == 0) return 8;
   return size > UINT32_MAX - 7 ? size : (size + 7) & ~7u;
 }
 
-inline void push(void *block, DWORD size) {
+inline void Push(void *block, DWORD size) {
+  // The table of the lists that are off stays empty: nothing may be filed there.
+  TOLVEN_INVARIANT(g_heads != g_noHeads && size % 8 == 0 && size / 8 <= kClasses);
   FreeBlock *b = static_cast<FreeBlock *>(block);
   b->next = g_heads[size / 8];
   g_heads[size / 8] = b;
 }
 
 // Everything but a request served from a warm list.
-__attribute__((noinline)) void *allocSlow(DWORD size, const char *type) {
-  if (g_state == kUnstarted) start();
-  const DWORD n = rounded(size);
+__attribute__((noinline)) void *AllocSlow(DWORD size, const char *type) {
+  if (g_state == kUnstarted) Start();
+  const DWORD n = Rounded(size);
   if (g_state != kOn || n > kLargest) return znMemAlloc(n, type);
   if (FreeBlock *b = g_heads[n / 8]) {
     g_heads[n / 8] = b->next;
     return b;
   }
   if (g_left < n) {
-    if (g_left) push(g_next, g_left);
+    if (g_left) Push(g_next, g_left);
     g_next = static_cast<unsigned char *>(znMemAlloc(g_chunk, "znMemFlBlock"));
     g_left = g_chunk;
   }
@@ -97,10 +100,10 @@ __attribute__((noinline)) void *allocSlow(DWORD size, const char *type) {
   return block;
 }
 
-__attribute__((noinline)) void freeSlow(void *block, DWORD size) {
-  const DWORD n = rounded(size);
+__attribute__((noinline)) void FreeSlow(void *block, DWORD size) {
+  const DWORD n = Rounded(size);
   if (g_state == kOn && n <= kLargest)
-    push(block, n);
+    Push(block, n);
   else
     znMemFree(block);
 }
@@ -115,11 +118,11 @@ void *znMemFlAlloc(DWORD size, const char *type) {
       return b;
     }
   }
-  return allocSlow(size, type);
+  return AllocSlow(size, type);
 }
 
 void znMemFlFree(void *block, DWORD size) {
   if (!block) return;
-  if (size - 1 < kLargest && g_state == kOn) return push(block, (size + 7) & ~7u);
-  freeSlow(block, size);
+  if (size - 1 < kLargest && g_state == kOn) return Push(block, (size + 7) & ~7u);
+  FreeSlow(block, size);
 }

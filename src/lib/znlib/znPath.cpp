@@ -18,14 +18,14 @@ namespace {
 
 constexpr size_t kMaxLen = ZN_PATH_BUF - 2;  // 254 characters
 
-bool isSep(char c) { return c == '\\' || c == '/'; }
-bool endsWith(const char *s, char c) {
+bool IsSep(char c) { return c == '\\' || c == '/'; }
+bool EndsWith(const char *s, char c) {
   const size_t n = std::strlen(s);
   return n > 0 && s[n - 1] == c;
 }
-bool hasWild(const char *s) { return std::strpbrk(s, "*?") != nullptr; }
+bool HasWild(const char *s) { return std::strpbrk(s, "*?") != nullptr; }
 
-void copyOut(char *out, const char *s, size_t n) {
+void CopyOut(char *out, const char *s, size_t n) {
   if (!out) return;
   std::memcpy(out, s, n);
   out[n] = 0;
@@ -48,7 +48,7 @@ struct Part {
 };
 
 // The drive letter of a platform path ("C" of "C:\x"), or 0.
-int driveOf(const char *path) { return path[0] && path[1] == ':' ? path[0] : 0; }
+int DriveOf(const char *path) { return path[0] && path[1] == ':' ? path[0] : 0; }
 
 }  // namespace
 
@@ -74,14 +74,14 @@ int znPathSplitName(const char *path, char *drive, char *dir, char *name, char *
     nameLen = static_cast<size_t>(dot - base);
     extStart = dot + 1;
   }
-  copyOut(drive, path, driveLen);
-  copyOut(dir, rest, static_cast<size_t>(base - rest));
-  copyOut(name, base, nameLen);
-  copyOut(ext, extStart, std::strlen(extStart));
+  CopyOut(drive, path, driveLen);
+  CopyOut(dir, rest, static_cast<size_t>(base - rest));
+  CopyOut(name, base, nameLen);
+  CopyOut(ext, extStart, std::strlen(extStart));
   if (nameExt) {
     // The name, and the dot and extension when there is one.
     const size_t extLen = std::strlen(extStart);
-    copyOut(nameExt, base, extLen ? baseLen : nameLen);
+    CopyOut(nameExt, base, extLen ? baseLen : nameLen);
   }
   return ZN_PATH_OK;
 }
@@ -122,7 +122,7 @@ int znPathSlashes(const char *src, char *out) {
   char tmp[ZN_PATH_BUF];
   size_t at = 0;
   for (const char *s = src; *s; ++s) {
-    if (isSep(s[0]) && isSep(s[1])) continue;
+    if (IsSep(s[0]) && IsSep(s[1])) continue;
     if (at >= kMaxLen) return ZN_PATH_BADNAME;
     tmp[at++] = *s == '/' ? '\\' : *s;
   }
@@ -207,11 +207,11 @@ int znPathFull(const char *path, char *out) {
 
   // The path without its drive; a trailing dot survives the round trip.
   char drive[ZN_PATH_BUF], dir[ZN_PATH_BUF], name[ZN_PATH_BUF], ext[ZN_PATH_BUF];
-  const bool dotted = endsWith(p, '.');
+  const bool dotted = EndsWith(p, '.');
   if (znPathSplit(p, drive, dir, name, ext) != ZN_PATH_OK) return ZN_PATH_BADNAME;
   char rel[ZN_PATH_BUF + 1];
   if (znPathJoin(rel, nullptr, dir, name, ext) != ZN_PATH_OK) return ZN_PATH_BADNAME;
-  if (dotted && !endsWith(rel, '.')) std::strcat(rel, ".");
+  if (dotted && !EndsWith(rel, '.')) std::strcat(rel, ".");
 
   char base[ZN_PATH_BUF + 1];
   char driveText[2] = {0, 0};
@@ -222,26 +222,26 @@ int znPathFull(const char *path, char *out) {
     driveText[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
     char cwd[ZN_PATH_BUF];
     if (!_getdcwd(driveText[0] - 'A' + 1, cwd, ZN_PATH_BUF - 1)) return ZN_PATH_NOTFOUND;
-    const char *d = driveOf(cwd) ? cwd + 2 : cwd;
+    const char *d = DriveOf(cwd) ? cwd + 2 : cwd;
     std::strcpy(base, d);
-    if (!endsWith(base, '\\')) std::strcat(base, "\\");
+    if (!EndsWith(base, '\\')) std::strcat(base, "\\");
   } else {
     char cwd[ZN_PATH_BUF];
     if (znGetCwd(cwd) != 0) return ZN_PATH_NOTFOUND;
     // Only a directory of 254 characters comes without its backslash; one more still fits.
-    if (!endsWith(cwd, '\\')) std::strcat(cwd, "\\");
-    driveText[0] = static_cast<char>(driveOf(cwd) ? cwd[0] : 'A' + _getdrive() - 1);
-    std::strcpy(base, driveOf(cwd) ? cwd + 2 : cwd);
+    if (!EndsWith(cwd, '\\')) std::strcat(cwd, "\\");
+    driveText[0] = static_cast<char>(DriveOf(cwd) ? cwd[0] : 'A' + _getdrive() - 1);
+    std::strcpy(base, DriveOf(cwd) ? cwd + 2 : cwd);
   }
 
   const int merged = znPathMerge(rel, base);
   if (merged != ZN_PATH_OK) return merged;
 
-  const bool dotted2 = endsWith(rel, '.');
+  const bool dotted2 = EndsWith(rel, '.');
   if (znPathSplit(rel, nullptr, dir, name, ext) != ZN_PATH_OK) return ZN_PATH_BADNAME;
   char result[ZN_PATH_BUF + 1];
   if (znPathJoin(result, driveText, dir, name, ext) != ZN_PATH_OK) return ZN_PATH_BADNAME;
-  if (dotted2 && !endsWith(result, '.')) {
+  if (dotted2 && !EndsWith(result, '.')) {
     if (std::strlen(result) + 1 > kMaxLen + 1) return ZN_PATH_BADNAME;
     std::strcat(result, ".");
   }
@@ -254,7 +254,7 @@ int znPathNormalize(char *path) {
   char tmp[ZN_PATH_BUF];
   const int rc = znPathFull(path, tmp);
   if (rc != ZN_PATH_OK) return rc;
-  if (!endsWith(path, '\\') && endsWith(tmp, '\\')) tmp[std::strlen(tmp) - 1] = 0;
+  if (!EndsWith(path, '\\') && EndsWith(tmp, '\\')) tmp[std::strlen(tmp) - 1] = 0;
   std::strcpy(path, tmp);
   return ZN_PATH_OK;
 }
@@ -285,7 +285,7 @@ int znPathForEach(const char *path, int kind, znPathRoutineT routine, void *data
   char where[ZN_PATH_BUF], abs[ZN_PATH_BUF];
   if ((rc = znPathJoin(where, drive, dir, nullptr, nullptr)) != ZN_PATH_OK) return rc;
   if ((rc = znPathFull(where, abs)) != ZN_PATH_OK) return rc;
-  if (!endsWith(abs, '\\')) {
+  if (!EndsWith(abs, '\\')) {
     if (std::strlen(abs) + 1 > kMaxLen) return ZN_PATH_BADNAME;
     std::strcat(abs, "\\");
   }
@@ -306,7 +306,7 @@ int znPathForEach(const char *path, int kind, znPathRoutineT routine, void *data
     if (routine) routine(full, data);
     return ZN_PATH_OK;
   }
-  if (hasWild(full)) return znPathForEachMatch(full, kind, routine, data);
+  if (HasWild(full)) return znPathForEachMatch(full, kind, routine, data);
 
   int64_t mtime = 0;
   int found = 0;
@@ -319,7 +319,7 @@ int znPathForEach(const char *path, int kind, znPathRoutineT routine, void *data
 
 int znPathCheck(const char *path, int kind) {
   if (!path) return ZN_PATH_BADNAME;
-  if (hasWild(path)) return ZN_PATH_NOTFOUND;
+  if (HasWild(path)) return ZN_PATH_NOTFOUND;
   return znPathForEach(path, kind, nullptr, nullptr);
 }
 
@@ -335,14 +335,14 @@ int znPathForEachMatch(char *pattern, int kind, znPathRoutineT routine, void *da
     if (routine) routine(pattern, data);
     return ZN_PATH_OK;
   }
-  if (endsWith(pattern, '\\')) {
+  if (EndsWith(pattern, '\\')) {
     pattern[std::strlen(pattern) - 1] = 0;
     if (znPathSplit(pattern, drive, dir, name, ext) != ZN_PATH_OK) return ZN_PATH_BADNAME;
   }
   char namePattern[ZN_PATH_BUF + 1];
   if (znPathJoin(namePattern, nullptr, nullptr, name, ext) != ZN_PATH_OK)
     return ZN_PATH_BADNAME;
-  if (endsWith(pattern, '.') && !endsWith(namePattern, '.')) std::strcat(namePattern, ".");
+  if (EndsWith(pattern, '.') && !EndsWith(namePattern, '.')) std::strcat(namePattern, ".");
 
   char where[ZN_PATH_BUF];
   if (znPathJoin(where, drive, dir, nullptr, nullptr) != ZN_PATH_OK) return ZN_PATH_BADNAME;

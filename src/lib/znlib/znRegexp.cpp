@@ -7,11 +7,11 @@
 // the block is allocated once at its final size and the second pass writes into it.
 #include "znlib/znRegexp.h"
 
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "invariant.h"
 #include "znlib/znErr.h"
 #include "znlib/znMem.h"
 
@@ -530,11 +530,18 @@ struct Matcher {
     gSlotOf[key] = slot;
     return slot;
   }
+  // A row exists for every slot handed out, and holds a bit for each subject position.
+  bool InMemo(uint32_t slot, size_t at) const {
+    return slot < slots && static_cast<size_t>(slots) * wordsPerSlot <= memoWords &&
+           at < wordsPerSlot * 64;
+  }
   bool Failed(uint32_t slot, size_t at) const {
+    TOLVEN_INVARIANT(InMemo(slot, at));
     size_t bit = static_cast<size_t>(slot) * wordsPerSlot * 64 + at;
     return (memo[bit / 64] >> (bit % 64)) & 1;
   }
   void SetFailed(uint32_t slot, size_t at) {
+    TOLVEN_INVARIANT(InMemo(slot, at));
     size_t bit = static_cast<size_t>(slot) * wordsPerSlot * 64 + at;
     memo[bit / 64] |= uint64_t{1} << (bit % 64);
   }
@@ -894,8 +901,7 @@ int znRegexpExec(const znRegexpT *re, const char **match, const char *subject) {
     if (!m.groups && m.sawGroup) {
       m.groups = true;
       bool again = attempt(at);
-      assert(again);
-      (void)again;
+      TOLVEN_INVARIANT(again);
     }
     if (m.groups) {
       for (int i = 1; i < ZN_REGEXP_NSUB; i++) {

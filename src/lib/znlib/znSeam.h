@@ -1,7 +1,8 @@
 // The few places where the core modules (memory, strings, free lists, hash tables, exit
 // handlers) hand over to formatting and error output.  The core sits below those modules,
 // so it reaches them only through these calls.
-#pragma once
+#ifndef TOLVEN_LIB_ZNLIB_ZNSEAM_H
+#define TOLVEN_LIB_ZNLIB_ZNSEAM_H
 
 #include <stddef.h>
 
@@ -24,3 +25,5 @@ void znSeamPreExit(void);
 // fails (returns null) when it answers non-zero.  Tests make the heap run dry this way.
 typedef int (*znMemHeapHookT)(void);
 TOLVEN_API void znMemSetHeapHook(znMemHeapHookT hook);
+
+#endif

@@ -26,49 +26,49 @@ znValueT znVTLastValue = 0;
 
 namespace {
 
-[[noreturn]] void raise(int32_t number, ...) {
+[[noreturn]] void Raise(int32_t number, ...) {
   znMsgFileT *lib = znMsgLibFile();
   va_list args;
   va_start(args, number);
   znErrRaiseMsgVa(ZN_ERR_DATA, nullptr, lib, number, args);
 }
 
-znValueT setLast(znValueT v) {
+znValueT SetLast(znValueT v) {
   znVTLastValue = v;
   return v;
 }
 
 template <class T>
-T *dataOf(void *data) {
+T *DataOf(void *data) {
   return static_cast<T *>(data);
 }
 
-void freeData(znValueTypeT *type) {
+void FreeData(znValueTypeT *type) {
   znMemFree(type->data);
   type->data = nullptr;
 }
 
-void nothing(znValueT, void *) {}
-znValueT sameValue(znValueT v, void *) { return v; }
+void Nothing(znValueT, void *) {}
+znValueT SameValue(znValueT v, void *) { return v; }
 
 // --- integers --------------------------------------------------------------------------
 
-znValueT intParse(char *text, void *data) {
-  const auto *range = dataOf<znVTIntDataT>(data);
+znValueT IntParse(char *text, void *data) {
+  const auto *range = DataOf<znVTIntDataT>(data);
   char *end;
   const double v = znCvtStrtod(text, &end);
-  if (*end) raise(1400, text);
-  if (std::isnan(v) || v < range->min || v > range->max) raise(1401, text, range->min, range->max);
-  return setLast(static_cast<znValueT>(static_cast<long>(std::trunc(v))));
+  if (*end) Raise(1400, text);
+  if (std::isnan(v) || v < range->min || v > range->max) Raise(1401, text, range->min, range->max);
+  return SetLast(static_cast<znValueT>(static_cast<long>(std::trunc(v))));
 }
 
-int intPrint(znValueT v, void *, znVTWriterT writer, void *wdata) {
+int IntPrint(znValueT v, void *, znVTWriterT writer, void *wdata) {
   char text[24];
   std::snprintf(text, sizeof text, "%ld", static_cast<long>(v));
   return writer(wdata, text);
 }
 
-znValueT newInt64(int64_t v) {
+znValueT NewInt64(int64_t v) {
   auto *p = static_cast<int64_t *>(znMemFlAlloc(sizeof(int64_t), "znInt64T"));
   *p = v;
   return reinterpret_cast<znValueT>(p);
@@ -76,7 +76,7 @@ znValueT newInt64(int64_t v) {
 
 // Whether the decimal number read from TEXT up to END lies outside the 64-bit range (the
 // reader itself wraps such numbers into the range).
-bool beyondInt64(const char *text, const char *end) {
+bool BeyondInt64(const char *text, const char *end) {
   const char *p = text;
   while (p < end && !std::isdigit(static_cast<unsigned char>(*p)) && *p != '-') ++p;
   const bool negative = p < end && *p == '-';
@@ -91,70 +91,70 @@ bool beyondInt64(const char *text, const char *end) {
   return false;
 }
 
-znValueT int64Parse(char *text, void *data) {
-  const auto *range = dataOf<znVTInt64DataT>(data);
+znValueT Int64Parse(char *text, void *data) {
+  const auto *range = DataOf<znVTInt64DataT>(data);
   const char *end;
   const int64_t v = znStrToInt64(text, &end, 10);
-  if (*end) raise(1400, text);
-  if (beyondInt64(text, end) || v < range->min || v > range->max) {
+  if (*end) Raise(1400, text);
+  if (BeyondInt64(text, end) || v < range->min || v > range->max) {
     const std::string lo = znInt64ToText(range->min, 10);
     const std::string hi = znInt64ToText(range->max, 10);
-    raise(1420, text, lo.c_str(), hi.c_str());
+    Raise(1420, text, lo.c_str(), hi.c_str());
   }
-  return setLast(newInt64(v));
+  return SetLast(NewInt64(v));
 }
 
-int int64Print(znValueT v, void *, znVTWriterT writer, void *wdata) {
+int Int64Print(znValueT v, void *, znVTWriterT writer, void *wdata) {
   return writer(wdata, znInt64ToText(*reinterpret_cast<int64_t *>(v), 10));
 }
 
-void int64Release(znValueT v, void *) { znMemFlFree(reinterpret_cast<void *>(v), sizeof(int64_t)); }
-znValueT int64Copy(znValueT v, void *) { return newInt64(*reinterpret_cast<int64_t *>(v)); }
+void Int64Release(znValueT v, void *) { znMemFlFree(reinterpret_cast<void *>(v), sizeof(int64_t)); }
+znValueT Int64Copy(znValueT v, void *) { return NewInt64(*reinterpret_cast<int64_t *>(v)); }
 
 // --- floating point --------------------------------------------------------------------
 
-znValueT newDouble(double v) {
+znValueT NewDouble(double v) {
   auto *p = static_cast<double *>(znMemFlAlloc(sizeof(double), "Double"));
   *p = v;
   return reinterpret_cast<znValueT>(p);
 }
 
-znValueT floatParse(char *text, void *data) {
-  const auto *range = dataOf<znVTFloatDataT>(data);
-  if (!text[0]) raise(1402, text);
+znValueT FloatParse(char *text, void *data) {
+  const auto *range = DataOf<znVTFloatDataT>(data);
+  if (!text[0]) Raise(1402, text);
   char *end;
   const double v = znCvtStrtod(text, &end);
-  if (*end) raise(1402, text);
-  if (std::isnan(v) || v < range->min || v > range->max) raise(1403, text, range->min, range->max);
-  return setLast(newDouble(v));
+  if (*end) Raise(1402, text);
+  if (std::isnan(v) || v < range->min || v > range->max) Raise(1403, text, range->min, range->max);
+  return SetLast(NewDouble(v));
 }
 
-int floatPrint(znValueT v, void *, znVTWriterT writer, void *wdata) {
+int FloatPrint(znValueT v, void *, znVTWriterT writer, void *wdata) {
   return writer(wdata, znCvtDtostr(*reinterpret_cast<double *>(v), ZN_CVT_AUTO, 6, 0));
 }
 
-void floatRelease(znValueT v, void *) { znMemFlFree(reinterpret_cast<void *>(v), sizeof(double)); }
-znValueT floatCopy(znValueT v, void *) { return newDouble(*reinterpret_cast<double *>(v)); }
+void FloatRelease(znValueT v, void *) { znMemFlFree(reinterpret_cast<void *>(v), sizeof(double)); }
+znValueT FloatCopy(znValueT v, void *) { return NewDouble(*reinterpret_cast<double *>(v)); }
 
 // --- strings and file names ------------------------------------------------------------
 
-znValueT stringParse(char *text, void *data) {
-  const auto *d = dataOf<znVTStringDataT>(data);
-  if (d->validate && !d->validate(text)) raise(1408, d->name, text);
-  return setLast(reinterpret_cast<znValueT>(znStrDup(text)));
+znValueT StringParse(char *text, void *data) {
+  const auto *d = DataOf<znVTStringDataT>(data);
+  if (d->validate && !d->validate(text)) Raise(1408, d->name, text);
+  return SetLast(reinterpret_cast<znValueT>(znStrDup(text)));
 }
 
-int stringPrint(znValueT v, void *, znVTWriterT writer, void *wdata) {
+int StringPrint(znValueT v, void *, znVTWriterT writer, void *wdata) {
   return writer(wdata, reinterpret_cast<const char *>(v));
 }
 
-void stringRelease(znValueT v, void *) { znStrFree(reinterpret_cast<char *>(v)); }
-znValueT stringCopy(znValueT v, void *) {
+void StringRelease(znValueT v, void *) { znStrFree(reinterpret_cast<char *>(v)); }
+znValueT StringCopy(znValueT v, void *) {
   return reinterpret_cast<znValueT>(znStrDup(reinterpret_cast<const char *>(v)));
 }
 
 // A name part or extension: 1 to 255 letters, digits and a few marks; no blanks, no dots.
-bool validComponent(const char *s) {
+bool ValidComponent(const char *s) {
   const size_t n = std::strlen(s);
   if (n < 1 || n > 255) return false;
   for (; *s; ++s)
@@ -163,36 +163,36 @@ bool validComponent(const char *s) {
   return true;
 }
 
-znValueT fileParse(char *text, void *data) {
-  const auto *d = dataOf<znVTFileDataT>(data);
+znValueT FileParse(char *text, void *data) {
+  const auto *d = DataOf<znVTFileDataT>(data);
   const size_t n = std::strlen(text);
-  if (n == 0 || n > ZN_PATH_BUF - 2) raise(1415, text);
+  if (n == 0 || n > ZN_PATH_BUF - 2) Raise(1415, text);
   char path[ZN_PATH_BUF], name[ZN_PATH_BUF], ext[ZN_PATH_BUF];
   std::memcpy(path, text, n + 1);
   if (znPathNormalize(path) != ZN_PATH_OK ||
-      znPathSplit(path, nullptr, nullptr, name, ext) != ZN_PATH_OK || !validComponent(name) ||
-      (ext[0] && !validComponent(ext)))
-    raise(1415, text);
+      znPathSplit(path, nullptr, nullptr, name, ext) != ZN_PATH_OK || !ValidComponent(name) ||
+      (ext[0] && !ValidComponent(ext)))
+    Raise(1415, text);
   if (d->validate && !d->validate(path)) {
-    if (d->number == -1) raise(1408, d->name, text);
-    raise(d->number, text);
+    if (d->number == -1) Raise(1408, d->name, text);
+    Raise(d->number, text);
   }
-  return setLast(reinterpret_cast<znValueT>(znStrDup(path)));
+  return SetLast(reinterpret_cast<znValueT>(znStrDup(path)));
 }
 
-int always(char *) { return 1; }
-int upper(char *text) { return znStrToUpper(text), 1; }
-int lower(char *text) { return znStrToLower(text), 1; }
-int notEmpty(char *text) { return text[0] != 0; }
+int Always(char *) { return 1; }
+int Upper(char *text) { return znStrToUpper(text), 1; }
+int Lower(char *text) { return znStrToLower(text), 1; }
+int NotEmpty(char *text) { return text[0] != 0; }
 
-int isDirectory(const char *path) {
+int IsDirectory(const char *path) {
   char full[ZN_PATH_BUF];
   int kind = 0;
   return znPathFull(path, full) == ZN_PATH_OK &&
          znPathStat(full, nullptr, nullptr, &kind) == ZN_PATH_OK && kind == ZN_KIND_DIR;
 }
 
-int readable(const char *path) {
+int Readable(const char *path) {
   int kind = 0;
   if (znPathStat(path, nullptr, nullptr, &kind) == ZN_PATH_OK && kind == ZN_KIND_DIR) return 0;
   FILE *f = tolven_fopen(path, "rb");
@@ -201,7 +201,7 @@ int readable(const char *path) {
   return 1;
 }
 
-int creatable(const char *path) {
+int Creatable(const char *path) {
   if (znPathStat(path, nullptr, nullptr, nullptr) == ZN_PATH_OK) return 0;
   // Exclusive creation: a file that appears meanwhile is never truncated or removed.
   FILE *f = tolven_fopen(path, "wbx");
@@ -211,10 +211,10 @@ int creatable(const char *path) {
   return 1;
 }
 
-int readableOrCreatable(const char *path) { return readable(path) || creatable(path); }
+int ReadableOrCreatable(const char *path) { return Readable(path) || Creatable(path); }
 
-int dirWritable(const char *path) {
-  if (!isDirectory(path)) return 0;
+int DirWritable(const char *path) {
+  if (!IsDirectory(path)) return 0;
   char probe[ZN_PATH_BUF];
   znStrCopyN(probe, path, sizeof probe);
   if (znTempName(probe) != ZN_PATH_OK) return 0;
@@ -222,14 +222,14 @@ int dirWritable(const char *path) {
   return 1;
 }
 
-int fileWritable(const char *path) {
+int FileWritable(const char *path) {
   char drive[ZN_PATH_BUF], dir[ZN_PATH_BUF], where[ZN_PATH_BUF];
   if (znPathSplit(path, drive, dir, nullptr, nullptr) != ZN_PATH_OK ||
       znPathJoin(where, drive, dir, nullptr, nullptr) != ZN_PATH_OK)
     return 0;
   const size_t n = std::strlen(where);
   if (n > 1 && where[n - 1] == '\\' && where[n - 2] != ':') where[n - 1] = 0;
-  if (!dirWritable(where)) return 0;
+  if (!DirWritable(where)) return 0;
   int kind = 0;
   if (znPathStat(path, nullptr, nullptr, &kind) != ZN_PATH_OK) return 1;
   return kind != ZN_KIND_DIR && _access(path, 2) == 0;
@@ -237,54 +237,54 @@ int fileWritable(const char *path) {
 
 // --- enumerations and flag sets --------------------------------------------------------
 
-[[noreturn]] void raiseNoName(const char *text, const znVTEnumDataT *d) {
+[[noreturn]] void RaiseNoName(const char *text, const znVTEnumDataT *d) {
   std::string joined;
   for (int32_t i = 0; i < d->count; ++i) {
     if (i) joined += ", ";
     joined += d->names[i];
   }
-  raise(1404, text, znStrCatStatic(joined.c_str(), nullptr));
+  Raise(1404, text, znStrCatStatic(joined.c_str(), nullptr));
 }
 
 // The index of a name or unique abbreviation, or -1.
-int32_t lookupName(const char *word, const char *text, const znVTEnumDataT *d) {
+int32_t LookupName(const char *word, const char *text, const znVTEnumDataT *d) {
   char *trimmedCopy = znStrDup(word);
   const int idx = znStrMatchKeyword(znStrTrim(trimmedCopy), d->names, d->count);
   znStrFree(trimmedCopy);
-  if (idx == -2) raise(1405, text);
+  if (idx == -2) Raise(1405, text);
   return idx;
 }
 
-znValueT enumParse(char *text, void *data) {
-  const auto *d = dataOf<znVTEnumDataT>(data);
-  int32_t idx = lookupName(text, text, d);
+znValueT EnumParse(char *text, void *data) {
+  const auto *d = DataOf<znVTEnumDataT>(data);
+  int32_t idx = LookupName(text, text, d);
   if (idx < 0) {
     long n = -1;
-    if (std::sscanf(text, "%ld", &n) != 1 || n < 0 || n >= d->count) raiseNoName(text, d);
+    if (std::sscanf(text, "%ld", &n) != 1 || n < 0 || n >= d->count) RaiseNoName(text, d);
     idx = static_cast<int32_t>(n);
   }
-  return setLast(idx);
+  return SetLast(idx);
 }
 
-int enumPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
-  const auto *d = dataOf<znVTEnumDataT>(data);
+int EnumPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
+  const auto *d = DataOf<znVTEnumDataT>(data);
   if (v >= 0 && v < d->count) return writer(wdata, d->names[v]);
   char text[12];
   znSnprintf(text, sizeof text, "?%ld?", static_cast<long>(v));
   return writer(wdata, text);
 }
 
-void enumDestroy(znValueTypeT *type) {
-  auto *d = dataOf<znVTEnumDataT>(type->data);
+void EnumDestroy(znValueTypeT *type) {
+  auto *d = DataOf<znVTEnumDataT>(type->data);
   if (d) {
     for (int32_t i = 0; i < d->count; ++i) znStrFree(const_cast<char *>(d->names[i]));
     znMemFree(const_cast<char **>(d->names));
   }
-  freeData(type);
+  FreeData(type);
 }
 
-znValueT flagsParse(char *text, void *data) {
-  const auto *d = dataOf<znVTEnumDataT>(data);
+znValueT FlagsParse(char *text, void *data) {
+  const auto *d = DataOf<znVTEnumDataT>(data);
   unsigned long mask = 0;
   char token[100];
   const char *delims = " \t\n\f|+";
@@ -299,16 +299,16 @@ znValueT flagsParse(char *text, void *data) {
       mask |= number;
       continue;
     }
-    const int32_t idx = lookupName(token, text, d);
-    if (idx < 0) raiseNoName(text, d);
+    const int32_t idx = LookupName(token, text, d);
+    if (idx < 0) RaiseNoName(text, d);
     mask |= 1UL << idx;
   }
-  if (d->count < 64 && (mask >> d->count) != 0) raise(1407, text);
-  return setLast(static_cast<znValueT>(mask));
+  if (d->count < 64 && (mask >> d->count) != 0) Raise(1407, text);
+  return SetLast(static_cast<znValueT>(mask));
 }
 
-int flagsPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
-  const auto *d = dataOf<znVTEnumDataT>(data);
+int FlagsPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
+  const auto *d = DataOf<znVTEnumDataT>(data);
   const auto mask = static_cast<unsigned long>(v);
   int written = 0;
   for (int32_t i = 0; i < d->count && i < 64; ++i) {
@@ -322,52 +322,52 @@ int flagsPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
 
 // --- objects that print themselves -----------------------------------------------------
 
-znValueT noParse(char *, void *) { return setLast(0); }
+znValueT NoParse(char *, void *) { return SetLast(0); }
 
-int textObjectPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
-  return writer(wdata, dataOf<znVTTextObjectDataT>(data)->text(reinterpret_cast<void *>(v)));
+int TextObjectPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
+  return writer(wdata, DataOf<znVTTextObjectDataT>(data)->text(reinterpret_cast<void *>(v)));
 }
-void textObjectRelease(znValueT v, void *data) {
-  dataOf<znVTTextObjectDataT>(data)->release(reinterpret_cast<void *>(v));
+void TextObjectRelease(znValueT v, void *data) {
+  DataOf<znVTTextObjectDataT>(data)->release(reinterpret_cast<void *>(v));
 }
-znValueT textObjectCopy(znValueT v, void *data) {
+znValueT TextObjectCopy(znValueT v, void *data) {
   return reinterpret_cast<znValueT>(
-      dataOf<znVTTextObjectDataT>(data)->copy(reinterpret_cast<void *>(v)));
+      DataOf<znVTTextObjectDataT>(data)->copy(reinterpret_cast<void *>(v)));
 }
 
-int textRefPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
-  return writer(wdata, dataOf<znVTTextRefDataT>(data)->text(reinterpret_cast<void *>(v)));
+int TextRefPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
+  return writer(wdata, DataOf<znVTTextRefDataT>(data)->text(reinterpret_cast<void *>(v)));
 }
 
-znValueT selfParse(char *text, void *data) {
-  const auto *d = dataOf<znVTSelfPrintDataT>(data);
-  return setLast(d->parse ? d->parse(text) : 0);
+znValueT SelfParse(char *text, void *data) {
+  const auto *d = DataOf<znVTSelfPrintDataT>(data);
+  return SetLast(d->parse ? d->parse(text) : 0);
 }
-int selfPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
-  return dataOf<znVTSelfPrintDataT>(data)->print(v, writer, wdata);
+int SelfPrint(znValueT v, void *data, znVTWriterT writer, void *wdata) {
+  return DataOf<znVTSelfPrintDataT>(data)->print(v, writer, wdata);
 }
-void selfRelease(znValueT v, void *data) { dataOf<znVTSelfPrintDataT>(data)->release(v); }
-znValueT selfCopy(znValueT v, void *data) { return dataOf<znVTSelfPrintDataT>(data)->copy(v); }
+void SelfRelease(znValueT v, void *data) { DataOf<znVTSelfPrintDataT>(data)->release(v); }
+znValueT SelfCopy(znValueT v, void *data) { return DataOf<znVTSelfPrintDataT>(data)->copy(v); }
 
-void noDestroy(znValueTypeT *) {}
+void NoDestroy(znValueTypeT *) {}
 
 // Error chains as values.
-const char *errText(void *v) { return znErrGetText(static_cast<znErrT *>(v)); }
-void *errCopy(void *v) { return znErrAddRef(static_cast<znErrT *>(v)); }
-void errRelease(void *v) { znErrRelease(static_cast<znErrT *>(v)); }
+const char *ErrText(void *v) { return znErrGetText(static_cast<znErrT *>(v)); }
+void *ErrCopy(void *v) { return znErrAddRef(static_cast<znErrT *>(v)); }
+void ErrRelease(void *v) { znErrRelease(static_cast<znErrT *>(v)); }
 
 // A text reference: the value points to a record whose first field is the text.
-const char *firstField(void *v) { return *static_cast<const char *const *>(v); }
+const char *FirstField(void *v) { return *static_cast<const char *const *>(v); }
 
 // Type specifications: values are descriptors.
-int typespecPrint(znValueT v, znVTWriterT writer, void *wdata) {
+int TypespecPrint(znValueT v, znVTWriterT writer, void *wdata) {
   return writer(wdata, reinterpret_cast<znValueTypeT *>(v)->name);
 }
-znValueT typespecCopy(znValueT v) {
+znValueT TypespecCopy(znValueT v) {
   ++reinterpret_cast<znValueTypeT *>(v)->refs;
   return v;
 }
-void typespecRelease(znValueT v) {
+void TypespecRelease(znValueT v) {
   auto *type = reinterpret_cast<znValueTypeT *>(v);
   if (--type->refs > 0) return;
   if (type->cls && type->cls->destroy) type->cls->destroy(type);
@@ -378,7 +378,7 @@ void typespecRelease(znValueT v) {
 // Word lists: arrays of strings ending in a null entry.
 constexpr const char *kWordDelims = " \n\t";
 
-znValueT strArrayParse(char *text) {
+znValueT StrArrayParse(char *text) {
   znStrBuf *word = znStrBufCreate(32);
   int32_t count = 0, capacity = 4;
   auto **words = static_cast<char **>(znMemAlloc(capacity * sizeof(char *), "znStrArray"));
@@ -394,7 +394,7 @@ znValueT strArrayParse(char *text) {
   return reinterpret_cast<znValueT>(words);
 }
 
-int strArrayPrint(znValueT v, znVTWriterT writer, void *wdata) {
+int StrArrayPrint(znValueT v, znVTWriterT writer, void *wdata) {
   znStrBuf *out = znStrBufCreate(64);
   auto **words = reinterpret_cast<char **>(v);
   for (int32_t i = 0; words[i]; ++i) {
@@ -406,7 +406,7 @@ int strArrayPrint(znValueT v, znVTWriterT writer, void *wdata) {
   return result;
 }
 
-znValueT strArrayCopy(znValueT v) {
+znValueT StrArrayCopy(znValueT v) {
   auto **words = reinterpret_cast<char **>(v);
   int32_t n = 0;
   while (words[n]) ++n;
@@ -416,7 +416,7 @@ znValueT strArrayCopy(znValueT v) {
   return reinterpret_cast<znValueT>(copy);
 }
 
-void strArrayRelease(znValueT v) {
+void StrArrayRelease(znValueT v) {
   auto **words = reinterpret_cast<char **>(v);
   if (!words) return;
   for (int32_t i = 0; words[i]; ++i) znStrFree(words[i]);
@@ -424,7 +424,7 @@ void strArrayRelease(znValueT v) {
 }
 
 // Byte blocks: reference-counted records.
-znValueT byteBlockParse(char *text) {
+znValueT ByteBlockParse(char *text) {
   auto *b = static_cast<znByteBlockT *>(znMemFlAlloc(sizeof(znByteBlockT), "znByteBlockID"));
   b->size = static_cast<int32_t>(std::strlen(text));
   b->data = static_cast<unsigned char *>(znMemAlloc(b->size ? b->size : 1, "znByteBlock"));
@@ -433,7 +433,7 @@ znValueT byteBlockParse(char *text) {
   return reinterpret_cast<znValueT>(b);
 }
 
-int byteBlockPrint(znValueT v, znVTWriterT writer, void *wdata) {
+int ByteBlockPrint(znValueT v, znVTWriterT writer, void *wdata) {
   const auto *b = reinterpret_cast<const znByteBlockT *>(v);
   char preview[33];
   const int32_t shown = b->size <= 32 ? b->size : 20;
@@ -448,12 +448,12 @@ int byteBlockPrint(znValueT v, znVTWriterT writer, void *wdata) {
   return writer(wdata, text);
 }
 
-znValueT byteBlockCopy(znValueT v) {
+znValueT ByteBlockCopy(znValueT v) {
   ++reinterpret_cast<znByteBlockT *>(v)->refs;
   return v;
 }
 
-void byteBlockRelease(znValueT v) {
+void ByteBlockRelease(znValueT v) {
   auto *b = reinterpret_cast<znByteBlockT *>(v);
   if (--b->refs > 0) return;
   znMemFree(b->data);
@@ -470,21 +470,21 @@ znVTInt64DataT int64Data = {INT64_MIN, INT64_MAX};
 znVTFloatDataT floatData = {-1.7976931348623157e308, 1.7976931348623157e308};
 znVTFloatDataT positiveFloatData = {0, 1.7976931348623157e308};
 
-znVTStringDataT stringData = {always, "znStringVT"};
-znVTStringDataT stringUpperData = {upper, "znStringUpperVT"};
-znVTStringDataT stringLowerData = {lower, "znStringLowerVT"};
-znVTStringDataT stringRestData = {always, "znStringRestOfLineVT"};
-znVTStringDataT stringRest1Data = {always, "znStringRestOfLine1VT"};
-znVTStringDataT stringConstData = {always, "znStringConstVT"};
-znVTStringDataT stringNotEmptyData = {notEmpty, "znStringNotEmptyVT"};
+znVTStringDataT stringData = {Always, "znStringVT"};
+znVTStringDataT stringUpperData = {Upper, "znStringUpperVT"};
+znVTStringDataT stringLowerData = {Lower, "znStringLowerVT"};
+znVTStringDataT stringRestData = {Always, "znStringRestOfLineVT"};
+znVTStringDataT stringRest1Data = {Always, "znStringRestOfLine1VT"};
+znVTStringDataT stringConstData = {Always, "znStringConstVT"};
+znVTStringDataT stringNotEmptyData = {NotEmpty, "znStringNotEmptyVT"};
 
-int anyPath(const char *) { return 1; }
-znVTFileDataT fileNameData = {anyPath, "znFileNameVT", 1415};
-znVTFileDataT fileReadData = {readable, "znFileReadVT", 1414};
-znVTFileDataT fileWriteData = {fileWritable, "znFileWriteVT", 1416};
-znVTFileDataT fileReadWriteData = {readableOrCreatable, "znFileReadWriteVT", 1417};
-znVTFileDataT dirData = {isDirectory, "znDirVT", 1418};
-znVTFileDataT dirWriteData = {dirWritable, "znDirWriteVT", 1419};
+int AnyPath(const char *) { return 1; }
+znVTFileDataT fileNameData = {AnyPath, "znFileNameVT", 1415};
+znVTFileDataT fileReadData = {Readable, "znFileReadVT", 1414};
+znVTFileDataT fileWriteData = {FileWritable, "znFileWriteVT", 1416};
+znVTFileDataT fileReadWriteData = {ReadableOrCreatable, "znFileReadWriteVT", 1417};
+znVTFileDataT dirData = {IsDirectory, "znDirVT", 1418};
+znVTFileDataT dirWriteData = {DirWritable, "znDirWriteVT", 1419};
 
 const char *const yesNo[] = {"No", "Yes"};
 const char *const onOff[] = {"Off", "On"};
@@ -502,34 +502,34 @@ znVTEnumDataT cntxData = {4, cntxNames};
 znVTEnumDataT actionData = {3, actionNames};
 znVTEnumDataT styleData = {2, styleNames};
 
-znVTTextObjectDataT errData = {errText, errCopy, errRelease};
-znVTTextRefDataT prefData = {firstField};
-znVTSelfPrintDataT typespecData = {typespecPrint, typespecCopy, typespecRelease, nullptr};
-znVTSelfPrintDataT strArrayData = {strArrayPrint, strArrayCopy, strArrayRelease, strArrayParse};
-znVTSelfPrintDataT byteBlockData = {byteBlockPrint, byteBlockCopy, byteBlockRelease,
-                                    byteBlockParse};
+znVTTextObjectDataT errData = {ErrText, ErrCopy, ErrRelease};
+znVTTextRefDataT prefData = {FirstField};
+znVTSelfPrintDataT typespecData = {TypespecPrint, TypespecCopy, TypespecRelease, nullptr};
+znVTSelfPrintDataT strArrayData = {StrArrayPrint, StrArrayCopy, StrArrayRelease, StrArrayParse};
+znVTSelfPrintDataT byteBlockData = {ByteBlockPrint, ByteBlockCopy, ByteBlockRelease,
+                                    ByteBlockParse};
 
 }  // namespace
 
-const znValueClassT znIntegerVC = {ZN_VALUE_WORD, intParse, intPrint, nothing, sameValue, freeData};
-const znValueClassT znInt64VC = {ZN_VALUE_OBJECT, int64Parse, int64Print, int64Release, int64Copy,
-                                 freeData};
-const znValueClassT znFloatVC = {ZN_VALUE_OBJECT, floatParse, floatPrint, floatRelease, floatCopy,
-                                 freeData};
-const znValueClassT znStringVC = {ZN_VALUE_OBJECT, stringParse, stringPrint, stringRelease,
-                                  stringCopy, freeData};
-const znValueClassT znFileNameVC = {ZN_VALUE_OBJECT, fileParse, stringPrint, stringRelease,
-                                    stringCopy, freeData};
-const znValueClassT znEnumVC = {ZN_VALUE_WORD, enumParse, enumPrint, nothing, sameValue,
-                                enumDestroy};
-const znValueClassT znFlagsVC = {ZN_VALUE_WORD, flagsParse, flagsPrint, nothing, sameValue,
-                                 enumDestroy};
-const znValueClassT znTextObjectVC = {ZN_VALUE_OBJECT, noParse, textObjectPrint,
-                                      textObjectRelease, textObjectCopy, noDestroy};
-const znValueClassT znTextRefVC = {ZN_VALUE_OBJECT, noParse, textRefPrint, nothing, sameValue,
-                                   noDestroy};
-const znValueClassT znSelfPrintVC = {ZN_VALUE_OBJECT, selfParse, selfPrint, selfRelease, selfCopy,
-                                     noDestroy};
+const znValueClassT znIntegerVC = {ZN_VALUE_WORD, IntParse, IntPrint, Nothing, SameValue, FreeData};
+const znValueClassT znInt64VC = {ZN_VALUE_OBJECT, Int64Parse, Int64Print, Int64Release, Int64Copy,
+                                 FreeData};
+const znValueClassT znFloatVC = {ZN_VALUE_OBJECT, FloatParse, FloatPrint, FloatRelease, FloatCopy,
+                                 FreeData};
+const znValueClassT znStringVC = {ZN_VALUE_OBJECT, StringParse, StringPrint, StringRelease,
+                                  StringCopy, FreeData};
+const znValueClassT znFileNameVC = {ZN_VALUE_OBJECT, FileParse, StringPrint, StringRelease,
+                                    StringCopy, FreeData};
+const znValueClassT znEnumVC = {ZN_VALUE_WORD, EnumParse, EnumPrint, Nothing, SameValue,
+                                EnumDestroy};
+const znValueClassT znFlagsVC = {ZN_VALUE_WORD, FlagsParse, FlagsPrint, Nothing, SameValue,
+                                 EnumDestroy};
+const znValueClassT znTextObjectVC = {ZN_VALUE_OBJECT, NoParse, TextObjectPrint,
+                                      TextObjectRelease, TextObjectCopy, NoDestroy};
+const znValueClassT znTextRefVC = {ZN_VALUE_OBJECT, NoParse, TextRefPrint, Nothing, SameValue,
+                                   NoDestroy};
+const znValueClassT znSelfPrintVC = {ZN_VALUE_OBJECT, SelfParse, SelfPrint, SelfRelease, SelfCopy,
+                                     NoDestroy};
 
 #define ZN_VT(name, cls, data) znValueTypeT name = {#name, cls, data, 1}
 ZN_VT(znIntVT, &znIntegerVC, &intData);

@@ -38,8 +38,8 @@ namespace {
 
 constexpr int kNamesEntry = 8;  // header entry: position of the names, 0 for none
 
-int fail(char *err, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
-int fail(char *err, size_t cap, const char *fmt, ...) {
+int Fail(char *err, size_t cap, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+int Fail(char *err, size_t cap, const char *fmt, ...) {
   if (err && cap) {
     va_list ap;
     va_start(ap, fmt);
@@ -50,7 +50,7 @@ int fail(char *err, size_t cap, const char *fmt, ...) {
 }
 
 // The severity field: "[", the letter (after blanks), anything up to "]", then some text.
-const char *checkSeverity(const char *text) {
+const char *CheckSeverity(const char *text) {
   if (text[0] != '[') return "text does not begin with a severity field \"[X]\"";
   const char *p = text + 1;
   while (*p == ']') ++p;
@@ -67,25 +67,25 @@ struct FormatCheck {
   long column = -1;
 };
 
-int formatSegment(const znFmtSegT *seg, void *data) {
+int FormatSegment(const znFmtSegT *seg, void *data) {
   if (znFmtSegKind(seg) != ZN_FMT_ERROR) return 1;
   auto *check = static_cast<FormatCheck *>(data);
   check->column = static_cast<long>(znFmtSegText(seg) - znFmtSegFormat(seg)) + 1;
   return 0;
 }
 
-void putLE(std::vector<unsigned char> &out, size_t at, int32_t v) {
+void PutLE(std::vector<unsigned char> &out, size_t at, int32_t v) {
   const auto u = static_cast<uint32_t>(v);
   for (int i = 0; i < 4; ++i) out[at + i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
-void appendLE(std::vector<unsigned char> &out, int32_t v) {
+void AppendLE(std::vector<unsigned char> &out, int32_t v) {
   out.resize(out.size() + 4);
-  putLE(out, out.size() - 4, v);
+  PutLE(out, out.size() - 4, v);
 }
 
 // Position (after the prefix) of a counted string appended to OUT.
-int32_t appendString(std::vector<unsigned char> &out, const std::string &s) {
+int32_t AppendString(std::vector<unsigned char> &out, const std::string &s) {
   const auto at = static_cast<int32_t>(out.size());
   const auto n = static_cast<uint16_t>(s.size() + 1);
   out.push_back(static_cast<unsigned char>(n & 0xff));
@@ -96,7 +96,7 @@ int32_t appendString(std::vector<unsigned char> &out, const std::string &s) {
 }
 
 // A text as a C string literal.
-std::string quote(const char *s) {
+std::string Quote(const char *s) {
   std::string q = "\"";
   for (; *s; ++s) {
     const auto c = static_cast<unsigned char>(*s);
@@ -120,7 +120,7 @@ std::string quote(const char *s) {
 }
 
 // "#define NAME -?digits" without the quoted comment that a definition line needs.
-bool looksLikeDefinition(const char *line) {
+bool LooksLikeDefinition(const char *line) {
   const char *p = line;
   if (*p++ != '#') return false;
   while (*p == ' ' || *p == '\t') ++p;
@@ -137,7 +137,7 @@ bool looksLikeDefinition(const char *line) {
 }
 
 // The number of a definition line (the token after the name).
-long definedNumber(const char *line) {
+long DefinedNumber(const char *line) {
   const char *p = std::strstr(line, "define") + 6;
   while (*p == ' ' || *p == '\t') ++p;
   while (*p && *p != ' ' && *p != '\t') ++p;
@@ -145,7 +145,7 @@ long definedNumber(const char *line) {
 }
 
 // The name of a definition line (the token after "define").
-std::string definedName(const char *line) {
+std::string DefinedName(const char *line) {
   const char *p = std::strstr(line, "define") + 6;
   while (*p == ' ' || *p == '\t') ++p;
   const char *end = p;
@@ -153,7 +153,7 @@ std::string definedName(const char *line) {
   return std::string(p, end);
 }
 
-bool validName(const char *name) {
+bool ValidName(const char *name) {
   if (!std::isalpha(static_cast<unsigned char>(*name)) && *name != '_') return false;
   for (const char *p = name; *p; ++p)
     if (!std::isalnum(static_cast<unsigned char>(*p)) && *p != '_') return false;
@@ -162,7 +162,7 @@ bool validName(const char *name) {
 
 // The library reads each version part from at most this many digits (and so would cut a
 // longer one without a word): refused here instead.
-bool versionDigitsFit(const char *version) {
+bool VersionDigitsFit(const char *version) {
   int run = 0;
   for (const char *p = version; *p; ++p) {
     run = std::isdigit(static_cast<unsigned char>(*p)) ? run + 1 : 0;
@@ -202,39 +202,39 @@ int znMsgCmpSetVersion(znMsgCmpT *cmp, int32_t major, int32_t minor, int32_t pat
 }
 
 int znMsgCmpSetName(znMsgCmpT *cmp, int32_t number, const char *name) {
-  if (!cmp || !name || !validName(name)) return -1;
+  if (!cmp || !name || !ValidName(name)) return -1;
   cmp->names[number] = name;
   return 0;
 }
 
 int znMsgCmpAdd(znMsgCmpT *cmp, int32_t number, const char *text, char *err, size_t errcap) {
-  if (!cmp || !text) return fail(err, errcap, "no catalogue or no text");
-  if (number <= 0) return fail(err, errcap, "message number %d is not positive", number);
+  if (!cmp || !text) return Fail(err, errcap, "no catalogue or no text");
+  if (number <= 0) return Fail(err, errcap, "message number %d is not positive", number);
   if (cmp->messages.count(number))
-    return fail(err, errcap, "message %d defined twice (first at %s)", number,
+    return Fail(err, errcap, "message %d defined twice (first at %s)", number,
                 cmp->where[number].empty() ? "an earlier definition" : cmp->where[number].c_str());
-  if (const char *why = checkSeverity(text))
-    return fail(err, errcap, "message %d: %s", number, why);
+  if (const char *why = CheckSeverity(text))
+    return Fail(err, errcap, "message %d: %s", number, why);
   FormatCheck check;
-  if (!znFmtParse(text, formatSegment, &check))
-    return fail(err, errcap, "message %d: invalid conversion at column %ld", number,
+  if (!znFmtParse(text, FormatSegment, &check))
+    return Fail(err, errcap, "message %d: invalid conversion at column %ld", number,
                 check.column);
   cmp->messages[number] = text;
   return 0;
 }
 
 int znMsgCmpReadSource(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
-  if (!cmp || !path) return fail(err, errcap, "no catalogue or no source");
+  if (!cmp || !path) return Fail(err, errcap, "no catalogue or no source");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(err, errcap, "%s: cannot open the source", path);
+  if (!in) return Fail(err, errcap, "%s: cannot open the source", path);
   const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(err, errcap, "%s: cannot read the source", path);
+  if (in.bad()) return Fail(err, errcap, "%s: cannot read the source", path);
   return znMsgCmpReadText(cmp, source.data(), source.size(), path, err, errcap);
 }
 
 int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const char *path,
                      char *err, size_t errcap) {
-  if (!cmp || (!source && length)) return fail(err, errcap, "no catalogue or no source");
+  if (!cmp || (!source && length)) return Fail(err, errcap, "no catalogue or no source");
   if (!path) path = "(text)";
   std::istringstream in(std::string(source ? source : "", length));
   std::string line;
@@ -244,36 +244,36 @@ int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const ch
     const char *l = line.c_str();
     const char *quoteAt = znMsgDefineText(l);
     if (quoteAt == l) {
-      if (looksLikeDefinition(l))
-        return fail(err, errcap, "%s:%ld: definition without a quoted text in a comment", path,
+      if (LooksLikeDefinition(l))
+        return Fail(err, errcap, "%s:%ld: definition without a quoted text in a comment", path,
                     lineNo);
       continue;
     }
     std::vector<char> text(line.size() + 2);
     const char *after = znStrUnquote(quoteAt, text.data(), static_cast<int>(text.size()), 0, 0);
-    if (!after) return fail(err, errcap, "%s:%ld: text is not closed by a quote", path, lineNo);
+    if (!after) return Fail(err, errcap, "%s:%ld: text is not closed by a quote", path, lineNo);
     if (!std::strstr(after, "*/"))
-      return fail(err, errcap, "%s:%ld: comment is not closed on its line", path, lineNo);
-    const long number = definedNumber(l);
+      return Fail(err, errcap, "%s:%ld: comment is not closed on its line", path, lineNo);
+    const long number = DefinedNumber(l);
     const std::string at = std::string(path) + ":" + std::to_string(lineNo);
     if (number <= 0) {
       const char *what = number == -1 ? "identity" : number == -2 ? "version name" : "version";
       const auto first = cmp->where.find(static_cast<int32_t>(number));
       if (first != cmp->where.end())
-        return fail(err, errcap, "%s:%ld: %s defined twice (first at %s)", path, lineNo, what,
+        return Fail(err, errcap, "%s:%ld: %s defined twice (first at %s)", path, lineNo, what,
                     first->second.c_str());
       if (number == 0) {
-        if (!versionDigitsFit(text.data()))
-          return fail(err, errcap, "%s:%ld: a version part has more than %d digits", path,
+        if (!VersionDigitsFit(text.data()))
+          return Fail(err, errcap, "%s:%ld: a version part has more than %d digits", path,
                       lineNo, ZN_MSGCMP_MAXDIGITS);
         int v[3];
         znMsgParseVersion(l, &v[0], &v[1], &v[2]);
         if (v[0] < 0 || v[1] < 0 || v[2] < 0)
-          return fail(err, errcap, "%s:%ld: version is not of the form major.minor.patch", path,
+          return Fail(err, errcap, "%s:%ld: version is not of the form major.minor.patch", path,
                       lineNo);
         znMsgCmpSetVersion(cmp, v[0], v[1], v[2]);
       } else if (std::strlen(text.data()) > ZN_MSGCMP_MAXSTRING) {
-        return fail(err, errcap, "%s:%ld: %s is longer than the %d bytes a catalogue holds",
+        return Fail(err, errcap, "%s:%ld: %s is longer than the %d bytes a catalogue holds",
                     path, lineNo, what, ZN_MSGCMP_MAXSTRING);
       } else if (number == -1) {
         znMsgCmpSetIdentity(cmp, text.data());
@@ -281,27 +281,27 @@ int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const ch
         znMsgCmpSetVersionName(cmp, text.data());
       }
     } else if (number > 0x7fffffffL) {
-      return fail(err, errcap, "%s:%ld: message number out of range", path, lineNo);
+      return Fail(err, errcap, "%s:%ld: message number out of range", path, lineNo);
     } else {
       if (znMsgCmpAdd(cmp, static_cast<int32_t>(number), text.data(), why, sizeof why) != 0)
-        return fail(err, errcap, "%s:%ld: %s", path, lineNo, why);
+        return Fail(err, errcap, "%s:%ld: %s", path, lineNo, why);
     }
     cmp->where[static_cast<int32_t>(number)] = at;
-    cmp->names[static_cast<int32_t>(number)] = definedName(l);
+    cmp->names[static_cast<int32_t>(number)] = DefinedName(l);
   }
   return 0;
 }
 
 int znMsgCmpWrite(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
-  if (!cmp || !path) return fail(err, errcap, "no catalogue or no output");
+  if (!cmp || !path) return Fail(err, errcap, "no catalogue or no output");
   if (cmp->messages.size() > ZN_MSG_MAXCOUNT)
-    return fail(err, errcap, "more than %d messages", ZN_MSG_MAXCOUNT);
+    return Fail(err, errcap, "more than %d messages", ZN_MSG_MAXCOUNT);
   std::vector<unsigned char> data(15 * 4, 0);
-  putLE(data, 0, ZN_MSG_MAGIC);
-  for (int i = 0; i < 3; ++i) putLE(data, 4 * (1 + i), cmp->version[i]);
-  putLE(data, 4 * 5, static_cast<int32_t>(cmp->messages.size()));
-  if (cmp->hasIdentity) putLE(data, 4 * 6, appendString(data, cmp->identity));
-  if (cmp->hasVersionName) putLE(data, 4 * 7, appendString(data, cmp->versionName));
+  PutLE(data, 0, ZN_MSG_MAGIC);
+  for (int i = 0; i < 3; ++i) PutLE(data, 4 * (1 + i), cmp->version[i]);
+  PutLE(data, 4 * 5, static_cast<int32_t>(cmp->messages.size()));
+  if (cmp->hasIdentity) PutLE(data, 4 * 6, AppendString(data, cmp->identity));
+  if (cmp->hasVersionName) PutLE(data, 4 * 7, AppendString(data, cmp->versionName));
   std::vector<int32_t> index;
   for (const auto &[number, text] : cmp->messages) {
     index.push_back(number);
@@ -311,37 +311,37 @@ int znMsgCmpWrite(znMsgCmpT *cmp, const char *path, char *err, size_t errcap) {
     data.push_back(0);
   }
   if (!cmp->names.empty()) {
-    putLE(data, 4 * kNamesEntry, static_cast<int32_t>(data.size()));
-    appendLE(data, static_cast<int32_t>(cmp->names.size()));
+    PutLE(data, 4 * kNamesEntry, static_cast<int32_t>(data.size()));
+    AppendLE(data, static_cast<int32_t>(cmp->names.size()));
     for (const auto &[number, name] : cmp->names) {
-      appendLE(data, number);
-      appendString(data, name);
+      AppendLE(data, number);
+      AppendString(data, name);
     }
   }
-  putLE(data, 4 * 4, static_cast<int32_t>(data.size()));
-  appendLE(data, static_cast<int32_t>(cmp->messages.size()));
-  for (int32_t v : index) appendLE(data, v);
+  PutLE(data, 4 * 4, static_cast<int32_t>(data.size()));
+  AppendLE(data, static_cast<int32_t>(cmp->messages.size()));
+  for (int32_t v : index) AppendLE(data, v);
 
   FILE *f = tolven_fopen(path, "wb");
-  if (!f) return fail(err, errcap, "%s: cannot create: %s", path, std::strerror(errno));
+  if (!f) return Fail(err, errcap, "%s: cannot create: %s", path, std::strerror(errno));
   const unsigned char prefix[2] = {ZN_DUFSB_VERSION, ZN_DUFSB_FLAGS};
   const bool ok = std::fwrite(prefix, 1, 2, f) == 2 &&
                   std::fwrite(data.data(), 1, data.size(), f) == data.size();
   if (std::fclose(f) != 0 || !ok) {
     std::remove(path);
-    return fail(err, errcap, "%s: cannot write", path);
+    return Fail(err, errcap, "%s: cannot write", path);
   }
   return 0;
 }
 
 int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, size_t errcap) {
-  if (!path || !put) return fail(err, errcap, "no file or no output");
+  if (!path || !put) return Fail(err, errcap, "no file or no output");
   znDufsBT *f = nullptr;
   int rc = 0;
   ZN_TRY(guard, ZN_ERR_ANY) {
     f = znDufsBFopen(path, "r");
     if (!f) {
-      rc = fail(err, errcap, "%s: cannot open: %s", path, std::strerror(errno));
+      rc = Fail(err, errcap, "%s: cannot open: %s", path, std::strerror(errno));
     } else {
       int32_t header[15];
       int32_t count = 0;
@@ -349,15 +349,15 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
       znPathStat(path, nullptr, &fileSize, nullptr);
       const int64_t dataSize = fileSize - ZN_DUFSB_PREFIX;
       if (znDufsBRead(f, header, 15, ZN_DUFSB_LONG, 1) != 15 || header[0] != ZN_MSG_MAGIC) {
-        rc = fail(err, errcap, "%s: not a message catalogue (bad header)", path);
+        rc = Fail(err, errcap, "%s: not a message catalogue (bad header)", path);
       } else if (znDufsBSeek(f, header[4], SEEK_SET) != 0 ||
                  znDufsBRead(f, &count, 1, ZN_DUFSB_LONG, 1) != 1 || count < 0 ||
                  count > ZN_MSG_MAXCOUNT) {
-        rc = fail(err, errcap, "%s: bad index position or count", path);
+        rc = Fail(err, errcap, "%s: bad index position or count", path);
       } else {
         std::vector<int32_t> index(static_cast<size_t>(count) * 3 + 1);
         if (count && znDufsBRead(f, index.data(), count * 3, ZN_DUFSB_LONG, 1) != count * 3) {
-          rc = fail(err, errcap, "%s: index shorter than its count", path);
+          rc = Fail(err, errcap, "%s: index shorter than its count", path);
         } else {
           // A counted string where the file stands.
           auto readHere = [&](std::string &out) {
@@ -381,14 +381,14 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
           } else if (znDufsBSeek(f, header[kNamesEntry], SEEK_SET) != 0 ||
                      znDufsBRead(f, &named, 1, ZN_DUFSB_LONG, 1) != 1 || named < 0 ||
                      named > count + 3) {
-            rc = fail(err, errcap, "%s: bad position or count of the names", path);
+            rc = Fail(err, errcap, "%s: bad position or count of the names", path);
           } else {
             std::string name;
             for (int32_t i = 0; i < named && rc == 0; ++i) {
               int32_t number = 0;
               if (znDufsBRead(f, &number, 1, ZN_DUFSB_LONG, 1) != 1 || !readHere(name) ||
-                  !validName(name.c_str()))
-                rc = fail(err, errcap, "%s: name %d of the names cannot be read", path, i + 1);
+                  !ValidName(name.c_str()))
+                rc = Fail(err, errcap, "%s: name %d of the names cannot be read", path, i + 1);
               else
                 names[number] = name;
             }
@@ -399,11 +399,11 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
           };
           std::string s;
           if (rc == 0 && readString(header[6], s))
-            put(data, ("#define " + nameOf(-1, "ZNMSG_IDENTITY") + " -1 /* " + quote(s.c_str()) +
+            put(data, ("#define " + nameOf(-1, "ZNMSG_IDENTITY") + " -1 /* " + Quote(s.c_str()) +
                        " */").c_str());
           if (rc == 0 && readString(header[7], s))
             put(data, ("#define " + nameOf(-2, "ZNMSG_VERSION_NAME") + " -2 /* " +
-                       quote(s.c_str()) + " */").c_str());
+                       Quote(s.c_str()) + " */").c_str());
           char line[64];
           std::snprintf(line, sizeof line, " 0 /* \"%d.%d.%d\" */", header[1], header[2],
                         header[3]);
@@ -417,12 +417,12 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
             std::vector<char> text(fits ? static_cast<size_t>(length) + 1 : 1);
             if (!fits || znDufsBSeek(f, position, SEEK_SET) != 0 ||
                 (length && znDufsBRead(f, text.data(), length, ZN_DUFSB_RAW, 0) != length)) {
-              rc = fail(err, errcap, "%s: text of message %d cannot be read", path, number);
+              rc = Fail(err, errcap, "%s: text of message %d cannot be read", path, number);
               break;
             }
             text[length] = 0;
             std::string l = "#define " + nameOf(number, "ZNMSG_" + std::to_string(number)) +
-                            " " + std::to_string(number) + " /* " + quote(text.data()) + " */";
+                            " " + std::to_string(number) + " /* " + Quote(text.data()) + " */";
             put(data, l.c_str());
           }
         }
@@ -430,7 +430,7 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
     }
   }
   ZN_CATCH(guard) {
-    rc = fail(err, errcap, "%s: %s", path, znErrFormat(znErrPending(), ZN_CNTX_ALERTBOX));
+    rc = Fail(err, errcap, "%s: %s", path, znErrFormat(znErrPending(), ZN_CNTX_ALERTBOX));
     guard.Absorb();
   }
   if (f) znDufsBClose(f);

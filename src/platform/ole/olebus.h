@@ -1,6 +1,7 @@
 // Internal to the automation layer: the process's bus connection, the wire names, the
 // settings, and the client-side object that stands for a remote dispatch object.
-#pragma once
+#ifndef TOLVEN_PLATFORM_OLE_OLEBUS_H
+#define TOLVEN_PLATFORM_OLE_OLEBUS_H
 
 #include <ole/ole2.h>
 
@@ -85,3 +86,5 @@ HRESULT ErrorResult(const QDBusConnection &bus, const QString &service, const QD
                     EXCEPINFO *info);
 
 }  // namespace tolven::ole::detail
+
+#endif

@@ -152,10 +152,7 @@ char **tolvenCommandLineToArgv(LPCSTR commandLine, int *count) {
   size_t bytes = (words.size() + 1) * sizeof(char *);
   for (const std::string &w : words) bytes += w.size() + 1;
   char **argv = static_cast<char **>(std::malloc(bytes));
-  if (!argv) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (!argv) return FailReturning(nullptr, ERROR_NOT_ENOUGH_MEMORY);
   char *text = reinterpret_cast<char *>(argv + words.size() + 1);
   for (size_t i = 0; i < words.size(); ++i) {
     argv[i] = text;
@@ -172,10 +169,7 @@ char *tolvenArgvToCommandLine(int count, const char *const *words) {
   for (int i = 0; i < count; ++i) list.emplace_back(words[i] ? words[i] : "");
   const std::string line = JoinCommandLine(list);
   char *out = static_cast<char *>(std::malloc(line.size() + 1));
-  if (!out) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (!out) return FailReturning(nullptr, ERROR_NOT_ENOUGH_MEMORY);
   std::memcpy(out, line.c_str(), line.size() + 1);
   return out;
 }

@@ -7,6 +7,8 @@
 
 #include "system_internal.h"
 
+using namespace tolven::win32;
+
 namespace {
 
 bool g_console = true;  // until the program declares itself windowed
@@ -20,14 +22,8 @@ bool HasConsole() {
 }  // namespace
 
 DWORD GetConsoleTitleA(LPSTR buffer, DWORD size) {
-  if (!HasConsole()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  if (!buffer || size == 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!HasConsole()) return FailReturning(0, ERROR_INVALID_HANDLE);
+  if (!buffer || size == 0) return FailReturning(0, ERROR_INVALID_PARAMETER);
   // The title of a console is the command that started it.
   const std::string title = GetCommandLineA();
   const size_t n = title.size() < size - 1 ? title.size() : size - 1;

@@ -240,11 +240,7 @@ bool Resolve(std::string_view path, int &index, std::string &within, bool &trail
   std::string p(path);
   for (char &c : p)
     if (c == '/') c = '\\';
-  if (p.empty()) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    errno = ENOENT;
-    return false;
-  }
+  if (p.empty()) return FailWith(ERROR_PATH_NOT_FOUND, ENOENT);
   std::string rel = p, base;
   index = t.current;
   if (p.size() >= 2 && p[1] == ':' && DriveIndex(p[0]) >= 0) {
@@ -255,11 +251,7 @@ bool Resolve(std::string_view path, int &index, std::string &within, bool &trail
   const bool onCurrent = index == t.current;
   if (!absolute || (onCurrent && p[1] != ':')) {
     // Also finds the current drive again when the working directory moved behind our back.
-    if (!DirOf(t, index, base)) {
-      SetLastError(ERROR_PATH_NOT_FOUND);
-      errno = ENOENT;
-      return false;
-    }
+    if (!DirOf(t, index, base)) return FailWith(ERROR_PATH_NOT_FOUND, ENOENT);
     if (onCurrent) index = t.current;
     base = absolute ? std::string() : base + '\\';
   }
@@ -290,32 +282,20 @@ bool ToHost(std::string_view path, std::string &host) {
   bool trailing;
   if (!Resolve(path, index, within, trailing)) return false;
   const Drive &d = Table().drives[index];
-  if (!d.present) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    errno = ENOENT;
-    return false;
-  }
+  if (!d.present) return FailWith(ERROR_PATH_NOT_FOUND, ENOENT);
   host = HostOf(d, within);
   if (trailing && host != "/") host += '/';
   return true;
 }
 
 bool FromHost(std::string_view host, std::string &out) {
-  if (host.empty() || host[0] != '/') {
-    SetLastError(ERROR_BAD_PATHNAME);
-    errno = EINVAL;
-    return false;
-  }
+  if (host.empty() || host[0] != '/') return FailWith(ERROR_BAD_PATHNAME, EINVAL);
   DriveTable &t = Table();
   const std::string normal = NormalHost(host, true);
   const bool trailing = normal.size() > 1 && normal.back() == '/';
   const std::string bare = trailing ? normal.substr(0, normal.size() - 1) : normal;
   const int index = DriveOfHost(t, bare, t.current);
-  if (index < 0) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    errno = ENOENT;
-    return false;
-  }
+  if (index < 0) return FailWith(ERROR_PATH_NOT_FOUND, ENOENT);
   out.assign(1, DriveLetter(index));
   out += ':';
   out += DirWithin(t.drives[index], bare);
@@ -327,9 +307,7 @@ bool DriveDirectory(int drive, std::string &out) {
   DriveTable &t = Table();
   int index = drive == 0 ? t.current : drive - 1;
   if (index < 0 || index >= 26 || !t.drives[index].present) {
-    SetLastError(ERROR_INVALID_DRIVE);
-    errno = EACCES;
-    return false;
+    return FailWith(ERROR_INVALID_DRIVE, EACCES);
   }
   std::string dir;
   if (!DirOf(t, index, dir)) {
@@ -367,11 +345,7 @@ bool ChangeDirectory(std::string_view path) {
   if (!Resolve(path, index, within, trailing)) return false;
   DriveTable &t = Table();
   Drive &d = t.drives[index];
-  if (!d.present) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    errno = ENOENT;
-    return false;
-  }
+  if (!d.present) return FailWith(ERROR_PATH_NOT_FOUND, ENOENT);
   const std::string host = HostOf(d, within);
   if (index != t.current) {
     std::string keep;
@@ -379,9 +353,7 @@ bool ChangeDirectory(std::string_view path) {
   }
   if (::chdir(host.c_str()) != 0) {
     const int err = errno;
-    SetLastErrorFromErrno(err, host);
-    errno = err;
-    return false;
+    return FailFromErrno(err, host);
   }
   t.current = index;
   d.dir = within;
@@ -399,9 +371,7 @@ bool ChangeDrive(int drive) {
   DriveTable &t = Table();
   const int index = drive - 1;
   if (index < 0 || index >= 26 || !t.drives[index].present) {
-    SetLastError(ERROR_INVALID_DRIVE);
-    errno = EACCES;
-    return false;
+    return FailWith(ERROR_INVALID_DRIVE, EACCES);
   }
   if (index == t.current) return true;
   std::string keep;
@@ -411,9 +381,7 @@ bool ChangeDrive(int drive) {
     // The drive's directory has gone: the platform falls back to the drive's root.
     if (::chdir(d.root.c_str()) != 0) {
       const int err = errno;
-      SetLastErrorFromErrno(err);
-      errno = err;
-      return false;
+      return FailFromErrno(err);
     }
     d.dir = "\\";
   }
@@ -471,19 +439,13 @@ DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR path) {
-  if (!path) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!path) return FailWith(ERROR_INVALID_PARAMETER);
   return ChangeDirectory(path) ? TRUE : FALSE;
 }
 
 DWORD GetFullPathNameA(LPCSTR name, DWORD size, LPSTR buffer, LPSTR *filePart) {
   std::string full;
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_NAME);
-    return 0;
-  }
+  if (!name || !*name) return FailReturning(0, ERROR_INVALID_NAME);
   if (!FullPath(name, full)) return 0;
   const DWORD n = CopyOut(full, buffer, size);
   if (n < size && filePart) {

@@ -62,23 +62,16 @@ bool Variable(const char *name, std::string &value) {
 using namespace tolven::win32;
 
 DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!name || !*name) return FailReturning(0, ERROR_INVALID_PARAMETER);
   if (IsDriveName(name)) {
     std::string dir;
     if (!DriveDirectory(name[1] >= 'a' ? name[1] - 'a' + 1 : name[1] - 'A' + 1, dir)) {
-      SetLastError(ERROR_ENVVAR_NOT_FOUND);
-      return 0;
+      return FailReturning(0, ERROR_ENVVAR_NOT_FOUND);
     }
     return CopyOut(dir, buffer, size);
   }
   const char *value = FindValue(name);
-  if (!value) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
+  if (!value) return FailReturning(0, ERROR_ENVVAR_NOT_FOUND);
   const size_t n = std::strlen(value);
   if (!buffer || n + 1 > size) return static_cast<DWORD>(n + 1);
   std::memcpy(buffer, value, n + 1);
@@ -86,19 +79,12 @@ DWORD GetEnvironmentVariableA(LPCSTR name, LPSTR buffer, DWORD size) {
 }
 
 BOOL SetEnvironmentVariableA(LPCSTR name, LPCSTR value) {
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!name || !*name) return FailWith(ERROR_INVALID_PARAMETER);
   if (IsDriveName(name)) {
     if (value && SetDriveDirectoryVariable(name, value)) return TRUE;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return FailWith(ERROR_INVALID_PARAMETER);
   }
-  if (std::strchr(name, '=')) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (std::strchr(name, '=')) return FailWith(ERROR_INVALID_PARAMETER);
   // The platform's names ignore case: an existing variable of another spelling is replaced.
   std::string existing;
   if (FindValue(name, &existing) && existing != name) ::unsetenv(existing.c_str());
@@ -117,10 +103,7 @@ LPSTR GetEnvironmentStringsA(void) {
   block.push_back('\0');
   if (block.size() == 1) block.push_back('\0');  // an empty block still ends in two zeros
   char *copy = static_cast<char *>(std::malloc(block.size()));
-  if (!copy) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (!copy) return FailReturning(nullptr, ERROR_NOT_ENOUGH_MEMORY);
   std::memcpy(copy, block.data(), block.size());
   std::lock_guard<std::mutex> lock(g_blocksLock);
   g_blocks.insert(copy);
@@ -130,10 +113,7 @@ LPSTR GetEnvironmentStringsA(void) {
 BOOL FreeEnvironmentStringsA(LPSTR block) {
   {
     std::lock_guard<std::mutex> lock(g_blocksLock);
-    if (!block || g_blocks.erase(block) == 0) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (!block || g_blocks.erase(block) == 0) return FailWith(ERROR_INVALID_PARAMETER);
   }
   std::free(block);
   return TRUE;

@@ -29,11 +29,6 @@ struct Event {
 std::set<Event *> g_events;
 std::recursive_mutex g_eventLock;
 
-BOOL Fail(DWORD code) {
-  SetLastError(code);
-  return FALSE;
-}
-
 Event *Find(HANDLE h) {
   auto *e = static_cast<Event *>(h);
   return g_events.count(e) ? e : nullptr;
@@ -67,7 +62,7 @@ bool IsEvent(HANDLE h) {
 BOOL CloseEvent(HANDLE h) {
   std::lock_guard<std::recursive_mutex> lock(g_eventLock);
   Event *e = Find(h);
-  if (e == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (e == nullptr) return FailWith(ERROR_INVALID_HANDLE);
   g_events.erase(e);
   delete e;
   return TRUE;
@@ -80,10 +75,7 @@ DWORD WaitEvent(HANDLE h, DWORD milliseconds) {
     {
       std::lock_guard<std::recursive_mutex> lock(g_eventLock);
       Event *e = Find(h);
-      if (e == nullptr) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return WAIT_FAILED;
-      }
+      if (e == nullptr) return FailReturning(WAIT_FAILED, ERROR_INVALID_HANDLE);
       if (e->signalled) return Take(e);
       Look(e);
       if (e->signalled) return Take(e);
@@ -112,10 +104,7 @@ using namespace tolven::win32;
 
 HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName) {
   // Named events would be shared between processes; nothing here needs that yet.
-  if (lpName != nullptr && *lpName != '\0') {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
+  if (lpName != nullptr && *lpName != '\0') return FailReturning(nullptr, ERROR_NOT_SUPPORTED);
   auto *e = new Event;
   e->manualReset = bManualReset != FALSE;
   e->signalled = bInitialState != FALSE;
@@ -127,7 +116,7 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState
 BOOL SetEvent(HANDLE hEvent) {
   std::lock_guard<std::recursive_mutex> lock(g_eventLock);
   Event *e = Find(hEvent);
-  if (e == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (e == nullptr) return FailWith(ERROR_INVALID_HANDLE);
   e->signalled = true;
   return TRUE;
 }
@@ -135,7 +124,7 @@ BOOL SetEvent(HANDLE hEvent) {
 BOOL ResetEvent(HANDLE hEvent) {
   std::lock_guard<std::recursive_mutex> lock(g_eventLock);
   Event *e = Find(hEvent);
-  if (e == nullptr) return Fail(ERROR_INVALID_HANDLE);
+  if (e == nullptr) return FailWith(ERROR_INVALID_HANDLE);
   e->signalled = false;
   return TRUE;
 }

@@ -1,6 +1,7 @@
 // Between the event objects and what signals them (not installed): the process module hands
 // waits and closing of event handles here, and registry notifications attach their watches.
-#pragma once
+#ifndef TOLVEN_PLATFORM_WIN32_EVENT_INTERNAL_H
+#define TOLVEN_PLATFORM_WIN32_EVENT_INTERNAL_H
 
 #include <memory>
 
@@ -26,3 +27,5 @@ BOOL CloseEvent(HANDLE h);
 void AttachWatch(HANDLE event, std::unique_ptr<EventWatch> watch);
 
 }  // namespace tolven::win32
+
+#endif

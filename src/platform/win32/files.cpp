@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "invariant.h"
 #include "system_internal.h"
 #include "win32/crt.h"
 
@@ -107,11 +108,6 @@ std::string LastComponent(const std::string &host) {
   return slash == std::string::npos ? h : h.substr(slash + 1);
 }
 
-bool FailWith(DWORD code) {
-  SetLastError(code);
-  return false;
-}
-
 }  // namespace
 
 namespace tolven::win32 {
@@ -134,10 +130,7 @@ std::string HostDirectoryOf(const std::string &host) {
 }  // namespace tolven::win32
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
-  if (!pattern || !data) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!pattern || !data) return FailReturning(INVALID_HANDLE_VALUE, ERROR_INVALID_PARAMETER);
   const std::string p = pattern;
   size_t cut = p.size() >= 2 && p[1] == ':' ? 2 : 0;
   for (size_t i = cut; i < p.size(); ++i)
@@ -146,10 +139,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   std::string hostDir, fullDir;
   if (!ToHost(dir.empty() ? "." : dir, hostDir) || !FullPath(dir.empty() ? "." : dir, fullDir))
     return INVALID_HANDLE_VALUE;
-  if (!IsHostDirectory(hostDir)) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (!IsHostDirectory(hostDir)) return FailReturning(INVALID_HANDLE_VALUE, ERROR_PATH_NOT_FOUND);
   if (hostDir.back() != '/') hostDir += '/';
   auto state = new FindState;
   WIN32_FIND_DATAA d;
@@ -175,8 +165,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
   }
   if (state->entries.empty()) {
     delete state;
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
+    return FailReturning(INVALID_HANDLE_VALUE, ERROR_FILE_NOT_FOUND);
   }
   *data = state->entries[0];
   state->next = 1;
@@ -191,6 +180,7 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
     std::lock_guard<std::mutex> lock(g_findsLock);
     if (!g_finds.count(state) || !data) return FailWith(ERROR_INVALID_HANDLE);
   }
+  TOLVEN_INVARIANT(state->next >= 1 && state->next <= state->entries.size());
   if (state->next >= state->entries.size()) return FailWith(ERROR_NO_MORE_FILES);
   *data = state->entries[state->next++];
   return TRUE;

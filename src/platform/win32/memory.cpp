@@ -7,6 +7,8 @@
 
 #include "system_internal.h"
 
+using namespace tolven::win32;
+
 namespace {
 
 struct Block {
@@ -20,10 +22,7 @@ std::mutex g_blocksLock;
 void *Allocate(UINT flags, SIZE_T bytes) {
   constexpr UINT kZero = 0x0040;  // LMEM_ZEROINIT and GMEM_ZEROINIT
   void *p = (flags & kZero) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-  if (!p) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
+  if (!p) return FailReturning(nullptr, ERROR_NOT_ENOUGH_MEMORY);
   std::lock_guard<std::mutex> lock(g_blocksLock);
   g_blocks[p] = Block{bytes, 0};
   return p;
@@ -34,10 +33,7 @@ void *Release(void *mem) {
   if (!mem) return nullptr;
   {
     std::lock_guard<std::mutex> lock(g_blocksLock);
-    if (g_blocks.erase(mem) == 0) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return mem;
-    }
+    if (g_blocks.erase(mem) == 0) return FailReturning(mem, ERROR_INVALID_HANDLE);
   }
   std::free(mem);
   return nullptr;
@@ -56,10 +52,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 LPVOID GlobalLock(HGLOBAL mem) {
   std::lock_guard<std::mutex> lock(g_blocksLock);
   auto it = g_blocks.find(mem);
-  if (it == g_blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (it == g_blocks.end()) return FailReturning(nullptr, ERROR_INVALID_HANDLE);
   ++it->second.locks;
   return mem;
 }
@@ -67,10 +60,7 @@ LPVOID GlobalLock(HGLOBAL mem) {
 BOOL GlobalUnlock(HGLOBAL mem) {
   std::lock_guard<std::mutex> lock(g_blocksLock);
   auto it = g_blocks.find(mem);
-  if (it == g_blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
+  if (it == g_blocks.end()) return FailWith(ERROR_INVALID_HANDLE);
   if (it->second.locks > 0 && --it->second.locks > 0) return TRUE;
   SetLastError(NO_ERROR);
   return FALSE;
@@ -79,10 +69,7 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 SIZE_T GlobalSize(HGLOBAL mem) {
   std::lock_guard<std::mutex> lock(g_blocksLock);
   auto it = g_blocks.find(mem);
-  if (it == g_blocks.end()) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (it == g_blocks.end()) return FailReturning(0, ERROR_INVALID_HANDLE);
   return it->second.size;
 }
 

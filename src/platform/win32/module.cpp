@@ -199,18 +199,12 @@ HMODULE tolvenModuleFromAddress(const void *address) { return ModuleOf(address);
 
 const char *tolvenModuleHostPath(HMODULE module) {
   thread_local std::string path;
-  if (!HostPathOf(module, path)) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (!HostPathOf(module, path)) return FailReturning(nullptr, ERROR_MOD_NOT_FOUND);
   return path.c_str();
 }
 
 HMODULE LoadLibraryA(LPCSTR name) {
-  if (!name || !*name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!name || !*name) return FailReturning(nullptr, ERROR_INVALID_PARAMETER);
   const void *caller = __builtin_return_address(0);
   std::string given = name;
   std::vector<std::string> candidates;  // host paths, or bare names for the library path
@@ -221,8 +215,7 @@ HMODULE LoadLibraryA(LPCSTR name) {
     if (cut == std::string::npos) cut = 1;  // "X:name"
     std::string hostDir;
     if (!ToHost(given.substr(0, cut + 1), hostDir)) {
-      SetLastError(ERROR_MOD_NOT_FOUND);
-      return nullptr;
+      return FailReturning(nullptr, ERROR_MOD_NOT_FOUND);
     }
     if (hostDir.back() != '/') hostDir += '/';
     const std::vector<std::string> names = FileNames(given.substr(cut + 1));
@@ -279,17 +272,13 @@ HMODULE LoadLibraryA(LPCSTR name) {
     g_loaded[module].push_back(handle);
     return module;
   }
-  SetLastError(sawFile ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
-  return nullptr;
+  return FailReturning(nullptr, sawFile ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
 }
 
 BOOL FreeLibrary(HMODULE module) {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   auto it = g_loaded.find(module);
-  if (it == g_loaded.end() || it->second.empty()) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return FALSE;
-  }
+  if (it == g_loaded.end() || it->second.empty()) return FailWith(ERROR_MOD_NOT_FOUND);
   void *handle = it->second.back();
   it->second.pop_back();
   if (it->second.empty()) g_loaded.erase(it);
@@ -299,15 +288,11 @@ BOOL FreeLibrary(HMODULE module) {
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (!module || !name) {
-    SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
-    return nullptr;
+    return FailReturning(nullptr, module ? ERROR_INVALID_PARAMETER : ERROR_MOD_NOT_FOUND);
   }
   // A loader handle for the module, by the name the loader knows it under.
   void *handle = LoaderHandle(module);
-  if (!handle) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
+  if (!handle) return FailReturning(nullptr, ERROR_MOD_NOT_FOUND);
   FARPROC result = nullptr;
   if (IS_INTRESOURCE(name)) {
     const std::string symbol = "tolven_ordinal_" + std::to_string(LOWORD(name));
@@ -344,19 +329,14 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::string host, path;
   if (!HostPathOf(module ? module : MainModule(), host)) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return 0;
+    return FailReturning(0, ERROR_MOD_NOT_FOUND);
   }
   if (!FromHost(host, path)) return 0;
-  if (!buffer || size == 0) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return 0;
-  }
+  if (!buffer || size == 0) return FailReturning(0, ERROR_INSUFFICIENT_BUFFER);
   if (path.size() + 1 > size) {
     std::memcpy(buffer, path.data(), size - 1);
     buffer[size - 1] = '\0';
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return size;
+    return FailReturning(size, ERROR_INSUFFICIENT_BUFFER);
   }
   std::memcpy(buffer, path.c_str(), path.size() + 1);
   return static_cast<DWORD>(path.size());

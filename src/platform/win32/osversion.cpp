@@ -7,6 +7,8 @@
 
 #include "system_internal.h"
 
+using namespace tolven::win32;
+
 namespace {
 
 struct Platform {
@@ -39,8 +41,7 @@ const Platform &Current() {
 
 BOOL GetVersionExA(LPOSVERSIONINFOA info) {
   if (!info || info->dwOSVersionInfoSize != sizeof(OSVERSIONINFOA)) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
+    return FailWith(ERROR_INSUFFICIENT_BUFFER);
   }
   const Platform &p = Current();
   info->dwMajorVersion = p.major;

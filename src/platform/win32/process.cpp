@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "event_internal.h"
+#include "invariant.h"
 #include "system_internal.h"
 
 using namespace tolven::win32;
@@ -77,11 +78,6 @@ void Reap(Process &p, bool block) {
   } else if (r < 0 && errno == ECHILD) {
     p.reaped = true;  // collected elsewhere (SIGCHLD ignored): the status is lost
   }
-}
-
-bool FailWith(DWORD code) {
-  SetLastError(code);
-  return false;
 }
 
 // The names a program may have on the host: "x.exe" is x here, or the name as written.
@@ -184,6 +180,7 @@ DWORD SpawnError(int err) {
 }
 
 HANDLE NewHandle(Object::Kind kind, std::shared_ptr<Process> p) {
+  TOLVEN_INVARIANT(kind != Object::kStream && p != nullptr);
   auto o = new Object{kind, std::move(p), -1};
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_objects.insert(o);
@@ -303,6 +300,7 @@ BOOL CloseHandle(HANDLE object) {
     if (!o) return FailWith(ERROR_INVALID_HANDLE);
     if (o->kind == Object::kStream) return TRUE;  // the standard streams stay
     g_objects.erase(o);
+    TOLVEN_INVARIANT(o->process != nullptr);  // only the standard streams have none
     if (o->process.use_count() == 1) {
       Reap(*o->process, false);
       if (!o->process->reaped) orphan = o->process;
@@ -324,10 +322,7 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     Object *o = Lookup(object);
-    if (!o || !o->process) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
+    if (!o || !o->process) return FailReturning(WAIT_FAILED, ERROR_INVALID_HANDLE);
     p = o->process;
     Reap(*p, false);
     if (p->reaped) return WAIT_OBJECT_0;
@@ -363,6 +358,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   Object *o = Lookup(process);
   if (!o || o->kind != Object::kProcess || !exitCode) return FailWith(ERROR_INVALID_HANDLE);
+  TOLVEN_INVARIANT(o->process != nullptr);  // every process handle holds its process
   Process &p = *o->process;
   Reap(p, false);
   if (!p.reaped)
@@ -382,6 +378,7 @@ BOOL TerminateProcess(HANDLE process, UINT exitCode) {
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   Object *o = Lookup(process);
   if (!o || o->kind != Object::kProcess) return FailWith(ERROR_INVALID_HANDLE);
+  TOLVEN_INVARIANT(o->process != nullptr);  // every process handle holds its process
   Process &p = *o->process;
   Reap(p, false);
   if (p.reaped) return FailWith(ERROR_ACCESS_DENIED);  // it has ended already
@@ -407,8 +404,7 @@ HANDLE GetStdHandle(DWORD which) {
       index = 2;
       break;
     default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
+      return FailReturning(INVALID_HANDLE_VALUE, ERROR_INVALID_PARAMETER);
   }
   std::lock_guard<std::recursive_mutex> lock(g_lock);
   g_objects.insert(&streams[index]);

@@ -16,6 +16,7 @@
 // since (by this process or another), counts from the start again.
 #include "win32/winreg.h"
 
+#include "invariant.h"
 #include "registry_store.h"
 
 #include <cstring>
@@ -57,6 +58,7 @@ constexpr size_t kMaxValueName = TOLVEN_REG_MAX_VALUE_NAME;
 constexpr REGSAM kWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE;
 
 Key *Lookup(HKEY h) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());  // g_open is shared by every thread
   if (h == HKEY_CLASSES_ROOT) return &g_roots[kClasses];
   if (h == HKEY_CURRENT_USER) return &g_roots[kUser];
   if (h == HKEY_LOCAL_MACHINE) return &g_roots[kMachine];
@@ -149,6 +151,7 @@ LONG GoneOr(Hive *h, const Key *k, LONG otherwise) {
 }
 
 HKEY NewHandle(int hive, int64_t id, std::string path, REGSAM access) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   Key *k = new Key{hive, id, std::move(path), access, {}, {}};
   g_open.insert(k);
   return reinterpret_cast<HKEY>(k);
@@ -168,7 +171,7 @@ LONG Grant(Hive *h, REGSAM sam, REGSAM *granted) {
 LONG OpenKey(HKEY hKey, LPCSTR sub, REGSAM sam, PHKEY out) {
   if (!out) return ERROR_INVALID_PARAMETER;
   *out = nullptr;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *base;
   Hive *h;
   LONG err = Use(hKey, 0, &base, &h);
@@ -192,7 +195,7 @@ LONG OpenKey(HKEY hKey, LPCSTR sub, REGSAM sam, PHKEY out) {
 LONG CreateKey(HKEY hKey, LPCSTR sub, LPCSTR cls, REGSAM sam, PHKEY out, LPDWORD disp) {
   if (!out) return ERROR_INVALID_PARAMETER;
   *out = nullptr;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *base;
   Hive *h;
   LONG err = Use(hKey, KEY_CREATE_SUB_KEY, &base, &h);
@@ -298,14 +301,18 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, 
   return OpenKey(hKey, lpSubKey, samDesired, phkResult);
 }
 
+namespace {
+
 // RegOpenKeyA and RegCreateKeyA without a subkey hand back the caller's own handle.
-static bool SameHandle(HKEY hKey, LPCSTR sub, PHKEY out, LONG *err) {
+bool SameHandle(HKEY hKey, LPCSTR sub, PHKEY out, LONG *err) {
   if (!out || (sub && *sub)) return false;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   *err = Lookup(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
   if (*err == ERROR_SUCCESS) *out = hKey;
   return true;
 }
+
+}  // namespace
 
 LONG WINAPI RegOpenKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
   LONG err;
@@ -326,7 +333,7 @@ LONG WINAPI RegCreateKeyA(HKEY hKey, LPCSTR lpSubKey, PHKEY phkResult) {
 }
 
 LONG WINAPI RegCloseKey(HKEY hKey) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k = Lookup(hKey);
   if (!k) return ERROR_INVALID_HANDLE;
   if (IsRoot(k)) return ERROR_SUCCESS;
@@ -336,7 +343,7 @@ LONG WINAPI RegCloseKey(HKEY hKey) {
 }
 
 LONG WINAPI RegFlushKey(HKEY hKey) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, 0, &k, &h);
@@ -348,7 +355,7 @@ LONG WINAPI RegFlushKey(HKEY hKey) {
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
                              LPBYTE lpData, LPDWORD lpcbData) {
   if (lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, KEY_QUERY_VALUE, &k, &h);
@@ -369,7 +376,7 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, c
                            DWORD cbData) {
   if (!lpData && cbData) return ERROR_NOACCESS;
   if (lpValueName && std::strlen(lpValueName) > kMaxValueName) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, KEY_SET_VALUE, &k, &h);
@@ -388,7 +395,7 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, c
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, KEY_SET_VALUE, &k, &h);
@@ -401,10 +408,12 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   return sqlite3_changes(h->db) ? ERROR_SUCCESS : GoneOr(h, k, ERROR_FILE_NOT_FOUND);
 }
 
+namespace {
+
 // Shared by RegDeleteKeyA and RegDeleteTreeA: resolves the subkey inside a write
 // transaction, so the test for subkeys and the deletion see the same state.
-static LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, 0, &k, &h);
@@ -438,6 +447,8 @@ static LONG DeleteKey(HKEY hKey, LPCSTR lpSubKey, bool tree) {
   return txn.commit();
 }
 
+}  // namespace
+
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
   if (!lpSubKey) return ERROR_INVALID_PARAMETER;
   return DeleteKey(hKey, lpSubKey, false);
@@ -445,12 +456,14 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 
 LONG WINAPI RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey) { return DeleteKey(hKey, lpSubKey, true); }
 
+namespace {
+
 // Finds entry `index`: one step from the cursor when that is the next index and the hive
 // has not changed since the cursor's step (the step is taken first and thrown away when
 // the version it saw says otherwise), else counted from the start.  Returns the step's
 // result with *out the statement on its row.
-static int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, StmtId counted,
-                    sqlite3_stmt **out, LONG *err) {
+int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, StmtId counted,
+             sqlite3_stmt **out, LONG *err) {
   const int64_t changes = sqlite3_total_changes64(h->db);
   bool step = c->valid && c->serial == h->serial && c->changes == changes && index == c->index + 1;
   c->valid = false;
@@ -483,11 +496,13 @@ static int EnumStep(Hive *h, const Key *k, Cursor *c, DWORD index, StmtId next, 
   return rc;
 }
 
+}  // namespace
+
 LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName,
                           LPDWORD lpReserved, LPSTR lpClass, LPDWORD lpcchClass,
                           PFILETIME lpftLastWriteTime) {
   if (!lpcchName || lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, KEY_ENUMERATE_SUB_KEYS, &k, &h);
@@ -519,7 +534,7 @@ LONG WINAPI RegEnumKeyA(HKEY hKey, DWORD dwIndex, LPSTR lpName, DWORD cchName) {
 LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName,
                           LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (!lpcchValueName || lpReserved || (lpData && !lpcbData)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, KEY_QUERY_VALUE, &k, &h);
@@ -546,7 +561,7 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
                              LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
                              LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
   if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
   Hive *h;
   LONG err = Use(hKey, KEY_QUERY_VALUE, &k, &h);
@@ -587,11 +602,13 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
 }
 
 void tolvenRegCloseHives(void) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   HivesClose();
 }
 
-static Hive *RootHive(HKEY hRoot, LONG *err) {
+namespace {
+
+Hive *RootHive(HKEY hRoot, LONG *err) {
   Key *k = Lookup(hRoot);
   if (!k || !IsRoot(k)) {
     *err = ERROR_INVALID_HANDLE;
@@ -602,22 +619,24 @@ static Hive *RootHive(HKEY hRoot, LONG *err) {
   return *err == ERROR_SUCCESS ? h : nullptr;
 }
 
+}  // namespace
+
 LONG tolvenRegBeginTransaction(HKEY hRoot) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   LONG err;
   Hive *h = RootHive(hRoot, &err);
   return h ? HiveBatchBegin(h) : err;
 }
 
 LONG tolvenRegEndTransaction(HKEY hRoot, BOOL commit) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   LONG err;
   Hive *h = RootHive(hRoot, &err);
   return h ? HiveBatchEnd(h, commit != FALSE) : err;
 }
 
 const char *tolvenRegHivePath(HKEY hRoot) {
-  std::lock_guard<std::mutex> lock(RegistryLock());
+  std::lock_guard<RegistryMutex> lock(RegistryLock());
   for (int i = 0; i < kHiveCount; ++i)
     if (Lookup(hRoot) == &g_roots[i]) return HiveFileName(i);
   return nullptr;

@@ -4,6 +4,8 @@
 // letters only, as the platform's registry does for the characters our callers use.
 #include "registry_store.h"
 
+#include "invariant.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -247,18 +249,22 @@ int OpenDb(Hive *h, bool immutable) {
 
 }  // namespace
 
-std::mutex &RegistryLock() {
-  static std::mutex m;
+RegistryMutex &RegistryLock() {
+  static RegistryMutex m;
   return m;
 }
 
 const char *HiveFileName(int id) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
+  TOLVEN_INVARIANT(id >= 0 && id < kHiveCount);
   Hive *h = &g_hives[id];
   if (h->path.empty()) h->path = HivePath(id);
   return h->path.c_str();
 }
 
 LONG HiveOpen(int id, Hive **out) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
+  TOLVEN_INVARIANT(id >= 0 && id < kHiveCount && out != nullptr);
   Hive *h = &g_hives[id];
   *out = h;
   if (h->failure != ERROR_SUCCESS) return h->failure;
@@ -317,10 +323,14 @@ LONG HiveOpen(int id, Hive **out) {
 }
 
 void HivesClose() {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   for (Hive &h : g_hives) Close(&h);
 }
 
 sqlite3_stmt *HiveStmt(Hive *h, StmtId s, LONG *err) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
+  // A statement id without its text in kSql: the two lists have gone out of step.
+  TOLVEN_INVARIANT(h != nullptr && s >= 0 && s < kStmtCount && kSql[s] != nullptr);
   sqlite3_stmt *&st = h->stmt[s];
   if (!st) {
     int rc = sqlite3_prepare_v3(h->db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
@@ -337,6 +347,7 @@ sqlite3_stmt *HiveStmt(Hive *h, StmtId s, LONG *err) {
 }
 
 LONG HiveResult(Hive *h, int rc) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   switch (rc & 0xff) {
     case SQLITE_OK:
     case SQLITE_ROW:
@@ -376,6 +387,7 @@ LONG HiveResult(Hive *h, int rc) {
 }
 
 LONG HiveStep(Hive *h, sqlite3_stmt *st) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   int rc = sqlite3_step(st);
   sqlite3_reset(st);
   return rc == SQLITE_DONE ? ERROR_SUCCESS : HiveResult(h, rc);
@@ -388,6 +400,7 @@ LONG HiveExec(Hive *h, StmtId s) {
 }
 
 LONG HiveDenied(Hive *h) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   if (!h->deniedReported && !h->denied.empty()) {
     h->deniedReported = true;
     std::fprintf(stderr, "tolven: registry hive %s %s\n", h->path.c_str(), h->denied.c_str());
@@ -396,6 +409,7 @@ LONG HiveDenied(Hive *h) {
 }
 
 LONG HiveBatchBegin(Hive *h) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   if (h->batch) return ERROR_BUSY;
   if (h->readOnly) return HiveDenied(h);
   LONG err = HiveExec(h, kBegin);
@@ -404,7 +418,9 @@ LONG HiveBatchBegin(Hive *h) {
 }
 
 LONG HiveBatchEnd(Hive *h, bool commit) {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   if (!h->batch) return ERROR_INVALID_FUNCTION;
+  TOLVEN_INVARIANT(h->db != nullptr);  // a batch lives only on an open hive
   h->batch = false;
   // A failure that SQLite answers by rolling back (a full disk) has already ended it.
   if (sqlite3_get_autocommit(h->db)) return commit ? ERROR_REGISTRY_IO_FAILED : ERROR_SUCCESS;
@@ -419,6 +435,7 @@ HiveTxn::HiveTxn(Hive *h) : h_(h), status_(HiveExec(h, h->batch ? kSavepoint : k
 }
 
 HiveTxn::~HiveTxn() {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   if (!open_) return;
   if (h_->batch) {
     HiveExec(h_, kRollbackTo);
@@ -429,6 +446,7 @@ HiveTxn::~HiveTxn() {
 }
 
 LONG HiveTxn::commit() {
+  TOLVEN_INVARIANT(RegistryLock().HeldHere());
   if (!open_) return status_;
   open_ = false;
   if (h_->batch) return HiveExec(h_, kRelease);

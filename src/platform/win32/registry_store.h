@@ -1,15 +1,18 @@
 // The registry's storage: one SQLite database per hive, its schema, its prepared
 // statements and the translation of SQLite failures into the platform's result codes.
 // Callers hold the registry lock (RegistryLock) around every use.
-#pragma once
+#ifndef TOLVEN_PLATFORM_WIN32_REGISTRY_STORE_H
+#define TOLVEN_PLATFORM_WIN32_REGISTRY_STORE_H
 
 #include "win32/winreg.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace tolven::reg {
 
@@ -61,8 +64,39 @@ struct Hive {
 };
 
 
-// The lock that guards the hives and the open handles.
-std::mutex &RegistryLock();
+// The lock that guards the hives and the open handles.  Debug builds remember which thread
+// holds it, so that the functions below can check that their caller does.
+class RegistryMutex {
+ public:
+  void lock() {
+    m_.lock();
+#ifndef NDEBUG
+    owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
+#endif
+  }
+  void unlock() {
+#ifndef NDEBUG
+    owner_.store(std::thread::id(), std::memory_order_relaxed);
+#endif
+    m_.unlock();
+  }
+  // Whether this thread holds the lock; always true where NDEBUG leaves it unknown.
+  bool HeldHere() const {
+#ifndef NDEBUG
+    return owner_.load(std::memory_order_relaxed) == std::this_thread::get_id();
+#else
+    return true;
+#endif
+  }
+
+ private:
+  std::mutex m_;
+#ifndef NDEBUG
+  std::atomic<std::thread::id> owner_{};
+#endif
+};
+
+RegistryMutex &RegistryLock();
 
 // Opens the hive on first use.  ERROR_SUCCESS with an absent hive is possible: the
 // caller checks Hive::absent.
@@ -108,3 +142,5 @@ class HiveTxn {
 };
 
 }  // namespace tolven::reg
+
+#endif

@@ -9,6 +9,7 @@
 #include "win32/winerror.h"
 
 #include "resource_image.h"
+#include "system_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace tolven::res;
+using namespace tolven::win32;
 
 namespace {
 
@@ -49,19 +51,14 @@ Image *ImageOf(HMODULE module) {
     }
     if (img->module == module && img->module) {
       if (img->valid) return img.get();
-      SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-      return nullptr;
+      return FailReturning(nullptr, ERROR_RESOURCE_DATA_NOT_FOUND);
     }
   }
-  SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-  return nullptr;
+  return FailReturning(nullptr, ERROR_RESOURCE_DATA_NOT_FOUND);
 }
 
 const Entry *Find(HMODULE module, LPCSTR type, LPCSTR name, const WORD *lang) {
-  if (!type || !name) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
+  if (!type || !name) return FailReturning(nullptr, ERROR_INVALID_PARAMETER);
   std::lock_guard<std::mutex> lock(g_lock);
   Image *img = ImageOf(module);
   if (!img) return nullptr;
@@ -112,10 +109,7 @@ HRSRC FindResourceExA(HMODULE hModule, LPCSTR lpType, LPCSTR lpName, WORD wLangu
 // The resource's bytes are the module's own and stay mapped while it is loaded, so the
 // loaded resource is simply their address.
 HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
-  if (!hResInfo) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  if (!hResInfo) return FailReturning(nullptr, ERROR_INVALID_HANDLE);
   auto *e = reinterpret_cast<const Entry *>(hResInfo);
   return reinterpret_cast<HGLOBAL>(const_cast<BYTE *>(e->data));
 }
@@ -123,10 +117,7 @@ HGLOBAL LoadResource(HMODULE, HRSRC hResInfo) {
 LPVOID LockResource(HGLOBAL hResData) { return hResData; }
 
 DWORD SizeofResource(HMODULE, HRSRC hResInfo) {
-  if (!hResInfo) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
+  if (!hResInfo) return FailReturning(0, ERROR_INVALID_HANDLE);
   return reinterpret_cast<const Entry *>(hResInfo)->size;
 }
 
@@ -157,10 +148,7 @@ bool StringInBlock(const Entry &e, UINT index, const BYTE **text, size_t *len) {
 // The resource files of a module are compiled one by one, so two of them may each carry a
 // block of the same number with different strings filled in; every such block is asked.
 int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax) {
-  if (!lpBuffer || cchBufferMax <= 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!lpBuffer || cchBufferMax <= 0) return FailReturning(0, ERROR_INVALID_PARAMETER);
   lpBuffer[0] = 0;
   LPCSTR block = MAKEINTRESOURCEA((uID >> 4) + 1);
   if (!Find(hInstance, RT_STRING, block, nullptr)) return 0;
@@ -174,10 +162,7 @@ int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
         if (Matches(e.type, RT_STRING) && Matches(e.name, block) && StringInBlock(e, uID & 15, &p, &len))
           break;
   }
-  if (!p || len == 0) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
+  if (!p || len == 0) return FailReturning(0, ERROR_RESOURCE_NAME_NOT_FOUND);
   std::string text = Utf16ToUtf8(p, len);
   size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
   // Cut before a character that would not fit whole.
@@ -216,10 +201,7 @@ BOOL EnumResourceNamesA(HMODULE hModule, LPCSTR lpType, ENUMRESNAMEPROCA lpEnumF
     for (const Entry &e : img->entries)
       if (Matches(e.type, lpType)) names.push_back(e.name);
   }
-  if (names.empty()) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return FALSE;
-  }
+  if (names.empty()) return FailWith(ERROR_RESOURCE_TYPE_NOT_FOUND);
   if (!hModule) hModule = GetModuleHandleA(nullptr);
   for (const ResName &n : names)
     if (!lpEnumFunc(hModule, lpType, Callback(n), lParam)) break;

@@ -1,6 +1,7 @@
 // The compiled resource image (the resource compiler's .res output) as it is embedded in a
 // module: a sequence of entries, each a header naming type, name and language, then data.
-#pragma once
+#ifndef TOLVEN_PLATFORM_WIN32_RESOURCE_IMAGE_H
+#define TOLVEN_PLATFORM_WIN32_RESOURCE_IMAGE_H
 
 #include "win32/windef.h"
 
@@ -35,3 +36,5 @@ bool Matches(const ResName &have, LPCSTR want);
 std::string Utf16ToUtf8(const BYTE *p, size_t count);
 
 }  // namespace tolven::res
+
+#endif

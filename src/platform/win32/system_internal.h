@@ -1,7 +1,9 @@
 // Shared by the sources of the system layer (not installed): error mapping, the drive table
 // and path translation, search lists, and the buffer protocol of the Get... functions.
-#pragma once
+#ifndef TOLVEN_PLATFORM_WIN32_SYSTEM_INTERNAL_H
+#define TOLVEN_PLATFORM_WIN32_SYSTEM_INTERNAL_H
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +17,30 @@ DWORD ErrorFromErrno(int err);
 // Sets the last error from errno (ENOENT with a missing parent directory is
 // ERROR_PATH_NOT_FOUND, as the platform says).
 void SetLastErrorFromErrno(int err, const std::string &hostPath = {});
+
+// A failure in one statement: the last error (and, for the functions that also report
+// through errno, the host's errno), then what the failing function returns.
+inline bool FailWith(DWORD code) {
+  SetLastError(code);
+  return false;
+}
+inline bool FailWith(DWORD code, int hostErrno) {
+  SetLastError(code);
+  errno = hostErrno;
+  return false;
+}
+// A host call's failure: the last error mapped from its errno, which is kept for the caller.
+inline bool FailFromErrno(int err, const std::string &hostPath = {}) {
+  SetLastErrorFromErrno(err, hostPath);
+  errno = err;
+  return false;
+}
+// For the functions that fail with a null handle, WAIT_FAILED, 0 or the like.
+template <typename T>
+T FailReturning(T result, DWORD code) {
+  SetLastError(code);
+  return result;
+}
 
 // The absolute platform form of a path ("X:\dir\name"), textually: '/' becomes '\', "." and
 // ".." are resolved, relative names are completed from the drive's current directory.  A
@@ -70,3 +96,5 @@ std::vector<std::string> ProcessEnvironment();
 bool Variable(const char *name, std::string &value);
 
 }  // namespace tolven::win32
+
+#endif

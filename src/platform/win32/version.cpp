@@ -13,6 +13,7 @@
 #include "win32/winres.h"
 
 #include "resource_image.h"
+#include "system_internal.h"
 
 #include <elf.h>
 #include <fcntl.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 using namespace tolven::res;
+using namespace tolven::win32;
 
 namespace {
 
@@ -69,11 +71,10 @@ bool Sections(int fd, std::vector<Section> *out, uint16_t *strndx) {
 bool ReadImage(const char *hostPath, std::vector<BYTE> *image) {
   int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    SetLastError(errno == ENOENT ? ERROR_FILE_NOT_FOUND
+    return FailWith(errno == ENOENT ? ERROR_FILE_NOT_FOUND
                  : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
                  : errno == EACCES ? ERROR_ACCESS_DENIED
                                    : ERROR_CANTREAD);
-    return false;
   }
   unsigned char ident[EI_NIDENT];
   std::vector<Section> secs;
@@ -173,10 +174,7 @@ bool Walk(const BYTE *p, const BYTE *end, F &f) {
 
 // The version resource of a file as the block we hand out.
 bool BuildBlock(LPCSTR file, std::vector<BYTE> *block) {
-  if (!file || !*file) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
+  if (!file || !*file) return FailWith(ERROR_INVALID_PARAMETER);
   std::vector<BYTE> image;
   if (!ReadImage(HostPath(file).c_str(), &image)) return false;
   std::vector<Entry> entries;
@@ -189,8 +187,7 @@ bool BuildBlock(LPCSTR file, std::vector<BYTE> *block) {
       }
   Node root;
   if (!version || !Decode(version->data, version->data + version->size, &root)) {
-    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-    return false;
+    return FailWith(ERROR_RESOURCE_TYPE_NOT_FOUND);
   }
   block->assign(version->data, version->data + root.length);
   block->resize(Align4(block->size()));
@@ -227,15 +224,9 @@ DWORD GetFileVersionInfoSizeA(LPCSTR lptstrFilename, LPDWORD lpdwHandle) {
 
 BOOL GetFileVersionInfoA(LPCSTR lptstrFilename, DWORD, DWORD dwLen, LPVOID lpData) {
   std::vector<BYTE> block;
-  if (!lpData) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
+  if (!lpData) return FailWith(ERROR_INVALID_PARAMETER);
   if (!BuildBlock(lptstrFilename, &block)) return FALSE;
-  if (dwLen < block.size()) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
+  if (dwLen < block.size()) return FailWith(ERROR_INSUFFICIENT_BUFFER);
   std::memcpy(lpData, block.data(), block.size());
   return TRUE;
 }

@@ -2,7 +2,7 @@
 // arguments read from a VTS_ string and failures thrown as the framework's exceptions.
 #include <ole/afxdisp.h>
 
-#include "../olebus.h"
+#include "olebus.h"
 
 #include <cstring>
 #include <vector>

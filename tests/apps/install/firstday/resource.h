@@ -1,3 +1,7 @@
 // Resource identifiers of the tool.
+#ifndef TOLVEN_TESTS_APPS_INSTALL_FIRSTDAY_RESOURCE_H
+#define TOLVEN_TESTS_APPS_INSTALL_FIRSTDAY_RESOURCE_H
 #define IDR_MAINFRAME 128
 #define IDS_GREETING 1000
+
+#endif

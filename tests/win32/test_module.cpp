@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "win32/windows.h"
 
 // Found through the main program's handle (the test program exports its symbols).

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "win32/windows.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "win32/windows.h"
 
 namespace {

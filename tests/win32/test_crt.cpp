@@ -11,7 +11,7 @@
 #include <set>
 #include <string>
 
-#include "test_env.h"
+#include <test_env.h>
 #include "win32/windows.h"
 
 namespace {
