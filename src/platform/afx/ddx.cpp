@@ -52,7 +52,9 @@ void AFXAPI DDX_Text(CDataExchange *pDX, int nIDC, CString &value) {
   }
 }
 
-static void NumberText(CDataExchange *pDX, int nIDC, long long &v, bool isUnsigned) {
+namespace {
+
+void NumberText(CDataExchange *pDX, int nIDC, long long &v, bool isUnsigned) {
   HWND h = pDX->PrepareEditCtrl(nIDC);
   if (pDX->m_bSaveAndValidate) {
     char buf[64];
@@ -71,6 +73,8 @@ static void NumberText(CDataExchange *pDX, int nIDC, long long &v, bool isUnsign
     AfxSetWindowText(h, buf);
   }
 }
+
+}  // namespace
 
 void AFXAPI DDX_Text(CDataExchange *pDX, int nIDC, int &value) {
   long long v = value;
@@ -165,11 +169,15 @@ void AFXAPI DDV_MaxChars(CDataExchange *pDX, const CString &value, int nChars) {
   }
 }
 
+namespace {
+
 // ---- control classes ----
-static BOOL CreateControl(CWnd *self, LPCSTR cls, LPCSTR text, DWORD style, const RECT &r, CWnd *parent, UINT id) {
+BOOL CreateControl(CWnd *self, LPCSTR cls, LPCSTR text, DWORD style, const RECT &r, CWnd *parent, UINT id) {
   return self->CreateEx(0, cls, text, style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top,
                         parent ? parent->m_hWnd : nullptr, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
 }
+
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 CButton::CButton() = default;

@@ -172,13 +172,17 @@ CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow();
 }
 
-static const void *FindTemplate(LPCSTR name, size_t *size) {
+namespace {
+
+const void *FindTemplate(LPCSTR name, size_t *size) {
   HINSTANCE h = AfxFindResourceHandle(name, RT_DIALOG);
   HRSRC r = ::FindResourceA(h, name, RT_DIALOG);
   if (!r) return nullptr;
   *size = ::SizeofResource(h, r);
   return ::LockResource(::LoadResource(h, r));
 }
+
+}  // namespace
 
 BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pParentWnd) {
   DialogTemplate t;
@@ -261,9 +265,11 @@ BOOL CDialog::InitModalIndirect(const void *tpl, CWnd *pParentWnd) {
   return tpl != nullptr;
 }
 
+namespace {
+
 // Runs the next test action inside the loop; without one, and with nobody at the machine,
 // the dialog is cancelled so that nothing waits forever.
-static void DriveModal(HWND hDlg) {
+void DriveModal(HWND hDlg) {
   CDialog *dlg = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(hDlg));
   if (!dlg || !dlg->IsModal()) return;
   Hooks &hooks = TestHooks();
@@ -285,6 +291,8 @@ static void DriveModal(HWND hDlg) {
   if (CDialog *still = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(hDlg)); still && still->IsModal())
     still->EndDialog(IDCANCEL);
 }
+
+}  // namespace
 
 INT_PTR CDialog::DoModal() {
   size_t size = static_cast<size_t>(-1) / 2;

@@ -88,8 +88,10 @@ void CFrameWnd::OnInitMenuPopup(CMenu *pPopupMenu, UINT, BOOL bSysMenu) {
 
 void CFrameWnd::OnClose() { DestroyWindow(); }
 
+namespace {
+
 // hMenu is the document-type bar of one of the frame's MDI children.
-static bool IsSharedMenu(const CFrameWnd *frame, HMENU hMenu) {
+bool IsSharedMenu(const CFrameWnd *frame, HMENU hMenu) {
   auto *mdi = dynamic_cast<const CMDIFrameWnd *>(frame);
   WindowRecord *client = mdi ? Record(mdi->m_hWndMDIClient) : nullptr;
   if (!client) return false;
@@ -98,6 +100,8 @@ static bool IsSharedMenu(const CFrameWnd *frame, HMENU hMenu) {
       return true;
   return false;
 }
+
+}  // namespace
 
 // The window destroys the bar it shows.  The frame's own bar is put back first, so that a
 // document type's shared bar, which outlives every window that showed it, is not taken along.

@@ -89,12 +89,16 @@ int CException::ReportError(UINT nType, UINT nMessageID) {
   return AfxMessageBox("No error message is available.", nType);
 }
 
-static BOOL CopyMessage(LPCSTR text, LPSTR out, UINT max, UINT *pnHelpContext) {
+namespace {
+
+BOOL CopyMessage(LPCSTR text, LPSTR out, UINT max, UINT *pnHelpContext) {
   if (pnHelpContext) *pnHelpContext = 0;
   if (!out || !max) return FALSE;
   std::snprintf(out, max, "%s", text);
   return TRUE;
 }
+
+}  // namespace
 
 IMPLEMENT_DYNAMIC(CNotSupportedException, CException)
 CNotSupportedException::CNotSupportedException() = default;

@@ -38,7 +38,9 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
 
 CFileDialog::~CFileDialog() = default;
 
-static std::vector<std::pair<std::string, std::string>> Filters(LPCSTR f) {
+namespace {
+
+std::vector<std::pair<std::string, std::string>> Filters(LPCSTR f) {
   std::vector<std::pair<std::string, std::string>> out;
   while (f && *f) {
     std::string name = f;
@@ -50,6 +52,8 @@ static std::vector<std::pair<std::string, std::string>> Filters(LPCSTR f) {
   }
   return out;
 }
+
+}  // namespace
 
 INT_PTR CFileDialog::DoModal() {
   Hooks &hooks = TestHooks();

@@ -298,12 +298,16 @@ void ForgetWindowPalettes(Window *w) {
 
 using namespace tolven::afx;
 
-static void Draw(DC *dc, const std::function<void(QPainter &)> &fn) {
+namespace {
+
+void Draw(DC *dc, const std::function<void(QPainter &)> &fn) {
   if (!dc || !dc->target) return;
   QPainter p(dc->target);
   p.translate(dc->viewportOrg.x - dc->windowOrg.x, dc->viewportOrg.y - dc->windowOrg.y);
   fn(p);
 }
+
+}  // namespace
 
 HDC GetDC(HWND hWnd) {
   Window *w = W(hWnd);

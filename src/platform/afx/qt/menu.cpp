@@ -190,7 +190,9 @@ void ShowStatusText(WindowRecord *frame, const std::string &text) {
 
 using namespace tolven::afx;
 
-static HMENU NewMenu(bool popup) {
+namespace {
+
+HMENU NewMenu(bool popup) {
   auto *m = new Menu;
   m->popup = popup;
   g_nextMenu += 4;
@@ -198,6 +200,8 @@ static HMENU NewMenu(bool popup) {
   g_menus[g_nextMenu] = m;
   return m->handle;
 }
+
+}  // namespace
 
 
 HMENU CreateMenu(void) { return NewMenu(false); }
@@ -284,7 +288,9 @@ int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR buf, int nMax, UINT uFlag) {
   return len;
 }
 
-static MenuItem MakeItem(UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
+namespace {
+
+MenuItem MakeItem(UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
   MenuItem it;
   it.flags = uFlags & ~static_cast<UINT>(MF_BYPOSITION | MF_APPEND | MF_INSERT | MF_CHANGE | MF_DELETE | MF_REMOVE);
   if (uFlags & MF_POPUP) it.sub = reinterpret_cast<HMENU>(uIDNewItem);
@@ -292,6 +298,8 @@ static MenuItem MakeItem(UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
   if (!(uFlags & MF_SEPARATOR) && lpNewItem) it.text = lpNewItem;
   return it;
 }
+
+}  // namespace
 
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
   Menu *m = M(hMenu);
@@ -323,7 +331,9 @@ BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, 
   return TRUE;
 }
 
-static BOOL Take(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
+namespace {
+
+BOOL Take(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
   Menu *m = M(hMenu);
   if (!m) return FALSE;
   int index = -1;
@@ -333,6 +343,8 @@ static BOOL Take(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
   if (destroy && sub) DestroyMenu(sub);
   return TRUE;
 }
+
+}  // namespace
 
 BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Take(hMenu, uPosition, uFlags, true); }
 BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Take(hMenu, uPosition, uFlags, false); }
@@ -355,8 +367,10 @@ DWORD CheckMenuItem(HMENU hMenu, UINT uId, UINT uCheck) {
   return old;
 }
 
+namespace {
+
 // A MENU resource: items of flags, id (not for popups) and a UTF-16 text; MF_END ends a level.
-static const BYTE *ParseMenu(HMENU into, const BYTE *p, const BYTE *end) {
+const BYTE *ParseMenu(HMENU into, const BYTE *p, const BYTE *end) {
   while (p + 2 <= end) {
     WORD flags;
     std::memcpy(&flags, p, 2);
@@ -390,6 +404,8 @@ static const BYTE *ParseMenu(HMENU into, const BYTE *p, const BYTE *end) {
   }
   return p;
 }
+
+}  // namespace
 
 HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName) {
   HRSRC r = FindResourceA(hInstance, lpMenuName, RT_MENU);

@@ -539,7 +539,9 @@ LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefaultProc(w, msg, wParam, lParam);
 }
 
-static int CopyText(const std::string &s, LPSTR buf, int n) {
+namespace {
+
+int CopyText(const std::string &s, LPSTR buf, int n) {
   if (!buf || n <= 0) return 0;
   int len = std::min(static_cast<int>(s.size()), n - 1);
   std::memcpy(buf, s.data(), static_cast<size_t>(len));
@@ -547,7 +549,8 @@ static int CopyText(const std::string &s, LPSTR buf, int n) {
   return len;
 }
 
-static std::string WindowText(Window *w) {
+
+std::string WindowText(Window *w) {
   switch (w->kind) {
     case Kind::Button: case Kind::Edit: case Kind::ComboBox: case Kind::Static: case Kind::ListBox:
       return ControlText(w);
@@ -555,6 +558,8 @@ static std::string WindowText(Window *w) {
       return w->text;
   }
 }
+
+}  // namespace
 
 LRESULT DefaultProc(WindowRecord *record, UINT msg, WPARAM wParam, LPARAM lParam) {
   Window *w = WindowOf(record);
@@ -729,20 +734,25 @@ BOOL IsWindowEnabled(HWND hWnd) {
   return w && !(w->style & WS_DISABLED);
 }
 
-static void RememberNormal(Window *w) {
+namespace {
+
+void RememberNormal(Window *w) {
   if (!w->widget || (w->style & WS_CHILD) || w->maximized || w->minimized || w->placementPending) return;
   w->normalRect = w->widget->frameGeometry();
   w->placementKnown = true;
 }
 
+
 // Puts a top-level window's outer rectangle, border included, at its normal position.
-static void ApplyNormal(Window *w) {
+void ApplyNormal(Window *w) {
   QWidget *widget = w->widget;
   widget->move(w->normalRect.topLeft());
   QRect frame = widget->frameGeometry(), inner = widget->geometry();
   widget->resize(w->normalRect.width() - (frame.width() - inner.width()),
                  w->normalRect.height() - (frame.height() - inner.height()));
 }
+
+}  // namespace
 
 BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   Window *w = W(hWnd);
@@ -835,12 +845,16 @@ LONG GetWindowLongA(HWND hWnd, int nIndex) {
   }
 }
 
-static QRect ScreenGeometry(Window *w) {
+namespace {
+
+QRect ScreenGeometry(Window *w) {
   if (w == g_desktop) return ScreenRect();
   if (!w->widget) return QRect();
   if (!(w->style & WS_CHILD) && w->kind != Kind::MdiChild) return w->widget->frameGeometry();
   return QRect(w->widget->mapToGlobal(QPoint(0, 0)), w->widget->size());
 }
+
+}  // namespace
 
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT flags) {
   Window *w = W(hWnd);
@@ -888,11 +902,15 @@ BOOL GetClientRect(HWND hWnd, LPRECT rect) {
   return TRUE;
 }
 
-static QPoint ClientOrigin(Window *w) {
+namespace {
+
+QPoint ClientOrigin(Window *w) {
   if (w == g_desktop || !w->widget) return QPoint(0, 0);
   QWidget *c = w->client ? w->client.data() : w->widget.data();
   return c->mapToGlobal(QPoint(0, 0));
 }
+
+}  // namespace
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT pt) {
   Window *w = W(hWnd);

@@ -125,7 +125,9 @@ bool ClearText(CWnd *pEdit) {
   return true;
 }
 
-static bool ChooseLine(CWnd *pList, int index, bool twice) {
+namespace {
+
+bool ChooseLine(CWnd *pList, int index, bool twice) {
   QWidget *widget = WidgetOf(pList);
   if (!widget || !widget->isEnabled()) return false;
   if (auto *l = qobject_cast<QListWidget *>(widget)) {
@@ -151,6 +153,8 @@ static bool ChooseLine(CWnd *pList, int index, bool twice) {
   }
   return false;
 }
+
+}  // namespace
 
 bool SelectLine(CWnd *pList, int index) { return ChooseLine(pList, index, false); }
 bool DoubleClickLine(CWnd *pList, int index) { return ChooseLine(pList, index, true); }
