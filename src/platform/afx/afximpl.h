@@ -3,6 +3,8 @@
 #pragma once
 #include <afx/afx.h>
 
+#include "testexports.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
