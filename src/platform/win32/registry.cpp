@@ -15,6 +15,7 @@
 // costs as much as reading its entries once.  Any other index, or any change to the hive
 // since (by this process or another), counts from the start again.
 #include "win32/winreg.h"
+#include "win32/hives.h"
 
 #include "registry_store.h"
 
