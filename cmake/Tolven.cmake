@@ -39,11 +39,19 @@ if(TOLVEN_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# tolven_part(NAME DIR): configure DIR when NAME is among TOLVEN_PARTS and DIR has a build file.
+# tolven_part(NAME DIR [NEEDS layer...]): configure DIR when NAME is among TOLVEN_PARTS and DIR
+# has a build file.  A layer is the same whatever else is configured: one whose NEEDS are not
+# configured before it is refused rather than built without them.
 # TOLVEN_HAVE_<NAME> tells later directories (tests, bench) whether the layer is there.
 function(tolven_part name dir)
+  cmake_parse_arguments(P "" "" "NEEDS" ${ARGN})
   set(on OFF)
   if(TOLVEN_PARTS STREQUAL "all" OR name IN_LIST TOLVEN_PARTS)
+    foreach(n ${P_NEEDS})
+      if(NOT TOLVEN_HAVE_${n})
+        message(FATAL_ERROR "TOLVEN_PARTS: the layer ${name} needs the layer ${n}; add it to the list")
+      endif()
+    endforeach()
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
       set(on ON)
       add_subdirectory(${dir})
