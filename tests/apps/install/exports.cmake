@@ -1,10 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # The libraries export their interface and nothing else.  Installs the build into a fresh
 # prefix and reads the dynamic symbols every installed library defines (nm -DC
-# --defined-only).  A symbol fails when it names anything in a namespace of ours that
-# exports.txt does not list as interface (a function, a class, a template argument), or
-# anything in an anonymous namespace, unless exports.txt lists the symbol itself.  The
-# namespaces of ours are those the sources declare.
+# --defined-only).  A symbol fails when what it defines lies in a namespace of ours that
+# exports.txt does not list as interface, or in an anonymous namespace, unless exports.txt
+# lists the symbol itself; so does a function of ours (or of no namespace) whose parameters
+# name such a type.  A weak copy of the C++ library's templates made for types of ours
+# (std::vector<tolven::res::Entry>) is judged by what it defines, in std.
+# The namespaces of ours are those the sources declare.
 #   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<scratch dir> -DNM=<nm> -P exports.cmake
 foreach(v BUILD SOURCE WORK NM)
   if(NOT DEFINED ${v})
@@ -50,6 +52,36 @@ foreach(l ${lines})
     message(FATAL_ERROR "exports test: exports.txt: cannot read \"${l}\"")
   endif()
 endforeach()
+
+# The first namespace of ours in names (qualified names) that exports.txt does not make
+# interface, or "".
+function(internal_among names out)
+  foreach(n ${names})
+    namespace_of("${n}" ns)
+    if(NOT ns STREQUAL "" AND NOT ns IN_LIST interface)
+      set(${out} ${ns} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+set(qualified "([A-Za-z_][A-Za-z0-9_]*::)+~?[A-Za-z_][A-Za-z0-9_]*")
+
+# What a symbol defines: its text before the parameters with template arguments left out
+# ("vtable for tolven::ole::CServerObject", "void std::vector::_M_realloc_insert").
+function(defined_by sym out)
+  string(REGEX REPLACE "\\[abi:[A-Za-z0-9_]*\\]" "" e "${sym}")
+  foreach(op "operator()" "operator<<=" "operator>>=" "operator<=>" "operator<<" "operator>>"
+             "operator<=" "operator>=" "operator->*" "operator->" "operator<" "operator>")
+    string(REPLACE "${op}" "operator_" e "${e}")
+  endforeach()
+  while(e MATCHES "<[^<>]*>")
+    string(REGEX REPLACE "<[^<>]*>" "" e "${e}")
+  endwhile()
+  string(REGEX REPLACE "\\(.*" "" e "${e}")
+  set(${out} "${e}" PARENT_SCOPE)
+endfunction()
 
 # The namespace a qualified name lies in: its leading components that are namespaces of ours.
 function(namespace_of name out)
@@ -98,14 +130,19 @@ foreach(lib ${libraries})
     if(sym MATCHES "\\(anonymous namespace\\)")
       set(inside "an anonymous namespace")
     else()
-      string(REGEX MATCHALL "([A-Za-z_][A-Za-z0-9_]*::)+~?[A-Za-z_][A-Za-z0-9_]*" names "${sym}")
-      foreach(n ${names})
-        namespace_of("${n}" ns)
-        if(NOT ns STREQUAL "" AND NOT ns IN_LIST interface)
-          set(inside ${ns})
-          break()
-        endif()
-      endforeach()
+      defined_by("${sym}" what)
+      string(REGEX MATCHALL "${qualified}" names "${what}")
+      internal_among("${names}" inside)
+      # Anything but a copy of the C++ library's own templates: its parameters too.
+      set(top "")
+      if(names)
+        list(GET names -1 last)
+        string(REGEX REPLACE "::.*" "" top "${last}")
+      endif()
+      if(NOT inside AND NOT top MATCHES "^(std|__gnu_cxx)$")
+        string(REGEX MATCHALL "${qualified}" names "${sym}")
+        internal_among("${names}" inside)
+      endif()
     endif()
     if(inside AND NOT sym IN_LIST allowed)
       math(EXPR bad "${bad} + 1")
