@@ -6,7 +6,10 @@ cmake_minimum_required(VERSION 3.25)
 # lists the symbol itself; so does a function of ours (or of no namespace) whose parameters
 # name such a type.  A weak copy of the C++ library's templates made for types of ours
 # (std::vector<tolven::res::Entry>) is judged by what it defines, in std.
-# The namespaces of ours are those the sources declare.
+# The namespaces of ours are those the sources declare.  What lies in no namespace of ours (a
+# class, a plain function, a variable) must be named by an installed header, unless exports.txt
+# names it; names of the implementation (_edata, __bss_start, a sanitizer's) and the type
+# information of function types are not judged.
 #   cmake -DBUILD=<build dir> -DSOURCE=<source dir> -DWORK=<scratch dir> -DNM=<nm> -P exports.cmake
 foreach(v BUILD SOURCE WORK NM)
   if(NOT DEFINED ${v})
@@ -41,6 +44,7 @@ endif()
 
 set(interface)
 set(allowed)
+set(allowed_names)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/exports.txt lines)
 foreach(l ${lines})
   string(REGEX REPLACE "[ \t]+#.*" "" l "${l}")
@@ -48,6 +52,8 @@ foreach(l ${lines})
     list(APPEND interface ${CMAKE_MATCH_1})
   elseif(l MATCHES "^symbol[ \t]+(.+)$")
     list(APPEND allowed "${CMAKE_MATCH_1}")
+  elseif(l MATCHES "^name[ \t]+([A-Za-z_][A-Za-z0-9_]*)$")
+    list(APPEND allowed_names ${CMAKE_MATCH_1})
   elseif(NOT l STREQUAL "" AND NOT l MATCHES "^#")
     message(FATAL_ERROR "exports test: exports.txt: cannot read \"${l}\"")
   endif()
@@ -68,8 +74,9 @@ endfunction()
 
 set(qualified "([A-Za-z_][A-Za-z0-9_]*::)+~?[A-Za-z_][A-Za-z0-9_]*")
 
-# What a symbol defines: its text before the parameters with template arguments left out
-# ("vtable for tolven::ole::CServerObject", "void std::vector::_M_realloc_insert").
+# What a symbol defines: its text with template arguments and everything in parentheses (the
+# parameters, a decltype result) left out ("vtable for tolven::ole::CServerObject",
+# "void std::vector::_M_realloc_insert").
 function(defined_by sym out)
   string(REGEX REPLACE "\\[abi:[A-Za-z0-9_]*\\]" "" e "${sym}")
   foreach(op "operator()" "operator<<=" "operator>>=" "operator<=>" "operator<<" "operator>>"
@@ -79,7 +86,10 @@ function(defined_by sym out)
   while(e MATCHES "<[^<>]*>")
     string(REGEX REPLACE "<[^<>]*>" "" e "${e}")
   endwhile()
-  string(REGEX REPLACE "\\(.*" "" e "${e}")
+  while(e MATCHES "\\([^()]*\\)")
+    string(REGEX REPLACE "\\([^()]*\\)" "" e "${e}")
+  endwhile()
+  string(REGEX REPLACE "[()].*" "" e "${e}")
   set(${out} "${e}" PARENT_SCOPE)
 endfunction()
 
@@ -97,6 +107,19 @@ function(namespace_of name out)
   list(JOIN ns "::" ns)
   set(${out} "${ns}" PARENT_SCOPE)
 endfunction()
+
+# Every name the installed headers use.
+set(declared)
+file(GLOB_RECURSE headers ${prefix}/include/*.h)
+if(NOT headers)
+  message(FATAL_ERROR "exports test: ${prefix} holds no header")
+endif()
+foreach(h ${headers})
+  file(READ ${h} text)
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" words "${text}")
+  list(APPEND declared ${words})
+  list(REMOVE_DUPLICATES declared)
+endforeach()
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false ${prefix}/*.so.*)
 set(libraries)
@@ -143,6 +166,20 @@ foreach(lib ${libraries})
         string(REGEX MATCHALL "${qualified}" names "${sym}")
         internal_among("${names}" inside)
       endif()
+      # In no namespace of ours: the class or name itself must be an installed header's.  The
+      # type information of a function type (QString const& (QVariant const&)) is the
+      # compiler's, made where a template erases a type.
+      if(NOT inside AND NOT top IN_LIST ours AND NOT what MATCHES "operator"
+         AND NOT sym MATCHES "^typeinfo (name )?for [^(]*\\(")
+        if(top STREQUAL "")
+          string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" words "${what}")
+          list(REMOVE_ITEM words const volatile)
+          list(GET words -1 top)
+        endif()
+        if(NOT top MATCHES "^_" AND NOT top IN_LIST declared AND NOT top IN_LIST allowed_names)
+          set(inside "no installed header")
+        endif()
+      endif()
     endif()
     if(inside AND NOT sym IN_LIST allowed)
       math(EXPR bad "${bad} + 1")
@@ -153,7 +190,8 @@ foreach(lib ${libraries})
 endforeach()
 if(total GREATER 0)
   message(FATAL_ERROR "exports test: ${total} exported symbols belong to namespaces that are "
-          "not interface (tests/apps/install/exports.txt):\n${report}")
+          "not interface or are named by no installed header "
+          "(tests/apps/install/exports.txt):\n${report}")
 endif()
 list(LENGTH libraries n)
 message(STATUS "exports test: ${n} libraries export nothing internal")
