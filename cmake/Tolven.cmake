@@ -1,5 +1,22 @@
 # Build helpers shared by every directory of the project.
 
+# A library exports what its installed headers declare and nothing else: everything is hidden
+# unless marked (TOLVEN_EXPORT, TOLVEN_API in win32/windef.h).  Hidden symbols cannot be
+# interposed anyway; -fno-semantic-interposition lets calls between the exported functions of
+# one library be bound and inlined inside it, as nothing of the tree replaces a library's
+# exported function from outside.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-fno-semantic-interposition)
+endif()
+# A shared library that reaches for another's hidden symbol fails at its own link, not at the
+# link of the first program that uses it.  (A sanitizer's run time comes with the program.)
+if(NOT TOLVEN_SANITIZE AND NOT TOLVEN_FUZZ)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,SHARED_LIBRARY>:LINKER:--no-undefined>)
+endif()
+
 # Warnings and sanitizers apply to everything we compile.
 add_compile_options(-Wall -Wextra)
 if(TOLVEN_WERROR)
@@ -22,11 +39,20 @@ if(TOLVEN_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# tolven_part(NAME DIR): configure DIR when NAME is among TOLVEN_PARTS and DIR has a build file.
+# tolven_part(NAME DIR [NEEDS layer...]): configure DIR when NAME is among TOLVEN_PARTS and DIR
+# has a build file.  A layer is the same whatever else is configured: one whose NEEDS are not
+# configured before it is refused rather than built without them.
 # TOLVEN_HAVE_<NAME> tells later directories (tests, bench) whether the layer is there.
 function(tolven_part name dir)
+  cmake_parse_arguments(P "" "" "NEEDS" ${ARGN})
   set(on OFF)
   if(TOLVEN_PARTS STREQUAL "all" OR name IN_LIST TOLVEN_PARTS)
+    foreach(n ${P_NEEDS})
+      if(NOT TOLVEN_HAVE_${n})
+        message(FATAL_ERROR
+                "TOLVEN_PARTS: the layer ${name} needs the layer ${n}; add it to the list")
+      endif()
+    endforeach()
     if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
       set(on ON)
       add_subdirectory(${dir})

@@ -11,8 +11,8 @@ target_include_directories(fuzz_version PRIVATE ${CMAKE_SOURCE_DIR}/tests/suppor
 # The registry tool is not part of the fuzz build; its file reader is compiled in directly.
 get_filename_component(TOLVEN_REG_DIR ${CMAKE_CURRENT_LIST_DIR}/../../tools/tolven-reg ABSOLUTE)
 tolven_add_fuzzer(fuzz_regfile SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_regfile.cpp
-                  ${TOLVEN_REG_DIR}/regfile.cpp LIBS tolven_win32)
+                  ${TOLVEN_REG_DIR}/regfile.cpp LIBS tolven_win32 tolven_win32_private)
 target_include_directories(fuzz_regfile PRIVATE ${TOLVEN_REG_DIR})
 tolven_add_fuzzer(fuzz_regimport SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_regimport.cpp
-                  ${TOLVEN_REG_DIR}/regfile.cpp LIBS tolven_win32)
+                  ${TOLVEN_REG_DIR}/regfile.cpp LIBS tolven_win32 tolven_win32_private)
 target_include_directories(fuzz_regimport PRIVATE ${TOLVEN_REG_DIR})

@@ -67,12 +67,12 @@ typedef IMoniker *LPMONIKER;
 typedef IEnumMoniker *LPENUMMONIKER;
 typedef IRunningObjectTable *LPRUNNINGOBJECTTABLE;
 
-struct IBindCtx : IUnknown {
+struct TOLVEN_EXPORT IBindCtx : IUnknown {
  protected:
   ~IBindCtx() = default;
 };
 
-struct IMoniker : IUnknown {
+struct TOLVEN_EXPORT IMoniker : IUnknown {
   /* MK_E_UNAVAILABLE once the server behind the moniker has left the bus. */
   virtual HRESULT GetDisplayName(IBindCtx *pbc, IMoniker *pmkToLeft, LPOLESTR *ppszDisplayName) = 0;
   /* S_OK while the server is on the bus, S_FALSE after. */
@@ -83,7 +83,7 @@ struct IMoniker : IUnknown {
   ~IMoniker() = default;
 };
 
-struct IEnumMoniker : IUnknown {
+struct TOLVEN_EXPORT IEnumMoniker : IUnknown {
   virtual HRESULT Next(ULONG celt, IMoniker **rgelt, ULONG *pceltFetched) = 0;
   virtual HRESULT Skip(ULONG celt) = 0;
   virtual HRESULT Reset() = 0;
@@ -93,7 +93,7 @@ struct IEnumMoniker : IUnknown {
   ~IEnumMoniker() = default;
 };
 
-struct IRunningObjectTable : IUnknown {
+struct TOLVEN_EXPORT IRunningObjectTable : IUnknown {
   /* A snapshot of the running servers taken now; RPC_E_DISCONNECTED when the bus is gone. */
   virtual HRESULT EnumRunning(IEnumMoniker **ppenumMoniker) = 0;
   /* The running object behind the moniker; MK_E_UNAVAILABLE when it has gone. */

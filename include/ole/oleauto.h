@@ -173,7 +173,7 @@ typedef struct tagEXCEPINFO {
 struct ITypeInfo;
 
 /* Reference-counted interfaces.  Objects are released through Release, never deleted. */
-struct IUnknown {
+struct TOLVEN_EXPORT IUnknown {
   virtual HRESULT QueryInterface(REFIID riid, void **ppv) = 0;
   virtual ULONG AddRef() = 0;
   virtual ULONG Release() = 0;
@@ -182,7 +182,7 @@ struct IUnknown {
   ~IUnknown() = default;
 };
 
-struct IDispatch : IUnknown {
+struct TOLVEN_EXPORT IDispatch : IUnknown {
   virtual HRESULT GetTypeInfoCount(UINT *pctinfo) = 0;
   virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo **ppTInfo) = 0;
   virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR *rgszNames, UINT cNames, LCID lcid,

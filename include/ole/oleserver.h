@@ -45,7 +45,7 @@ using ServerArgs = std::vector<ServerValue>;
 /* Thrown by a member to report a failure; the client receives it as COleDispatchException
  * with these texts.  Any other exception a member throws is reported the same way with
  * its what() as the description. */
-struct DispatchError {
+struct TOLVEN_EXPORT DispatchError {
   WORD code = 0;
   std::string source;
   std::string description;
@@ -54,7 +54,7 @@ struct DispatchError {
 
 /* Thrown by a member to fail the call with a plain result code (COleException at the client),
  * e.g. DISP_E_TYPEMISMATCH for an argument of the wrong kind. */
-struct DispatchResult {
+struct TOLVEN_EXPORT DispatchResult {
   HRESULT hr;
 };
 

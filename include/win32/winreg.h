@@ -120,17 +120,6 @@ TOLVEN_API LONG WINAPI RegNotifyChangeKeyValue(HKEY hKey, BOOL bWatchSubtree, DW
  * Open key handles stay valid and reach the reopened hive. */
 TOLVEN_API void tolvenRegCloseHives(void);
 
-/* One transaction over many calls on the hive of a predefined root: every change this
- * process makes to that hive until tolvenRegEndTransaction is kept back, then made whole
- * (commit non-zero) or not at all.  Begin waits for the hive's write lock as a write
- * does and gives ERROR_ACCESS_DENIED for a hive that cannot be written; a call that fails
- * inside the transaction undoes only itself.  Other processes see nothing until the end. */
-TOLVEN_API LONG tolvenRegBeginTransaction(HKEY hRoot);
-TOLVEN_API LONG tolvenRegEndTransaction(HKEY hRoot, BOOL commit);
-
-/* The host file that holds the hive of a predefined root, or null for any other handle. */
-TOLVEN_API const char *tolvenRegHivePath(HKEY hRoot);
-
 #define RegCreateKey RegCreateKeyA
 #define RegCreateKeyEx RegCreateKeyExA
 #define RegOpenKey RegOpenKeyA

@@ -156,7 +156,7 @@ TOLVEN_API void znErrCFrameAbsorb(const znErrCFrameT *frame);
 
 /* What a raise throws: the frame it was sent to.  Deliberately not a std::exception, so
  * that generic handlers do not swallow it. */
-struct znErrJumpT {
+struct TOLVEN_EXPORT znErrJumpT {
   znErrFrameT *frame;
 };
 

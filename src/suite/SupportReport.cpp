@@ -5,6 +5,7 @@
 
 
 #include <tolven/Version.h>
+#include <win32/hives.h>
 #include <znlib/znAdir.h>
 #include <znlib/znDufsB.h>
 #include <znlib/znErr.h>

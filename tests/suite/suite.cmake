@@ -11,7 +11,7 @@ set_target_properties(suite_korvel_standin PROPERTIES OUTPUT_NAME korvel
 
 function(suite_test name lib)
   cmake_parse_arguments(S "" "RC" "SOURCES;DEFS" ${ARGN})
-  tolven_add_gtest(${name} SOURCES ${S_SOURCES} LIBS ${lib} tolven_afx_testing tolven_ole_testing
+  tolven_add_gtest(${name} SOURCES ${S_SOURCES} LIBS ${lib} tolven_afx_testing tolven_ole_testing tolven_win32_private
                    ENV "TOLVEN_OLE_TIMEOUT_MS=10000;TOLVEN_HELP_DIR=${CMAKE_SOURCE_DIR}/share/help")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)

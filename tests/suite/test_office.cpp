@@ -5,6 +5,7 @@
 
 #include <afx/afxtesting.h>
 #include <test_env.h>
+#include <win32/hives.h>
 
 #include <sys/stat.h>
 

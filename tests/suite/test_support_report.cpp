@@ -6,6 +6,7 @@
 #include <afx/afxtesting.h>
 #include <test_env.h>
 #include <tolven/Version.h>
+#include <win32/hives.h>
 #include <znlib/znAdir.h>
 
 #include <algorithm>

@@ -7,7 +7,7 @@ find_package(SQLite3 REQUIRED)
 tolven_add_gtest(test_registry
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_registry.cpp
           ${CMAKE_CURRENT_LIST_DIR}/test_registry_processes.cpp
-  LIBS tolven_win32 SQLite::SQLite3)
+  LIBS tolven_win32 tolven_win32_private SQLite::SQLite3)
 target_compile_definitions(test_registry PRIVATE
   REGISTRY_WORKER="$<TARGET_FILE:registry_worker>")
 add_dependencies(test_registry registry_worker)

@@ -1,6 +1,7 @@
 // Registry store: data-length rules, names, enumeration, deletion, handles, read-only and
 // damaged hives.
 #include "win32/winreg.h"
+#include "win32/hives.h"
 
 #include <test_env.h>
 

@@ -12,7 +12,7 @@ tolven_add_gtest(test_znSprintf
 tolven_add_gtest(test_znErr SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErr.cpp
   ${CMAKE_CURRENT_LIST_DIR}/test_znErr_c.c LIBS znlib)
 tolven_add_gtest(test_znErrOut SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErrOut.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/test_znErrLog_c.c LIBS znlib)
+  ${CMAKE_CURRENT_LIST_DIR}/test_znErrLog_c.c LIBS znlib tolven_win32_private)
 foreach(t test_znRegexp test_znFmt test_znSprintf test_znErr test_znErrOut)
   target_include_directories(${t} PRIVATE ${zntext_test_includes})
   target_compile_definitions(${t} PRIVATE ${zntext_msg_source})
@@ -31,9 +31,8 @@ foreach(variant 73 32)
                         LIBRARY_OUTPUT_DIRECTORY ${dir})
   set(t test_znErrTrack${variant})
   tolven_add_gtest(${t} SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_znErrTrack.cpp
-                   ${zntext_znlib_sources} LIBS tolven_win32 ${CMAKE_DL_LIBS})
-  target_include_directories(${t} PRIVATE ${zntext_test_includes} ${CMAKE_SOURCE_DIR}/include
-                             ${CMAKE_SOURCE_DIR}/src/platform/win32/private)
+                   ${zntext_znlib_sources} LIBS tolven_win32 tolven_win32_private ${CMAKE_DL_LIBS})
+  target_include_directories(${t} PRIVATE ${zntext_test_includes} ${CMAKE_SOURCE_DIR}/include)
   set_target_properties(${t} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${dir})
   add_dependencies(${t} ${lib})
   if(variant STREQUAL 32)

@@ -13,6 +13,8 @@
 // transaction per hive.
 #include "regfile.h"
 
+#include "win32/hives.h"
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "invariant.h"
+#include "win32/invariant.h"
 #include "znlib/znErrOut.h"
 #include "znlib/znMemFl.h"
 #include "znlib/znMsg.h"

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "invariant.h"
+#include "win32/invariant.h"
 #include "znMemInside.h"
 #include "znSeam.h"
 #include "win32/winbase.h"

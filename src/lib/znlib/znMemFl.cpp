@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "invariant.h"
+#include "win32/invariant.h"
 #include "znlib/znExit.h"
 #include "znlib/znMem.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "invariant.h"
+#include "win32/invariant.h"
 #include "znlib/znErr.h"
 #include "znlib/znMem.h"
 

@@ -100,7 +100,9 @@ std::string BusNameOfClass(REFCLSID clsid) { return BusName(clsid).toStdString()
 
 // ---- the server's presence on the bus ----
 
-struct CAutomationServer::State final : QDBusVirtualObject {
+// A member of an exported class is exported with it unless it says otherwise; the state is
+// the library's own.
+struct __attribute__((visibility("hidden"))) CAutomationServer::State final : QDBusVirtualObject {
   explicit State(CAutomationServer *o) : owner(o) {}
 
   CAutomationServer *owner;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "invariant.h"
+#include "win32/invariant.h"
 #include "system_internal.h"
 #include "win32/crt.h"
 

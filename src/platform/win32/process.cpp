@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "event_internal.h"
-#include "invariant.h"
+#include "win32/invariant.h"
 #include "system_internal.h"
 
 using namespace tolven::win32;

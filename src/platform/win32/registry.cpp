@@ -15,8 +15,9 @@
 // costs as much as reading its entries once.  Any other index, or any change to the hive
 // since (by this process or another), counts from the start again.
 #include "win32/winreg.h"
+#include "win32/hives.h"
 
-#include "invariant.h"
+#include "win32/invariant.h"
 #include "registry_store.h"
 
 #include <cstring>

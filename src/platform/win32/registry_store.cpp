@@ -4,7 +4,7 @@
 // letters only, as the platform's registry does for the characters our callers use.
 #include "registry_store.h"
 
-#include "invariant.h"
+#include "win32/invariant.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

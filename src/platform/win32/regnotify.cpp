@@ -17,6 +17,7 @@
 #include "event_internal.h"
 #include "win32/winbase.h"
 #include "win32/winreg.h"
+#include "win32/hives.h"
 
 namespace tolven::win32 {
 

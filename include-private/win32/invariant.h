@@ -3,8 +3,8 @@
 // program at once with the place and the condition, before the damage spreads; builds with
 // NDEBUG compile the checks away (the condition is not evaluated, but still compiled, so it
 // cannot rot).  Private to the tree's libraries: not installed.
-#ifndef TOLVEN_PLATFORM_WIN32_PRIVATE_INVARIANT_H
-#define TOLVEN_PLATFORM_WIN32_PRIVATE_INVARIANT_H
+#ifndef TOLVEN_WIN32_INVARIANT_H
+#define TOLVEN_WIN32_INVARIANT_H
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 /* The running program's name, handed from the application object of the framework to the
  * libraries beneath it that do not link the framework (the foundation library's error log
- * names its file after it). */
+ * names its file after it).  Between the tree's own libraries only: not installed. */
 #ifndef TOLVEN_WIN32_PROGNAME_H
 #define TOLVEN_WIN32_PROGNAME_H
 
