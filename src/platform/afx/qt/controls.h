@@ -5,17 +5,17 @@
 #define TOLVEN_PLATFORM_AFX_QT_CONTROLS_H
 
 #include "presenter.h"
+#include "win32/invariant.h"
 
 #include <QString>
 
-#include <cassert>
 #include <functional>
 #include <span>
 #include <string>
 
 // A control class's code is reached only through the dispatch by kind, so a window of another
 // kind here is a fault of the dispatch.
-#define TOLVEN_ASSERT_KIND(w, k) assert((w)->kind == (k))
+#define TOLVEN_ASSERT_KIND(w, k) TOLVEN_INVARIANT((w)->kind == (k))
 
 namespace tolven::afx {
 
