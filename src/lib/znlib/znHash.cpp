@@ -39,8 +39,9 @@ inline bool same(const znHashT *table, znHashKeyT stored, znHashKeyT key) {
   return table->equal ? table->equal(stored, key) != 0 : stored == key;
 }
 
+// The library's own key-copy function keeps the key; it is applied in place as well.
 inline znHashKeyT copyKey(const znHashT *table, znHashKeyT key) {
-  return table->copy ? table->copy(key) : key;
+  return table->copy && table->copy != znHashKeepKey ? table->copy(key) : key;
 }
 
 inline void releaseKey(const znHashT *table, znHashKeyT stored) {
