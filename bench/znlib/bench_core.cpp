@@ -346,6 +346,76 @@ void BM_HashFind(benchmark::State &state) {
 }
 BENCHMARK(BM_HashFind)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
+// Short text keys in tables with the owner's functions: ours calls them through the table,
+// the peers get the same hash of the same strings and the same comparison as functors.  The
+// looked-up texts are copies of the stored ones, so that every match compares characters.
+DWORD hashText(znHashKeyT key) {
+  DWORD h = 2166136261u;
+  for (const char *p = reinterpret_cast<const char *>(key); *p; ++p)
+    h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  return h;
+}
+struct TextEqual {
+  bool operator()(const char *a, const char *b) const { return std::strcmp(a, b) == 0; }
+};
+int sameText(znHashKeyT stored, znHashKeyT key) {
+  return TextEqual()(reinterpret_cast<const char *>(stored), reinterpret_cast<const char *>(key));
+}
+struct TextHash {
+  size_t operator()(const char *s) const { return hashText(reinterpret_cast<znHashKeyT>(s)); }
+};
+
+void BM_HashFindText(benchmark::State &state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  std::vector<std::string> stored(n), looked(n);
+  for (size_t i = 0; i < n; ++i) {
+    char text[32];
+    std::snprintf(text, sizeof text, "U%zu.net_%zu", i % 97, i);
+    stored[i] = looked[i] = text;
+  }
+  znHashT *table = znHashCreate(401, hashText, sameText, znHashKeepKey, nullptr);
+  znHashSetGrowth(table, 1.0, 2.0);
+  std::unordered_map<const char *, znHashValueT, TextHash, TextEqual> map;
+#if TOLVEN_BENCH_ABSL
+  absl::flat_hash_map<const char *, znHashValueT, TextHash, TextEqual> flat;
+#endif
+  for (size_t i = 0; i < n; ++i) {
+    const znHashKeyT key = reinterpret_cast<znHashKeyT>(stored[i].c_str());
+    znHashInsert(table, key, static_cast<znHashValueT>(i));
+    map[stored[i].c_str()] = static_cast<znHashValueT>(i);
+#if TOLVEN_BENCH_ABSL
+    flat[stored[i].c_str()] = static_cast<znHashValueT>(i);
+#endif
+  }
+  std::vector<const char *> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = looked[i].c_str();
+  for (size_t i = n - 1; i > 0; --i) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
+  znHashValueT sum = 0;
+  static const char *const peers[] = {"unordered_map", "flat_hash_map"};
+  SideBySide(
+      state, static_cast<double>(n), peers,
+      [&] {
+        for (const char *k : order) sum += znHashFind(table, reinterpret_cast<znHashKeyT>(k));
+      },
+      [&] {
+        for (const char *k : order) sum += map.find(k)->second;
+      }
+#if TOLVEN_BENCH_ABSL
+      ,
+      [&] {
+        for (const char *k : order) sum += flat.find(k)->second;
+      }
+#endif
+  );
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_HashFindText)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
+
 // ---- checked mode against plain mode -----------------------------------------------------
 
 // One round of the mode benchmark: a batch of counted blocks of mixed sizes.

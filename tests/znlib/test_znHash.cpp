@@ -6,7 +6,9 @@
 
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
+#include <unordered_map>
 
 #include "znlib/znHash.h"
 #include "znlib/znStr.h"
@@ -165,6 +167,79 @@ TEST(ZnHash, NextPrime) {
   for (const auto &[n, p] : cases) EXPECT_EQ(znHashNextPrime(n), p) << n;
   EXPECT_EQ(znHashIdentity(12345), 12345u);
   EXPECT_EQ(znHashKeepKey(777), 777u);
+}
+
+// The owner's functions for integer keys, counting the stored keys that are alive.
+int g_liveKeys;
+DWORD mixHash(znHashKeyT k) { return static_cast<DWORD>(k * 0x9E3779B97F4A7C15ULL >> 32); }
+znHashKeyT countedCopy(znHashKeyT k) {
+  ++g_liveKeys;
+  return k;
+}
+void countedRelease(znHashKeyT) { --g_liveKeys; }
+
+// Random inserts, removals and lookups against std::unordered_map, in tables with the
+// library's own hash and plain equality (looked up without calls) and with the owner's
+// functions, in one chain, in a few chains and growing.  Keys come from a small pool so that
+// most operations meet a key already there, and half of them differ from another only above
+// 32 bits, so that they share its slot under the identity hash.
+TEST(ZnHash, RandomOperationsAgreeWithAReferenceMap) {
+  struct Kind {
+    const char *name;
+    znHashFuncT hash;
+    znHashEqualT equal;
+    znHashCopyT copy;
+    znHashReleaseT release;
+  };
+  const Kind kinds[] = {
+      {"own", znHashIdentity, nullptr, nullptr, nullptr},
+      {"identity, owner's equality", znHashIdentity, sameInt, znHashKeepKey, nullptr},
+      {"owner's hash, plain equality", mixHash, nullptr, nullptr, nullptr},
+      {"owner's functions", mixHash, sameInt, countedCopy, countedRelease}};
+  const znHashKeyT high =
+      sizeof(znHashKeyT) > 4 ? znHashKeyT{1} << (sizeof(znHashKeyT) * 8 - 3) : 0;
+  std::vector<znHashKeyT> pool;
+  for (znHashKeyT k = 0; k < 40; ++k) pool.push_back(k * 7);
+  for (size_t i = 0, n = pool.size(); i < n; i += 2) pool.push_back(pool[i] | high);
+  pool.push_back(~znHashKeyT{0});
+  for (const Kind &kind : kinds)
+    for (const DWORD slots : {1u, 5u, 29u})
+      for (const bool grows : {false, true}) {
+        SCOPED_TRACE(std::string(kind.name) + ", " + std::to_string(slots) + " slots" +
+                     (grows ? ", growing" : ""));
+        g_liveKeys = 0;
+        znHashT *t = znHashCreate(slots, kind.hash, kind.equal, kind.copy, kind.release);
+        znHashSetDefault(t, -1);
+        if (grows) znHashSetGrowth(t, 1.0, 2.0);
+        std::unordered_map<znHashKeyT, znHashValueT> model;
+        std::mt19937 random(slots * 4 + grows);
+        auto absentOr = [&model](znHashKeyT k) {
+          const auto it = model.find(k);
+          return it == model.end() ? znHashValueT{-1} : it->second;
+        };
+        for (int op = 0; op < 4000; ++op) {
+          const znHashKeyT k = pool[random() % pool.size()];
+          const int what = static_cast<int>(random() % 10);
+          if (what < 4) {
+            const znHashValueT v = static_cast<znHashValueT>(random() % 1000);
+            ASSERT_EQ(znHashInsert(t, k, v), absentOr(k)) << "insert " << k;
+            model[k] = v;
+          } else if (what < 6) {
+            ASSERT_EQ(znHashRemove(t, k), absentOr(k)) << "remove " << k;
+            model.erase(k);
+          } else {
+            ASSERT_EQ(znHashFind(t, k), absentOr(k)) << "find " << k;
+          }
+          ASSERT_EQ(t->entryCount, model.size());
+        }
+        for (znHashKeyT k : pool) EXPECT_EQ(znHashFind(t, k), absentOr(k)) << k;
+        if (kind.copy == countedCopy) {
+          EXPECT_EQ(g_liveKeys, static_cast<int>(model.size()));
+        }
+        if (grows) {
+          EXPECT_GT(t->slotCount, slots);
+        }
+      }
 }
 
 }  // namespace

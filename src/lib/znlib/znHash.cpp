@@ -39,8 +39,9 @@ inline bool same(const znHashT *table, znHashKeyT stored, znHashKeyT key) {
   return table->equal ? table->equal(stored, key) != 0 : stored == key;
 }
 
+// The library's own key-copy function keeps the key; it is applied in place as well.
 inline znHashKeyT copyKey(const znHashT *table, znHashKeyT key) {
-  return table->copy ? table->copy(key) : key;
+  return table->copy && table->copy != znHashKeepKey ? table->copy(key) : key;
 }
 
 inline void releaseKey(const znHashT *table, znHashKeyT stored) {
@@ -131,11 +132,17 @@ namespace {
 }  // namespace
 
 znHashValueT znHashFind(const znHashT *table, znHashKeyT key) {
-  if (table->hash != znHashIdentity || table->equal) return findCalling(table, key);
-  // The library's own hash and plain key equality: a short walk with nothing to call.
-  for (const znHashEntryT *e = table->slots[reduce(table, static_cast<DWORD>(key))]; e;
-       e = e->next)
-    if (e->key == key) return e->value;
+  // Tables with the owner's functions pay a taken branch here, small beside their calls; the
+  // library's own hash with plain key equality has nothing to call, and as chains are short,
+  // a key found at the front of its chain is the straight path.
+  if (table->hash != znHashIdentity || table->equal) [[unlikely]]
+    return findCalling(table, key);
+  const znHashEntryT *e = table->slots[reduce(table, static_cast<DWORD>(key))];
+  if (e && e->key == key) [[likely]]
+    return e->value;
+  if (e)
+    for (e = e->next; e; e = e->next)
+      if (e->key == key) return e->value;
   return table->absent;
 }
 
