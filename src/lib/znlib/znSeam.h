@@ -4,6 +4,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "win32/windef.h"
 
@@ -24,3 +25,7 @@ void znSeamPreExit(void);
 // fails (returns null) when it answers non-zero.  Tests make the heap run dry this way.
 typedef int (*znMemHeapHookT)(void);
 TOLVEN_API void znMemSetHeapHook(znMemHeapHookT hook);
+
+// Test seam: free string units farther apart than this many bytes link through the far table
+// (the reach is never wider than 32-bit links allow; 0 sends every link there).
+TOLVEN_API void znStrSetLinkReach(int64_t bytes);
