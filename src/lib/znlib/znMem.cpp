@@ -18,6 +18,8 @@
 #include "znlib/znExit.h"
 
 
+bool g_memHeapOnly, g_memPlain;
+
 namespace {
 
 constexpr uint32_t kGuardHead = 0x0F5AA5F0u;
@@ -108,6 +110,8 @@ void decideMode() {
   const bool purify = znGetenv("ZN_PURIFY") != nullptr;
   if (!memdbg || purify) {
     g_mode = kPlain;
+    g_memPlain = true;
+    g_memHeapOnly = !g_heapHook;
     return;
   }
   if (const char *watch = znGetenv("ZN_MEMWATCH")) {
@@ -296,7 +300,10 @@ void standardPrinter(const char *line) { std::printf("%s\n", line); }
 
 // ---- public operations -------------------------------------------------------------------
 
-void znMemSetHeapHook(znMemHeapHookT hook) { g_heapHook = hook; }
+void znMemSetHeapHook(znMemHeapHookT hook) {
+  g_heapHook = hook;
+  g_memHeapOnly = g_memPlain && !hook;
+}
 
 void *znMemAlloc(DWORD size, const char *type) {
   return checking() ? checkedAlloc(size, type, false) : rawAlloc(size);
@@ -317,20 +324,6 @@ void znMemFree(void *block) {
     checkedFree(block);
   else
     std::free(block);
-}
-
-// Plain mode with no test hook and a heap that answers: nothing to count or check.
-void *znMemAllocInside(DWORD size, const char *type) {
-  if (g_mode == kPlain && !g_heapHook && size != 0)
-    if (void *p = std::malloc(size)) return p;
-  return znMemAlloc(size, type);
-}
-
-void znMemFreeInside(void *block) {
-  if (g_mode == kPlain)
-    std::free(block);
-  else
-    znMemFree(block);
 }
 
 void *znMemRawAlloc(DWORD size) { return rawAlloc(size); }
