@@ -339,6 +339,25 @@ TEST(ZnStrAlloc, EveryAddressAndCountFollowsTheModel) {
   }
 }
 
+TEST(ZnStrAlloc, LongStringsReachTheHeapThroughTheMemoryManager) {
+  // A test hook on the heap sees every long string, whether it is set before the first
+  // request or after; without the hook, no call reaches it.
+  for (bool hookFirst : {true, false}) {
+    ZN_EXPECT_IN_FRESH_PROCESS({}, [hookFirst] {
+      if (hookFirst) znMemSetHeapHook(countHeapCall);
+      znStrFree(znStrAlloc(2));  // start-up of the strings and the memory manager
+      if (!hookFirst) znMemSetHeapHook(countHeapCall);
+      const int before = g_heapCalls;
+      char *s = znStrAlloc(100);
+      EXPECT_EQ(g_heapCalls - before, 1);
+      znStrFree(s);
+      znMemSetHeapHook(nullptr);
+      znStrFree(znStrAlloc(100));
+      EXPECT_EQ(g_heapCalls - before, 1);
+    });
+  }
+}
+
 TEST(ZnStrAlloc, StartUpOrdersTheStringHandlersAt90) {
   ZN_EXPECT_IN_FRESH_PROCESS({}, [] {
     znStrFree(znStrAlloc(8));

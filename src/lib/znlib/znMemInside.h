@@ -6,14 +6,12 @@
 #include <cstdlib>
 
 #include "win32/windef.h"
+#include "znlib/znMem.h"
 
 // Plain mode, and no test hook on the heap: a counted block is a heap block and nothing more.
 __attribute__((visibility("hidden"))) extern bool g_memHeapOnly;
 // Plain mode: a counted block goes straight back to the heap.
 __attribute__((visibility("hidden"))) extern bool g_memPlain;
-
-TOLVEN_API void *znMemAlloc(DWORD size, const char *type);
-TOLVEN_API void znMemFree(void *block);
 
 inline void *znMemAllocInside(DWORD size, const char *type) {
   if (g_memHeapOnly && size != 0)
