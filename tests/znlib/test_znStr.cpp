@@ -50,8 +50,8 @@ TEST(ZnStrAlloc, SizeClassesAndHeaderByte) {
 }
 
 TEST(ZnStrAlloc, ReleasedUnitServesTheNextRequestOfItsClass) {
-  // The smallest classes (no room for an address in a unit) and larger ones, each with a
-  // request of the same class and one of another.
+  // Classes below 8 bytes link their free units through 32-bit distances, the others
+  // through addresses: both kinds, each with a request of the same class and one of another.
   struct Case {
     DWORD first, sameClass, otherClass;
   };

@@ -26,6 +26,6 @@ void znSeamPreExit(void);
 typedef int (*znMemHeapHookT)(void);
 TOLVEN_API void znMemSetHeapHook(znMemHeapHookT hook);
 
-// Test seam: free string units farther apart than this many bytes link through the far table
-// (the reach is never wider than 32-bit links allow; 0 sends every link there).
+// Test seam: free string units of the smallest classes (4 to 7 bytes) farther apart than this
+// many bytes link through the far table (never wider than 32-bit links reach; 0: all of them).
 TOLVEN_API void znStrSetLinkReach(int64_t bytes);

@@ -5,11 +5,11 @@
 // carved from 4080-byte blocks and recycled through one free list per class, so that
 // allocation and release never reach the memory manager once a class is warm.
 //
-// A free unit links to the next one of its class through its first four bytes, which even
-// the smallest unit has: they hold the distance from the unit to the next one.  The lowest
-// values of those four bytes are tags instead: one ends the list, the others name a slot of
-// the far table, which holds the whole address of the next unit for units farther apart
-// than 32 bits reach (blocks from distant parts of the address space).
+// A free unit links to the next one of its class through its first bytes.  Units of 8 bytes
+// and more hold the address itself.  The smallest units (4 to 7 bytes) hold a 32-bit distance
+// to the next unit, whose lowest values are tags instead: one ends the list, the others name
+// a slot of the far table, which holds the whole address of the next unit for units farther
+// apart than 32 bits reach (blocks from distant parts of the address space).
 #include "znlib/znStr.h"
 
 #include <cctype>
@@ -27,7 +27,8 @@ namespace {
 constexpr int kBlockData = 4080;
 constexpr DWORD kLargestShort = 62;  // longer strings go to the memory manager
 constexpr int kClasses = 64;
-// Links: kEndLink, then the far slots 0 to kFarSlots - 1, then the distances.
+constexpr int kPointerUnit = static_cast<int>(sizeof(void *));  // the units that hold addresses
+// Links of the smallest units: kEndLink, then the far slots 0 to kFarSlots - 1, then the distances.
 constexpr int32_t kEndLink = INT32_MIN;
 constexpr int64_t kFarSlots = int64_t{1} << 24;
 constexpr int64_t kFirstDistance = int64_t{INT32_MIN} + 1 + kFarSlots;
@@ -49,7 +50,7 @@ unsigned char g_empty[2] = {1, 0};  // the shared empty string behind its header
 unsigned char *g_noHeads[kClasses];
 unsigned char **g_heads = g_noHeads;
 StrBlock *g_block;  // the current block
-int64_t g_reach = kReach;  // the farthest distance a link stores
+int64_t g_reach = kReach;  // the farthest distance a small unit's link stores
 
 // The far table: slots in use hold the address of a unit's successor, vacant ones the number
 // of the next vacant slot.
@@ -64,13 +65,13 @@ znStrBuf *g_catFirst, *g_catSecond;
 
 inline uintptr_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
 
-inline void linkUnit(unsigned char *unit, int u, int32_t link) {
+inline void linkSmallUnit(unsigned char *unit, int u, int32_t link) {
   std::memcpy(unit, &link, 4);
   g_heads[u] = unit;
 }
 
-// A unit out of reach of the head of its list: its link names a far slot that holds the
-// head.  Should no slot be left (sixteen million of them in use), the unit stays out of its
+// A small unit out of reach of the head of its list: its link names a far slot that holds
+// the head.  Should no slot be left (sixteen million of them in use), the unit stays out of its
 // list: its bytes are lost for reuse, never handed out twice.
 __attribute__((noinline)) void pushFar(unsigned char *unit, int u) {
   uint32_t slot = g_farVacant;
@@ -86,7 +87,7 @@ __attribute__((noinline)) void pushFar(unsigned char *unit, int u) {
     slot = g_farUsed++;
   }
   g_far[slot] = address(g_heads[u]);
-  linkUnit(unit, u, static_cast<int32_t>(int64_t{kEndLink} + 1 + slot));
+  linkSmallUnit(unit, u, static_cast<int32_t>(int64_t{kEndLink} + 1 + slot));
 }
 
 // The unit a far slot holds; the slot becomes vacant.
@@ -99,17 +100,26 @@ __attribute__((noinline)) unsigned char *farNext(int32_t link) {
 }
 
 inline void pushUnit(unsigned char *unit, int u) {
+  if (u >= kPointerUnit) {
+    std::memcpy(unit, &g_heads[u], sizeof(void *));
+    g_heads[u] = unit;
+    return;
+  }
   const unsigned char *head = g_heads[u];
-  if (!head) return linkUnit(unit, u, kEndLink);
+  if (!head) return linkSmallUnit(unit, u, kEndLink);
   const uint64_t distance = address(head) - address(unit);
   const uint64_t reach = static_cast<uint64_t>(g_reach);
   if (distance + reach > 2 * reach) return pushFar(unit, u);
-  linkUnit(unit, u, static_cast<int32_t>(static_cast<int64_t>(distance)));
+  linkSmallUnit(unit, u, static_cast<int32_t>(static_cast<int64_t>(distance)));
 }
 
 inline unsigned char *popUnit(int u) {
   unsigned char *unit = g_heads[u];
   if (!unit) return nullptr;
+  if (u >= kPointerUnit) {
+    std::memcpy(&g_heads[u], unit, sizeof(void *));
+    return unit;
+  }
   int32_t link;
   std::memcpy(&link, unit, 4);
   if (link >= kFirstDistance)
@@ -151,7 +161,8 @@ void start() {
   znOnExitSetOrder(reinterpret_cast<znExitFuncT>(znStrBufFree), 90);
 }
 
-inline char *longString(DWORD n) {
+// Out of line, so that the warm paths of the short strings need no stack frame.
+__attribute__((noinline)) char *longString(DWORD n) {
   unsigned char *p = static_cast<unsigned char *>(znMemAllocInside(n + 1, "znStringLarge"));
   p[0] = 0;
   return reinterpret_cast<char *>(p + 1);
