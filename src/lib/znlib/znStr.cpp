@@ -232,7 +232,7 @@ void znStrSetLinkReach(int64_t bytes) {
 // list is empty, a far link) is left to the slow paths.
 char *znStrAlloc(DWORD n) {
   if (n - 2 < kLargestShort - 1) {  // 2 to 62: a unit of its class
-    const int u = static_cast<int>(n) + 1 + (n == 2);  // at least 4 bytes
+    const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
     if (unsigned char *unit = popUnit(u)) {
       unit[0] = static_cast<unsigned char>(u);
       return reinterpret_cast<char *>(unit + 1);
