@@ -245,13 +245,13 @@ void BM_StrChurn(benchmark::State &state) {
   std::vector<uint32_t> picks(kBatch);
   for (uint32_t &i : picks) i = rnd.next(kLive);
   const Peer &mi = Mimalloc(), &je = Jemalloc();
+  // Each side makes its strings in a run of its own, so that ours and malloc's, which share
+  // the C library's heap, do not end up interleaved on twice as many pages.
   std::vector<char *> ours(kLive), libc(kLive), mis(kLive), jes(kLive);
-  for (size_t i = 0; i < kLive; ++i) {
-    ours[i] = znStrAlloc(kSize);
-    libc[i] = static_cast<char *>(std::malloc(kSize));
-    mis[i] = static_cast<char *>(mi.alloc(kSize));
-    jes[i] = static_cast<char *>(je.alloc(kSize));
-  }
+  for (char *&s : ours) s = znStrAlloc(kSize);
+  for (char *&s : libc) s = static_cast<char *>(std::malloc(kSize));
+  for (char *&s : mis) s = static_cast<char *>(mi.alloc(kSize));
+  for (char *&s : jes) s = static_cast<char *>(je.alloc(kSize));
   auto churn = [&](std::vector<char *> &live, auto alloc, auto release) {
     for (uint32_t i : picks) {
       release(live[i]);

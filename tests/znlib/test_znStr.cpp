@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -48,7 +50,7 @@ TEST(ZnStrAlloc, SizeClassesAndHeaderByte) {
 }
 
 TEST(ZnStrAlloc, ReleasedUnitServesTheNextRequestOfItsClass) {
-  // Classes below 8 bytes link their free units through 32-bit handles, the others
+  // Classes below 8 bytes link their free units through 32-bit distances, the others
   // through addresses: both kinds, each with a request of the same class and one of another.
   struct Case {
     DWORD first, sameClass, otherClass;
@@ -139,6 +141,219 @@ TEST(ZnStrAlloc, DisabledModeUsesTheMemoryManager) {
         EXPECT_EQ(g_heapCalls, 0);
       else
         EXPECT_EQ(g_heapCalls, 300);
+    });
+  }
+}
+
+// The allocator as the rules describe it: a stack of released units per class, carving in
+// order from the current block, the rest of a full block released as a unit of its size.
+// Every address handed out is checked against it, and so are the header bytes, the contents
+// of every live string and, in checking mode, the bytes the memory report counts for blocks
+// and long strings.  The first mismatch is reported and ends the run.
+class StrAllocModel {
+ public:
+  static int unitOf(DWORD n) { return n < 3 ? 4 : static_cast<int>(n) + 1; }
+
+  bool broken() const { return broken_; }
+
+  // track: a string of the test, filled and checked here; a buffer's text is not.
+  void allocated(DWORD n, char *s, bool track = true) {
+    if (n <= 1) {
+      if (!empty_) empty_ = s;
+      holds(s == empty_ && header(s) == 1, "not the shared empty string");
+      return;
+    }
+    if (n > 62) {
+      if (!holds(header(s) == 0, "long string without header 0")) return;
+      largeBytes_ += n + 1;
+    } else {
+      const int u = unitOf(n);
+      const std::string what = "class " + std::to_string(u) + ": ";
+      unsigned char *unit = reinterpret_cast<unsigned char *>(s) - 1;
+      if (!holds(header(s) == u, what + "header byte")) return;
+      if (!free_[u].empty()) {
+        if (!holds(unit == free_[u].back(), what + "not the newest released unit")) return;
+        free_[u].pop_back();
+      } else if (data_ && used_ + u <= 4080) {
+        if (!holds(unit == data_ + used_, what + "not carved next")) return;
+        used_ += u;
+      } else {
+        if (data_ && 4080 - used_ >= 4) free_[4080 - used_].push_back(data_ + used_);
+        for (unsigned char *b : blocks_)
+          if (!holds(unit < b || unit >= b + 4080, what + "a new block inside an old one")) return;
+        blocks_.push_back(data_ = unit);
+        used_ = u;
+      }
+    }
+    if (!track) return;
+    const char fill = static_cast<char>('A' + (++serial_ % 50));
+    std::memset(s, fill, n - 1);
+    s[n - 1] = 0;
+    live_[s] = {n, fill};
+  }
+
+  void released(char *s) {
+    if (s == empty_) return;
+    auto it = live_.find(s);
+    if (!holds(it != live_.end(), "released twice")) return;
+    const auto [n, fill] = it->second;
+    holds(std::string(s) == std::string(n - 1, fill), "string damaged");
+    live_.erase(it);
+    releasedUntracked(n, s);
+  }
+
+  void releasedUntracked(DWORD n, char *s) {
+    if (n > 62)
+      largeBytes_ -= n + 1;
+    else if (n > 1)
+      free_[unitOf(n)].push_back(reinterpret_cast<unsigned char *>(s) - 1);
+  }
+
+  void checkLive() {
+    for (const auto &[s, v] : live_)
+      if (!holds(std::string(s) == std::string(v.first - 1, v.second), "string damaged")) return;
+  }
+
+  void checkReport() {
+    struct Block {
+      LONG used;
+      unsigned char data[4080];
+      void *next;
+    };
+    g_lines.clear();
+    znMemReport(collect);
+    auto total = [](const char *type) {
+      const std::string label = std::string(20 - std::strlen(type), ' ') + type + ":";
+      for (const std::string &l : g_lines)
+        if (l.rfind(label, 0) == 0) return std::atol(l.c_str() + label.size());
+      return 0L;
+    };
+    holds(total("StrBlock") == static_cast<long>(blocks_.size() * sizeof(Block)),
+          "StrBlock bytes " + std::to_string(total("StrBlock")));
+    holds(total("znStringLarge") == largeBytes_,
+          "znStringLarge bytes " + std::to_string(total("znStringLarge")));
+  }
+
+  std::vector<char *> liveStrings() const {
+    std::vector<char *> v;
+    for (const auto &entry : live_) v.push_back(entry.first);
+    return v;
+  }
+
+ private:
+  bool holds(bool ok, const std::string &what) {
+    if (!ok && !broken_) ADD_FAILURE() << what;
+    broken_ = broken_ || !ok;
+    return ok;
+  }
+
+  std::vector<unsigned char *> free_[64];
+  std::vector<unsigned char *> blocks_;
+  char *empty_ = nullptr;
+  unsigned char *data_ = nullptr;  // the current block's data area
+  int used_ = 0;
+  long largeBytes_ = 0;
+  int serial_ = 0;
+  std::map<char *, std::pair<DWORD, char>> live_;
+  bool broken_ = false;
+};
+
+// Random allocations, releases and buffer growth, with the model looking on.
+void RunAgainstTheModel(bool checking) {
+  StrAllocModel model;
+  std::mt19937 rnd(11);
+  auto size = [&]() -> DWORD {
+    const unsigned pick = rnd() % 100;
+    if (pick < 3) return pick % 2;         // the empty string
+    if (pick < 20) return 2 + rnd() % 6;   // the smallest classes
+    if (pick < 92) return 2 + rnd() % 61;  // any short class
+    return 63 + rnd() % 300;               // long strings
+  };
+  std::vector<char *> live;
+  znStrBuf *bufs[3];
+  std::string mirror[3];
+  for (znStrBuf *&b : bufs) {
+    b = znStrBufCreate(static_cast<LONG>(rnd() % 4));
+    model.allocated(static_cast<DWORD>(b->capacity) + 1, b->text, false);
+  }
+  for (int step = 0; step < 30000 && !model.broken(); ++step) {
+    const unsigned op = rnd() % 10;
+    if (op < 5 || live.empty()) {
+      const DWORD n = size();
+      char *s = znStrAlloc(n);
+      model.allocated(n, s);
+      live.push_back(s);
+    } else if (op < 9) {
+      const size_t i = rnd() % live.size();
+      model.released(live[i]);
+      znStrFree(live[i]);
+      live[i] = live.back();
+      live.pop_back();
+    } else {  // a buffer grows: a new text first, then the old one goes
+      const int k = static_cast<int>(rnd() % 3);
+      const std::string piece(1 + rnd() % 9, static_cast<char>('a' + k));
+      char *before = bufs[k]->text;
+      const DWORD beforeSize = static_cast<DWORD>(bufs[k]->capacity) + 1;
+      znStrBufAddStr(bufs[k], piece.c_str());
+      mirror[k] += piece;
+      if (bufs[k]->text != before) {
+        model.allocated(static_cast<DWORD>(bufs[k]->capacity) + 1, bufs[k]->text, false);
+        model.releasedUntracked(beforeSize, before);
+      }
+      ASSERT_EQ(std::string(znStrBufText(bufs[k])), mirror[k]);
+      if (bufs[k]->length > 2000) {
+        model.releasedUntracked(static_cast<DWORD>(bufs[k]->capacity) + 1, bufs[k]->text);
+        znStrBufFree(bufs[k]);
+        bufs[k] = znStrBufCreate(static_cast<LONG>(rnd() % 4));
+        model.allocated(static_cast<DWORD>(bufs[k]->capacity) + 1, bufs[k]->text, false);
+        mirror[k].clear();
+      }
+    }
+    if (checking && step % 5000 == 0) model.checkReport();
+  }
+  model.checkLive();
+  if (checking) model.checkReport();
+  for (char *s : model.liveStrings()) {
+    if (model.broken()) break;
+    model.released(s);
+    znStrFree(s);
+  }
+  if (checking) model.checkReport();
+}
+
+TEST(ZnStrAlloc, EveryAddressAndCountFollowsTheModel) {
+  struct Case {
+    zntest::Switches env;
+    int64_t reach;  // -1 leaves the reach of links alone
+  };
+  const Case cases[] = {
+      {{}, -1}, {{}, 0}, {{{"ZN_MEMDBG", "1"}}, 3000}, {{{"ZN_MEMDBG", "1"}}, -1}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.reach);
+    const int64_t reach = c.reach;
+    const bool checking = !c.env.empty();
+    ZN_EXPECT_IN_FRESH_PROCESS(c.env, [reach, checking] {
+      if (reach >= 0) znStrSetLinkReach(reach);
+      RunAgainstTheModel(checking);
+    });
+  }
+}
+
+TEST(ZnStrAlloc, LongStringsReachTheHeapThroughTheMemoryManager) {
+  // A test hook on the heap sees every long string, whether it is set before the first
+  // request or after; without the hook, no call reaches it.
+  for (bool hookFirst : {true, false}) {
+    ZN_EXPECT_IN_FRESH_PROCESS({}, [hookFirst] {
+      if (hookFirst) znMemSetHeapHook(countHeapCall);
+      znStrFree(znStrAlloc(2));  // start-up of the strings and the memory manager
+      if (!hookFirst) znMemSetHeapHook(countHeapCall);
+      const int before = g_heapCalls;
+      char *s = znStrAlloc(100);
+      EXPECT_EQ(g_heapCalls - before, 1);
+      znStrFree(s);
+      znMemSetHeapHook(nullptr);
+      znStrFree(znStrAlloc(100));
+      EXPECT_EQ(g_heapCalls - before, 1);
     });
   }
 }

@@ -19,6 +19,8 @@
 #include "znlib/znExit.h"
 
 
+bool g_memHeapOnly, g_memPlain;
+
 namespace {
 
 constexpr uint32_t kGuardHead = 0x0F5AA5F0u;
@@ -109,6 +111,8 @@ void DecideMode() {
   const bool purify = znGetenv("ZN_PURIFY") != nullptr;
   if (!memdbg || purify) {
     g_mode = kPlain;
+    g_memPlain = true;
+    g_memHeapOnly = !g_heapHook;
     return;
   }
   if (const char *watch = znGetenv("ZN_MEMWATCH")) {
@@ -300,7 +304,10 @@ void StandardPrinter(const char *line) { std::printf("%s\n", line); }
 
 // ---- public operations -------------------------------------------------------------------
 
-void znMemSetHeapHook(znMemHeapHookT hook) { g_heapHook = hook; }
+void znMemSetHeapHook(znMemHeapHookT hook) {
+  g_heapHook = hook;
+  g_memHeapOnly = g_memPlain && !hook;
+}
 
 void *znMemAlloc(DWORD size, const char *type) {
   return Checking() ? CheckedAlloc(size, type, false) : RawAlloc(size);
@@ -321,20 +328,6 @@ void znMemFree(void *block) {
     CheckedFree(block);
   else
     std::free(block);
-}
-
-// Plain mode with no test hook and a heap that answers: nothing to count or check.
-void *znMemAllocInside(DWORD size, const char *type) {
-  if (g_mode == kPlain && !g_heapHook && size != 0)
-    if (void *p = std::malloc(size)) return p;
-  return znMemAlloc(size, type);
-}
-
-void znMemFreeInside(void *block) {
-  if (g_mode == kPlain)
-    std::free(block);
-  else
-    znMemFree(block);
 }
 
 void *znMemRawAlloc(DWORD size) { return RawAlloc(size); }

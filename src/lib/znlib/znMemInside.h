@@ -3,9 +3,27 @@
 #ifndef TOLVEN_LIB_ZNLIB_ZNMEMINSIDE_H
 #define TOLVEN_LIB_ZNLIB_ZNMEMINSIDE_H
 
-#include "win32/windef.h"
+#include <cstdlib>
 
-__attribute__((visibility("hidden"))) void *znMemAllocInside(DWORD size, const char *type);
-__attribute__((visibility("hidden"))) void znMemFreeInside(void *block);
+#include "win32/windef.h"
+#include "znlib/znMem.h"
+
+// Plain mode, and no test hook on the heap: a counted block is a heap block and nothing more.
+__attribute__((visibility("hidden"))) extern bool g_memHeapOnly;
+// Plain mode: a counted block goes straight back to the heap.
+__attribute__((visibility("hidden"))) extern bool g_memPlain;
+
+inline void *znMemAllocInside(DWORD size, const char *type) {
+  if (g_memHeapOnly && size != 0)
+    if (void *p = std::malloc(size)) return p;
+  return znMemAlloc(size, type);
+}
+
+inline void znMemFreeInside(void *block) {
+  if (g_memPlain)
+    std::free(block);
+  else
+    znMemFree(block);
+}
 
 #endif

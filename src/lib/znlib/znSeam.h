@@ -5,6 +5,7 @@
 #define TOLVEN_LIB_ZNLIB_ZNSEAM_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "win32/windef.h"
 
@@ -25,5 +26,9 @@ void znSeamPreExit(void);
 // fails (returns null) when it answers non-zero.  Tests make the heap run dry this way.
 typedef int (*znMemHeapHookT)(void);
 TOLVEN_API void znMemSetHeapHook(znMemHeapHookT hook);
+
+// Test seam: free string units of the smallest classes (4 to 7 bytes) farther apart than this
+// many bytes link through the far table (never wider than 32-bit links reach; 0: all of them).
+TOLVEN_API void znStrSetLinkReach(int64_t bytes);
 
 #endif

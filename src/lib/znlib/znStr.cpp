@@ -6,11 +6,12 @@
 // allocation and release never reach the memory manager once a class is warm.
 //
 // A free unit links to the next one of its class through its first bytes.  Units of 8 bytes
-// and more hold the address itself; the smallest units (4 to 7 bytes) hold a 32-bit handle
-// made of the block's number and the unit's offset in it, which is all that fits.
+// and more hold the address itself.  The smallest units (4 to 7 bytes) hold a 32-bit distance
+// to the next unit, whose lowest values are tags instead: one ends the list, the others name
+// a slot of the far table, which holds the whole address of the next unit for units farther
+// apart than 32 bits reach (blocks from distant parts of the address space).
 #include "znlib/znStr.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -19,15 +20,19 @@
 #include "znlib/znMem.h"
 #include "znlib/znMemFl.h"
 #include "znMemInside.h"
+#include "znSeam.h"
 
 namespace {
 
 constexpr int kBlockData = 4080;
 constexpr DWORD kLargestShort = 62;  // longer strings go to the memory manager
 constexpr int kClasses = 64;
-constexpr int kPointerUnit = static_cast<int>(sizeof(void *));
-constexpr int kOffsetBits = 12;  // 4080 < 4096
-constexpr uint32_t kMaxBlocks = (UINT32_MAX >> kOffsetBits) - 1;
+constexpr int kPointerUnit = static_cast<int>(sizeof(void *));  // the units that hold addresses
+// Links of the smallest units: kEndLink, then the far slots 0 to kFarSlots - 1, then the distances.
+constexpr int32_t kEndLink = INT32_MIN;
+constexpr int64_t kFarSlots = int64_t{1} << 24;
+constexpr int64_t kFirstDistance = int64_t{INT32_MIN} + 1 + kFarSlots;
+constexpr int64_t kReach = int64_t{INT32_MAX} - kFarSlots - 1;  // -kReach > kFirstDistance
 
 struct StrBlock {
   LONG used;
@@ -39,119 +44,105 @@ enum State { kUnstarted, kLists, kDisabled };
 
 State g_state = kUnstarted;
 unsigned char g_empty[2] = {1, 0};  // the shared empty string behind its header byte
-// Per class: unit address, or a handle for small classes.  Until the lists start, and for
-// good when they are disabled, the heads are an always-empty table, so that the allocation
-// path needs no test of its own for either case: every request finds its list empty and
-// takes the slow path, which looks at the state.
-void *g_noHeads[kClasses];
-void **g_heads = g_noHeads;
-StrBlock *g_block;                  // the current block
+// Until the lists start, and for good when they are disabled, the heads are an always-empty
+// table, so that the allocation path needs no test of its own for either case: every
+// request finds its list empty and takes the slow path, which looks at the state.
+unsigned char *g_noHeads[kClasses];
+unsigned char **g_heads = g_noHeads;
+StrBlock *g_block;  // the current block
+int64_t g_reach = kReach;  // the farthest distance a small unit's link stores
 
-// Block directory for the handles of small units: blocks by number, and the same blocks
-// sorted by address to find a unit's block when it is released.
-StrBlock **g_byNumber;
-struct Placed {
-  uintptr_t start;
-  uint32_t number;
-};
-Placed *g_byAddress;
-uint32_t g_blockCount, g_directorySize;
-uint32_t g_lastFound;  // index into g_byAddress of the last block found
+// The far table: slots in use hold the address of a unit's successor, vacant ones the number
+// of the next vacant slot.
+uintptr_t *g_far;
+uint32_t g_farUsed, g_farSize;
+constexpr uint32_t kNoSlot = UINT32_MAX;
+uint32_t g_farVacant = kNoSlot;
 
 znStrBuf *g_catFirst, *g_catSecond;
 
-// ---- units and their links ---------------------------------------------------------------
+// ---- free lists --------------------------------------------------------------------------
 
-// The handle of a unit in the block found last; 0 when the unit lies in another block.
-inline uint32_t cachedHandleOf(const unsigned char *unit) {
-  const Placed &p = g_byAddress[g_lastFound];
-  const uintptr_t offset = reinterpret_cast<uintptr_t>(unit) - p.start;
-  return offset < kBlockData ? (p.number + 1) << kOffsetBits | static_cast<uint32_t>(offset) : 0;
-}
+inline uintptr_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
 
-inline uint32_t handleOf(const unsigned char *unit) {
-  if (const uint32_t handle = cachedHandleOf(unit)) return handle;
-  const uintptr_t a = reinterpret_cast<uintptr_t>(unit);
-  const Placed *p = std::upper_bound(g_byAddress, g_byAddress + g_blockCount, a,
-                                     [](uintptr_t x, const Placed &b) { return x < b.start; });
-  g_lastFound = static_cast<uint32_t>(p - 1 - g_byAddress);
-  return cachedHandleOf(unit);
-}
-
-// Mostly a unit of the block found last, whose address is at hand without the directory.
-inline unsigned char *unitOf(uint32_t handle) {
-  const uint32_t number = (handle >> kOffsetBits) - 1, offset = handle & ((1u << kOffsetBits) - 1);
-  const Placed &p = g_byAddress[g_lastFound];
-  if (p.number == number) return reinterpret_cast<unsigned char *>(p.start) + offset;
-  return g_byNumber[number]->data + offset;
-}
-
-inline void pushSmallUnit(unsigned char *unit, int u, uint32_t handle) {
-  const uint32_t link = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g_heads[u]));
+inline void linkSmallUnit(unsigned char *unit, int u, int32_t link) {
   std::memcpy(unit, &link, 4);
-  g_heads[u] = reinterpret_cast<void *>(static_cast<uintptr_t>(handle));
+  g_heads[u] = unit;
+}
+
+// A small unit out of reach of the head of its list: its link names a far slot that holds
+// the head.  Should no slot be left (sixteen million of them in use), the unit stays out of its
+// list: its bytes are lost for reuse, never handed out twice.
+__attribute__((noinline)) void pushFar(unsigned char *unit, int u) {
+  uint32_t slot = g_farVacant;
+  if (slot != kNoSlot) {
+    g_farVacant = static_cast<uint32_t>(g_far[slot]);
+  } else {
+    if (g_farUsed == kFarSlots) return;
+    if (g_farUsed == g_farSize) {
+      g_farSize = g_farSize ? g_farSize * 2 : 64;
+      g_far = static_cast<uintptr_t *>(
+          znMemRawRealloc(g_far, g_farSize * static_cast<DWORD>(sizeof(uintptr_t))));
+    }
+    slot = g_farUsed++;
+  }
+  g_far[slot] = address(g_heads[u]);
+  linkSmallUnit(unit, u, static_cast<int32_t>(int64_t{kEndLink} + 1 + slot));
+}
+
+// The unit a far slot holds; the slot becomes vacant.
+__attribute__((noinline)) unsigned char *farNext(int32_t link) {
+  const uint32_t slot = static_cast<uint32_t>(int64_t{link} - kEndLink - 1);
+  unsigned char *next = reinterpret_cast<unsigned char *>(g_far[slot]);
+  g_far[slot] = g_farVacant;
+  g_farVacant = slot;
+  return next;
 }
 
 inline void pushUnit(unsigned char *unit, int u) {
   if (u >= kPointerUnit) {
     std::memcpy(unit, &g_heads[u], sizeof(void *));
     g_heads[u] = unit;
-  } else {
-    pushSmallUnit(unit, u, handleOf(unit));
+    return;
   }
+  const unsigned char *head = g_heads[u];
+  if (!head) return linkSmallUnit(unit, u, kEndLink);
+  const uint64_t distance = address(head) - address(unit);
+  const uint64_t reach = static_cast<uint64_t>(g_reach);
+  if (distance + reach > 2 * reach) return pushFar(unit, u);
+  linkSmallUnit(unit, u, static_cast<int32_t>(static_cast<int64_t>(distance)));
 }
 
 inline unsigned char *popUnit(int u) {
-  void *head = g_heads[u];
-  if (!head) return nullptr;
+  unsigned char *unit = g_heads[u];
+  if (!unit) return nullptr;
   if (u >= kPointerUnit) {
-    unsigned char *unit = static_cast<unsigned char *>(head);
     std::memcpy(&g_heads[u], unit, sizeof(void *));
     return unit;
   }
-  unsigned char *unit = unitOf(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(head)));
-  uint32_t link;
+  int32_t link;
   std::memcpy(&link, unit, 4);
-  g_heads[u] = reinterpret_cast<void *>(static_cast<uintptr_t>(link));
+  if (link >= kFirstDistance)
+    g_heads[u] = reinterpret_cast<unsigned char *>(address(unit) + static_cast<intptr_t>(link));
+  else
+    g_heads[u] = link == kEndLink ? nullptr : farNext(link);
   return unit;
 }
 
 // ---- blocks ------------------------------------------------------------------------------
 
-void addToDirectory(StrBlock *b) {
-  if (g_blockCount == g_directorySize) {
-    g_directorySize = g_directorySize ? g_directorySize * 2 : 64;
-    g_byNumber = static_cast<StrBlock **>(
-        znMemRawRealloc(g_byNumber, g_directorySize * static_cast<DWORD>(sizeof(StrBlock *))));
-    g_byAddress = static_cast<Placed *>(
-        znMemRawRealloc(g_byAddress, g_directorySize * static_cast<DWORD>(sizeof(Placed))));
-  }
-  const uint32_t number = g_blockCount++;
-  g_byNumber[number] = b;
-  const Placed placed{reinterpret_cast<uintptr_t>(b->data), number};
-  Placed *at = std::upper_bound(g_byAddress, g_byAddress + number, placed.start,
-                                [](uintptr_t x, const Placed &p) { return x < p.start; });
-  std::memmove(at + 1, at, static_cast<size_t>(g_byAddress + number - at) * sizeof(Placed));
-  *at = placed;
-  g_lastFound = static_cast<uint32_t>(at - g_byAddress);
-}
-
-// False when no more blocks can be numbered; the caller then serves the string as a long one.
-bool newBlock() {
-  if (g_blockCount >= kMaxBlocks) return false;
+void newBlock() {
   StrBlock *b = static_cast<StrBlock *>(znMemAlloc(sizeof(StrBlock), "StrBlock"));
   b->used = 0;
   b->next = g_block;
   g_block = b;
-  addToDirectory(b);
-  return true;
 }
 
 __attribute__((noinline)) unsigned char *carve(int u) {
   if (g_block->used + u > kBlockData) {
     const int rest = kBlockData - g_block->used;
     unsigned char *tail = g_block->data + g_block->used;
-    if (!newBlock()) return nullptr;
+    newBlock();
     if (rest >= 4) pushUnit(tail, rest);
   }
   unsigned char *unit = g_block->data + g_block->used;
@@ -162,22 +153,25 @@ __attribute__((noinline)) unsigned char *carve(int u) {
 void start() {
   g_state = znGetenv("ZN_STRDISABLE") || znGetenv("ZN_PURIFY") ? kDisabled : kLists;
   if (g_state == kLists) {
-    g_heads = static_cast<void **>(znMemCalloc(kClasses, sizeof(void *), "znStrFreeLst"));
+    g_heads = static_cast<unsigned char **>(
+        znMemCalloc(kClasses, sizeof(unsigned char *), "znStrFreeLst"));
     newBlock();
   }
   znOnExitSetOrder(znStrFree, 90);
   znOnExitSetOrder(reinterpret_cast<znExitFuncT>(znStrBufFree), 90);
 }
 
-__attribute__((noinline)) char *longString(uint64_t n) {
-  if (n >= UINT32_MAX) {
-    // No heap can hold it; the memory manager's exhaustion path ends the program.
-    for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
-  }
-  unsigned char *p =
-      static_cast<unsigned char *>(znMemAllocInside(static_cast<DWORD>(n + 1), "znStringLarge"));
+// Out of line, so that the warm paths of the short strings need no stack frame.
+__attribute__((noinline)) char *longString(DWORD n) {
+  unsigned char *p = static_cast<unsigned char *>(znMemAllocInside(n + 1, "znStringLarge"));
   p[0] = 0;
   return reinterpret_cast<char *>(p + 1);
+}
+
+// A string whose size does not fit in 32 bits: no heap can hold it, and the memory manager's
+// exhaustion path ends the program.
+[[noreturn]] __attribute__((noinline)) void tooLong() {
+  for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
 }
 
 // ---- string buffers ----------------------------------------------------------------------
@@ -205,15 +199,16 @@ inline int foldUpper(int c) {
   return std::islower(c) ? c - 32 : c;
 }
 
-// Everything but a unit taken from a warm list or released to one.
+// Everything but a unit taken from a warm list and a long string in a started layer.
 __attribute__((noinline)) char *allocSlow(DWORD n) {
   if (g_state == kUnstarted) start();
   if (g_state == kDisabled) return static_cast<char *>(znMemAlloc(n, "znString"));
   if (n <= 1) return reinterpret_cast<char *>(g_empty + 1);
+  if (n == UINT32_MAX) tooLong();
   if (n > kLargestShort) return longString(n);
   const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
   unsigned char *unit = popUnit(u);
-  if (!unit && !(unit = carve(u))) return longString(n);
+  if (!unit) unit = carve(u);
   unit[0] = static_cast<unsigned char>(u);
   return reinterpret_cast<char *>(unit + 1);
 }
@@ -221,21 +216,20 @@ __attribute__((noinline)) char *allocSlow(DWORD n) {
 __attribute__((noinline)) void freeSlow(void *s) {
   if (g_state == kUnstarted) start();
   if (g_state == kDisabled) return znMemFree(s);
-  unsigned char *header = static_cast<unsigned char *>(s) - 1;
-  const int h = header[0];
-  if (h > 1)
-    pushUnit(header, h);
-  else if (h == 0)
-    znMemFreeInside(header);
+  znStrFree(s);
 }
 
 }  // namespace
 
+void znStrSetLinkReach(int64_t bytes) {
+  g_reach = bytes < 0 ? 0 : bytes > kReach ? kReach : bytes;
+}
+
 // ---- storage and copies ------------------------------------------------------------------
 
-// The warm paths below make no calls and keep to a few predictable branches; anything else
-// (first use, the disabled mode, the empty and long strings, a class whose list is empty, a
-// small unit released outside the block found last) is left to the slow paths.
+// The warm paths below make no calls but into the heap and keep to a few predictable
+// branches; anything else (first use, the disabled mode, the empty string, a class whose
+// list is empty, a far link) is left to the slow paths.
 char *znStrAlloc(DWORD n) {
   if (n - 2 < kLargestShort - 1) {  // 2 to 62: a unit of its class
     const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
@@ -243,7 +237,7 @@ char *znStrAlloc(DWORD n) {
       unit[0] = static_cast<unsigned char>(u);
       return reinterpret_cast<char *>(unit + 1);
     }
-  } else if (n > kLargestShort && g_state == kLists) {
+  } else if (n > kLargestShort && n < UINT32_MAX && g_state == kLists) {
     return longString(n);
   }
   return allocSlow(n);
@@ -252,24 +246,18 @@ char *znStrAlloc(DWORD n) {
 void znStrFree(void *s) {
   if (!s) return;
   unsigned char *header = static_cast<unsigned char *>(s) - 1;
-  if (g_state == kLists) {
-    const int h = header[0];
-    if (h >= kPointerUnit) return pushUnit(header, h);
-    if (h >= 4) {
-      if (const uint32_t handle = cachedHandleOf(header)) return pushSmallUnit(header, h, handle);
-    } else if (h == 1) {
-      return;  // the shared empty string
-    } else if (h == 0) {
-      return znMemFreeInside(header);  // a long string
-    }
-  }
-  freeSlow(s);
+  if (g_state != kLists) return freeSlow(s);
+  const int h = header[0];
+  if (h >= 4) return pushUnit(header, h);
+  if (h == 0) return znMemFreeInside(header);  // a long string
+  // 1: the shared empty string; 2 and 3 name no class and are left alone.
 }
 
 char *znStrDup(const char *s) {
   if (!s) return nullptr;
   const size_t n = std::strlen(s) + 1;
-  char *copy = n > UINT32_MAX ? longString(n) : znStrAlloc(static_cast<DWORD>(n));
+  if (n > UINT32_MAX) tooLong();
+  char *copy = znStrAlloc(static_cast<DWORD>(n));
   std::memcpy(copy, s, n);
   return copy;
 }
@@ -277,7 +265,8 @@ char *znStrDup(const char *s) {
 char *znStrConcat(const char *a, const char *b) {
   const size_t la = a ? std::strlen(a) : 0, lb = b ? std::strlen(b) : 0;
   const uint64_t n = uint64_t{la} + lb + 1;
-  char *s = n > UINT32_MAX ? longString(n) : znStrAlloc(static_cast<DWORD>(n));
+  if (n > UINT32_MAX) tooLong();
+  char *s = znStrAlloc(static_cast<DWORD>(n));
   if (la) std::memcpy(s, a, la);
   if (lb) std::memcpy(s + la, b, lb);
   s[la + lb] = 0;
