@@ -17,33 +17,33 @@ namespace {
 
 // String keys that the table copies and releases, with a count of both.
 int g_copies, g_releases;
-DWORD hashText(znHashKeyT k) {
+DWORD HashText(znHashKeyT k) {
   DWORD h = 0;
   for (const char *p = reinterpret_cast<const char *>(k); *p; ++p) h = h * 31 + static_cast<unsigned char>(*p);
   return h;
 }
-int sameText(znHashKeyT a, znHashKeyT b) {
+int SameText(znHashKeyT a, znHashKeyT b) {
   return std::strcmp(reinterpret_cast<const char *>(a), reinterpret_cast<const char *>(b)) == 0;
 }
-znHashKeyT copyText(znHashKeyT k) {
+znHashKeyT CopyText(znHashKeyT k) {
   ++g_copies;
   return reinterpret_cast<znHashKeyT>(znStrDup(reinterpret_cast<const char *>(k)));
 }
-void releaseText(znHashKeyT k) {
+void ReleaseText(znHashKeyT k) {
   ++g_releases;
   znStrFree(reinterpret_cast<char *>(k));
 }
 znHashKeyT key(const char *s) { return reinterpret_cast<znHashKeyT>(s); }
 
-int sameInt(znHashKeyT a, znHashKeyT b) { return a == b; }
+int SameInt(znHashKeyT a, znHashKeyT b) { return a == b; }
 
-znHashT *intTable(DWORD slots) {
-  return znHashCreate(slots, znHashIdentity, sameInt, znHashKeepKey, nullptr);
+znHashT *IntTable(DWORD slots) {
+  return znHashCreate(slots, znHashIdentity, SameInt, znHashKeepKey, nullptr);
 }
 
 TEST(ZnHash, InsertReplaceAndTheAbsentValue) {
   g_copies = g_releases = 0;
-  znHashT *t = znHashCreate(29, hashText, sameText, copyText, releaseText);
+  znHashT *t = znHashCreate(29, HashText, SameText, CopyText, ReleaseText);
   EXPECT_EQ(t->slotCount, 29u);
   znHashSetDefault(t, 0);
   char word[] = "net";
@@ -71,7 +71,7 @@ TEST(ZnHash, InsertReplaceAndTheAbsentValue) {
 }
 
 TEST(ZnHash, ValuesAndKeysHoldPointers) {
-  znHashT *t = intTable(7);
+  znHashT *t = IntTable(7);
   static int target;
   const znHashKeyT k = reinterpret_cast<znHashKeyT>(&target);
   znHashInsert(t, k, reinterpret_cast<znHashValueT>(&target));
@@ -85,7 +85,7 @@ TEST(ZnHash, ValuesAndKeysHoldPointers) {
 }
 
 TEST(ZnHash, GrowthAtThe803rdEntry) {
-  znHashT *t = intTable(401);
+  znHashT *t = IntTable(401);
   znHashSetGrowth(t, 2.0, 2.0);
   EXPECT_EQ(t->slotCount, 401u) << "an empty table does not grow";
   for (znHashKeyT k = 1; k <= 802; ++k) znHashInsert(t, k * 7, static_cast<znHashValueT>(k));
@@ -97,14 +97,14 @@ TEST(ZnHash, GrowthAtThe803rdEntry) {
   znHashInsert(t, 7, -1);  // a replacement does not count as an entry
   EXPECT_EQ(t->entryCount, 803u);
 
-  znHashT *full = intTable(11);
+  znHashT *full = IntTable(11);
   for (znHashKeyT k = 0; k < 100; ++k) znHashInsert(full, k, 1);
   znHashSetGrowth(full, 1.0, 3.0);  // applied at once
   EXPECT_EQ(full->slotCount, znHashNextPrime(300));
 }
 
 TEST(ZnHash, ResizeRehashesEveryEntry) {
-  znHashT *t = intTable(5);
+  znHashT *t = IntTable(5);
   for (znHashKeyT k = 0; k < 200; ++k) znHashInsert(t, k * 13 + 1, static_cast<znHashValueT>(k));
   for (DWORD slots : {97u, 3u, 0u, 1u}) {
     SCOPED_TRACE(slots);
@@ -131,7 +131,7 @@ TEST(ZnHash, SlotIsTheHashModuloTheCount) {
     for (znHashKeyT k = 1; k < 60; ++k) keys.push_back(k * 2654435761ULL % 0xFFFFFFFBULL);
     for (const bool own : {true, false}) {
       znHashT *t = own ? znHashCreate(count, znHashIdentity, nullptr, nullptr, nullptr)
-                       : intTable(count);
+                       : IntTable(count);
       for (znHashKeyT k : keys) znHashInsert(t, k, static_cast<znHashValueT>(k & 0xFFFF) + 1);
       for (znHashKeyT k : keys) {
         const DWORD slot = static_cast<DWORD>(k) % count;
@@ -146,7 +146,7 @@ TEST(ZnHash, SlotIsTheHashModuloTheCount) {
 }
 
 TEST(ZnHash, RemoveFromEveryPlaceInAChain) {
-  znHashT *t = intTable(1);  // one chain: front, middle and back removals
+  znHashT *t = IntTable(1);  // one chain: front, middle and back removals
   for (znHashKeyT k = 1; k <= 5; ++k) znHashInsert(t, k, static_cast<znHashValueT>(k * 10));
   for (znHashKeyT k : {5u, 3u, 1u, 4u, 2u}) {
     EXPECT_EQ(znHashRemove(t, k), static_cast<znHashValueT>(k * 10));
@@ -154,7 +154,7 @@ TEST(ZnHash, RemoveFromEveryPlaceInAChain) {
   }
   EXPECT_EQ(t->entryCount, 0u);
   EXPECT_EQ(t->slots[0], nullptr);
-  znHashT *zero = intTable(0);  // no slots asked for: still a working table
+  znHashT *zero = IntTable(0);  // no slots asked for: still a working table
   znHashInsert(zero, 9, 1);
   EXPECT_EQ(znHashFind(zero, 9), 1);
 }
@@ -171,12 +171,12 @@ TEST(ZnHash, NextPrime) {
 
 // The owner's functions for integer keys, counting the stored keys that are alive.
 int g_liveKeys;
-DWORD mixHash(znHashKeyT k) { return static_cast<DWORD>(k * 0x9E3779B97F4A7C15ULL >> 32); }
-znHashKeyT countedCopy(znHashKeyT k) {
+DWORD MixHash(znHashKeyT k) { return static_cast<DWORD>(k * 0x9E3779B97F4A7C15ULL >> 32); }
+znHashKeyT CountedCopy(znHashKeyT k) {
   ++g_liveKeys;
   return k;
 }
-void countedRelease(znHashKeyT) { --g_liveKeys; }
+void CountedRelease(znHashKeyT) { --g_liveKeys; }
 
 // Random inserts, removals and lookups against std::unordered_map, in tables with the
 // library's own hash and plain equality (looked up without calls) and with the owner's
@@ -193,9 +193,9 @@ TEST(ZnHash, RandomOperationsAgreeWithAReferenceMap) {
   };
   const Kind kinds[] = {
       {"own", znHashIdentity, nullptr, nullptr, nullptr},
-      {"identity, owner's equality", znHashIdentity, sameInt, znHashKeepKey, nullptr},
-      {"owner's hash, plain equality", mixHash, nullptr, nullptr, nullptr},
-      {"owner's functions", mixHash, sameInt, countedCopy, countedRelease}};
+      {"identity, owner's equality", znHashIdentity, SameInt, znHashKeepKey, nullptr},
+      {"owner's hash, plain equality", MixHash, nullptr, nullptr, nullptr},
+      {"owner's functions", MixHash, SameInt, CountedCopy, CountedRelease}};
   const znHashKeyT high =
       sizeof(znHashKeyT) > 4 ? znHashKeyT{1} << (sizeof(znHashKeyT) * 8 - 3) : 0;
   std::vector<znHashKeyT> pool;
@@ -233,7 +233,7 @@ TEST(ZnHash, RandomOperationsAgreeWithAReferenceMap) {
           ASSERT_EQ(t->entryCount, model.size());
         }
         for (znHashKeyT k : pool) EXPECT_EQ(znHashFind(t, k), absentOr(k)) << k;
-        if (kind.copy == countedCopy) {
+        if (kind.copy == CountedCopy) {
           EXPECT_EQ(g_liveKeys, static_cast<int>(model.size()));
         }
         if (grows) {

@@ -22,10 +22,10 @@ namespace {
 int header(const char *s) { return static_cast<unsigned char>(s[-1]); }
 
 int g_heapCalls;
-int countHeapCall() { return ++g_heapCalls, 0; }
+int CountHeapCall() { return ++g_heapCalls, 0; }
 
 std::vector<std::string> g_lines;
-void collect(const char *line) { g_lines.push_back(line); }
+void Collect(const char *line) { g_lines.push_back(line); }
 
 // ---- the allocator -----------------------------------------------------------------------
 
@@ -116,7 +116,7 @@ TEST(ZnStrAlloc, DisabledModeUsesTheMemoryManager) {
     char *s = znStrAlloc(5);
     EXPECT_EQ(header(s), 0x6C) << "no header byte: the guard words sit right in front";
     g_lines.clear();
-    znMemReport(collect);
+    znMemReport(Collect);
     EXPECT_EQ(std::count_if(g_lines.begin(), g_lines.end(),
                             [](const std::string &l) {
                               return l.rfind("            znString:      5 ", 0) == 0;
@@ -134,7 +134,7 @@ TEST(ZnStrAlloc, DisabledModeUsesTheMemoryManager) {
     const bool lists = c.lists;
     ZN_EXPECT_IN_FRESH_PROCESS(c.env, [lists] {
       znStrFree(znStrAlloc(2));  // start-up out of the count
-      znMemSetHeapHook(countHeapCall);
+      znMemSetHeapHook(CountHeapCall);
       for (int i = 0; i < 300; ++i) znStrFree(znStrAlloc(10));
       znMemSetHeapHook(nullptr);
       if (lists)
@@ -221,7 +221,7 @@ class StrAllocModel {
       void *next;
     };
     g_lines.clear();
-    znMemReport(collect);
+    znMemReport(Collect);
     auto total = [](const char *type) {
       const std::string label = std::string(20 - std::strlen(type), ' ') + type + ":";
       for (const std::string &l : g_lines)
@@ -344,9 +344,9 @@ TEST(ZnStrAlloc, LongStringsReachTheHeapThroughTheMemoryManager) {
   // request or after; without the hook, no call reaches it.
   for (bool hookFirst : {true, false}) {
     ZN_EXPECT_IN_FRESH_PROCESS({}, [hookFirst] {
-      if (hookFirst) znMemSetHeapHook(countHeapCall);
+      if (hookFirst) znMemSetHeapHook(CountHeapCall);
       znStrFree(znStrAlloc(2));  // start-up of the strings and the memory manager
-      if (!hookFirst) znMemSetHeapHook(countHeapCall);
+      if (!hookFirst) znMemSetHeapHook(CountHeapCall);
       const int before = g_heapCalls;
       char *s = znStrAlloc(100);
       EXPECT_EQ(g_heapCalls - before, 1);
@@ -599,7 +599,7 @@ TEST(ZnStrUtil, WildcardMatching) {
   EXPECT_EQ(znStrWildMatch(stars.c_str(), std::string(200, 'a').c_str()), 0);
 }
 
-std::string quoted(const char *s, int flags, const char *special) {
+std::string Quoted(const char *s, int flags, const char *special) {
   znStrBuf *b = znStrBufCreate(0);
   znStrBufAddQuoted(s, b, flags, special);
   std::string out = znStrBufText(b);
@@ -623,14 +623,14 @@ TEST(ZnStrQuote, QuotingRules) {
       {"a\"b $", 0, "a\"b $"},
       {"", 0, ""},
   };
-  for (const auto &c : cases) EXPECT_EQ(quoted(c.s, c.flags, " \t"), c.out) << c.s;
+  for (const auto &c : cases) EXPECT_EQ(Quoted(c.s, c.flags, " \t"), c.out) << c.s;
 }
 
 TEST(ZnStrQuote, ReadWordInvertsQuoting) {
   const char *words[] = {"plain", "two words", "", "say \"hi\"", "back\\slash", "trail\\",
                          "\"", "\\\"", "tab\there", "\\n stays"};
   std::string line;
-  for (const char *w : words) line += quoted(w, ZN_STR_QUOTE_WRAP, " \t") + "  ";
+  for (const char *w : words) line += Quoted(w, ZN_STR_QUOTE_WRAP, " \t") + "  ";
   znStrBuf *b = znStrBufCreate(4);
   const char *p = line.c_str();
   for (const char *w : words) {

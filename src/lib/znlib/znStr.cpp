@@ -63,9 +63,9 @@ znStrBuf *g_catFirst, *g_catSecond;
 
 // ---- free lists --------------------------------------------------------------------------
 
-inline uintptr_t address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
+inline uintptr_t Address(const void *p) { return reinterpret_cast<uintptr_t>(p); }
 
-inline void linkSmallUnit(unsigned char *unit, int u, int32_t link) {
+inline void LinkSmallUnit(unsigned char *unit, int u, int32_t link) {
   std::memcpy(unit, &link, 4);
   g_heads[u] = unit;
 }
@@ -86,8 +86,8 @@ __attribute__((noinline)) void pushFar(unsigned char *unit, int u) {
     }
     slot = g_farUsed++;
   }
-  g_far[slot] = address(g_heads[u]);
-  linkSmallUnit(unit, u, static_cast<int32_t>(int64_t{kEndLink} + 1 + slot));
+  g_far[slot] = Address(g_heads[u]);
+  LinkSmallUnit(unit, u, static_cast<int32_t>(int64_t{kEndLink} + 1 + slot));
 }
 
 // The unit a far slot holds; the slot becomes vacant.
@@ -99,21 +99,21 @@ __attribute__((noinline)) unsigned char *farNext(int32_t link) {
   return next;
 }
 
-inline void pushUnit(unsigned char *unit, int u) {
+inline void PushUnit(unsigned char *unit, int u) {
   if (u >= kPointerUnit) {
     std::memcpy(unit, &g_heads[u], sizeof(void *));
     g_heads[u] = unit;
     return;
   }
   const unsigned char *head = g_heads[u];
-  if (!head) return linkSmallUnit(unit, u, kEndLink);
-  const uint64_t distance = address(head) - address(unit);
+  if (!head) return LinkSmallUnit(unit, u, kEndLink);
+  const uint64_t distance = Address(head) - Address(unit);
   const uint64_t reach = static_cast<uint64_t>(g_reach);
   if (distance + reach > 2 * reach) return pushFar(unit, u);
-  linkSmallUnit(unit, u, static_cast<int32_t>(static_cast<int64_t>(distance)));
+  LinkSmallUnit(unit, u, static_cast<int32_t>(static_cast<int64_t>(distance)));
 }
 
-inline unsigned char *popUnit(int u) {
+inline unsigned char *PopUnit(int u) {
   unsigned char *unit = g_heads[u];
   if (!unit) return nullptr;
   if (u >= kPointerUnit) {
@@ -123,7 +123,7 @@ inline unsigned char *popUnit(int u) {
   int32_t link;
   std::memcpy(&link, unit, 4);
   if (link >= kFirstDistance)
-    g_heads[u] = reinterpret_cast<unsigned char *>(address(unit) + static_cast<intptr_t>(link));
+    g_heads[u] = reinterpret_cast<unsigned char *>(Address(unit) + static_cast<intptr_t>(link));
   else
     g_heads[u] = link == kEndLink ? nullptr : farNext(link);
   return unit;
@@ -131,7 +131,7 @@ inline unsigned char *popUnit(int u) {
 
 // ---- blocks ------------------------------------------------------------------------------
 
-void newBlock() {
+void NewBlock() {
   StrBlock *b = static_cast<StrBlock *>(znMemAlloc(sizeof(StrBlock), "StrBlock"));
   b->used = 0;
   b->next = g_block;
@@ -142,20 +142,20 @@ __attribute__((noinline)) unsigned char *carve(int u) {
   if (g_block->used + u > kBlockData) {
     const int rest = kBlockData - g_block->used;
     unsigned char *tail = g_block->data + g_block->used;
-    newBlock();
-    if (rest >= 4) pushUnit(tail, rest);
+    NewBlock();
+    if (rest >= 4) PushUnit(tail, rest);
   }
   unsigned char *unit = g_block->data + g_block->used;
   g_block->used += u;
   return unit;
 }
 
-void start() {
+void Start() {
   g_state = znGetenv("ZN_STRDISABLE") || znGetenv("ZN_PURIFY") ? kDisabled : kLists;
   if (g_state == kLists) {
     g_heads = static_cast<unsigned char **>(
         znMemCalloc(kClasses, sizeof(unsigned char *), "znStrFreeLst"));
-    newBlock();
+    NewBlock();
   }
   znOnExitSetOrder(znStrFree, 90);
   znOnExitSetOrder(reinterpret_cast<znExitFuncT>(znStrBufFree), 90);
@@ -176,7 +176,7 @@ __attribute__((noinline)) char *longString(DWORD n) {
 
 // ---- string buffers ----------------------------------------------------------------------
 
-void grow(znStrBuf *buf, LONG needed) {
+void Grow(znStrBuf *buf, LONG needed) {
   const DWORD capacity = 2 * static_cast<DWORD>(needed);
   char *text = znStrAlloc(capacity + 1);
   std::memcpy(text, buf->text, static_cast<size_t>(buf->length) + 1);
@@ -185,36 +185,36 @@ void grow(znStrBuf *buf, LONG needed) {
   buf->capacity = static_cast<LONG>(capacity);
 }
 
-void addBytes(znStrBuf *buf, const char *s, size_t n) {
+void AddBytes(znStrBuf *buf, const char *s, size_t n) {
   const LONG needed = buf->length + static_cast<LONG>(n);
-  if (buf->capacity < needed) grow(buf, needed);
+  if (buf->capacity < needed) Grow(buf, needed);
   std::memcpy(buf->text + buf->length, s, n);
   buf->length = needed;
   buf->text[needed] = 0;
 }
 
-inline bool isSpace(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-inline int foldUpper(int c) {
+inline bool IsSpace(int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+inline int FoldUpper(int c) {
   c = static_cast<unsigned char>(c);
   return std::islower(c) ? c - 32 : c;
 }
 
 // Everything but a unit taken from a warm list and a long string in a started layer.
 __attribute__((noinline)) char *allocSlow(DWORD n) {
-  if (g_state == kUnstarted) start();
+  if (g_state == kUnstarted) Start();
   if (g_state == kDisabled) return static_cast<char *>(znMemAlloc(n, "znString"));
   if (n <= 1) return reinterpret_cast<char *>(g_empty + 1);
   if (n == UINT32_MAX) tooLong();
   if (n > kLargestShort) return longString(n);
   const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
-  unsigned char *unit = popUnit(u);
+  unsigned char *unit = PopUnit(u);
   if (!unit) unit = carve(u);
   unit[0] = static_cast<unsigned char>(u);
   return reinterpret_cast<char *>(unit + 1);
 }
 
 __attribute__((noinline)) void freeSlow(void *s) {
-  if (g_state == kUnstarted) start();
+  if (g_state == kUnstarted) Start();
   if (g_state == kDisabled) return znMemFree(s);
   znStrFree(s);
 }
@@ -233,7 +233,7 @@ void znStrSetLinkReach(int64_t bytes) {
 char *znStrAlloc(DWORD n) {
   if (n - 2 < kLargestShort - 1) {  // 2 to 62: a unit of its class
     const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
-    if (unsigned char *unit = popUnit(u)) {
+    if (unsigned char *unit = PopUnit(u)) {
       unit[0] = static_cast<unsigned char>(u);
       return reinterpret_cast<char *>(unit + 1);
     }
@@ -248,7 +248,7 @@ void znStrFree(void *s) {
   unsigned char *header = static_cast<unsigned char *>(s) - 1;
   if (g_state != kLists) return freeSlow(s);
   const int h = header[0];
-  if (h >= 4) return pushUnit(header, h);
+  if (h >= 4) return PushUnit(header, h);
   if (h == 0) return znMemFreeInside(header);  // a long string
   // 1: the shared empty string; 2 and 3 name no class and are left alone.
 }
@@ -323,14 +323,14 @@ char *znStrBufText(znStrBuf *buf) { return buf->text; }
 
 void znStrBufAddChar(znStrBuf *buf, int c) {
   const LONG needed = buf->length + 1;
-  if (buf->capacity < needed) grow(buf, needed);
+  if (buf->capacity < needed) Grow(buf, needed);
   buf->text[buf->length] = static_cast<char>(c);
   buf->length = needed;
   buf->text[needed] = 0;
 }
 
 void znStrBufAddStr(znStrBuf *buf, const char *s) {
-  if (s) addBytes(buf, s, std::strlen(s));
+  if (s) AddBytes(buf, s, std::strlen(s));
 }
 
 // ---- character and string utilities ------------------------------------------------------
@@ -367,7 +367,7 @@ int znStrCaseCmp(const char *a, const char *b) {
   if (!a) return -1;
   if (!b) return 1;
   for (;; ++a, ++b) {
-    const int ca = foldUpper(*a), cb = foldUpper(*b);
+    const int ca = FoldUpper(*a), cb = FoldUpper(*b);
     if (ca != cb) return ca - cb;
     if (!ca) return 0;
   }
@@ -379,7 +379,7 @@ int znStrNCaseCmp(const char *a, const char *b, DWORD n) {
   if (!b) return 1;
   if (n == 0) return 0;
   for (; *a && *b; ++a, ++b) {
-    const int ca = foldUpper(*a), cb = foldUpper(*b);
+    const int ca = FoldUpper(*a), cb = FoldUpper(*b);
     if (ca != cb) return ca - cb;
     if (--n == 0) return 0;
   }
@@ -390,13 +390,13 @@ int znStrNCaseCmp(const char *a, const char *b, DWORD n) {
 
 char *znStrSkipSpace(const char *s) {
   if (!s) return nullptr;
-  while (isSpace(*s)) ++s;
+  while (IsSpace(*s)) ++s;
   return const_cast<char *>(s);
 }
 
 char *znStrTrim(char *s) {
   if (!s || !*s) return s;
-  for (char *end = s + std::strlen(s) - 1; end > s && isSpace(*end); --end) *end = 0;
+  for (char *end = s + std::strlen(s) - 1; end > s && IsSpace(*end); --end) *end = 0;
   return znStrSkipSpace(s);
 }
 
