@@ -38,7 +38,7 @@ using tolven::bench::SideBySide;
 using Clock = std::chrono::steady_clock;
 constexpr int kBatch = 1000;
 
-double seconds(Clock::time_point a, Clock::time_point b) {
+double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
@@ -147,8 +147,8 @@ struct Peer {
 
 void *(*g_jeMallocx)(size_t, int);
 void (*g_jeDallocx)(void *, int);
-void *jeAlloc(size_t n) { return g_jeMallocx(n, 0); }
-void jeFree(void *p) { g_jeDallocx(p, 0); }
+void *JeAlloc(size_t n) { return g_jeMallocx(n, 0); }
+void JeFree(void *p) { g_jeDallocx(p, 0); }
 
 const Peer &Mimalloc() {
   static const Peer peer = [] {
@@ -168,7 +168,7 @@ const Peer &Jemalloc() {
     if (void *lib = dlopen("libjemalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
       g_jeMallocx = reinterpret_cast<void *(*)(size_t, int)>(dlsym(lib, "mallocx"));
       g_jeDallocx = reinterpret_cast<void (*)(void *, int)>(dlsym(lib, "dallocx"));
-      if (g_jeMallocx && g_jeDallocx) p = {jeAlloc, jeFree};
+      if (g_jeMallocx && g_jeDallocx) p = {JeAlloc, JeFree};
     }
     return p;
   }();
@@ -274,14 +274,14 @@ BENCHMARK(BM_StrChurn);
 
 // ---- hash tables -------------------------------------------------------------------------
 
-int sameKey(znHashKeyT a, znHashKeyT b) { return a == b; }
+int SameKey(znHashKeyT a, znHashKeyT b) { return a == b; }
 
 void BM_Hash(benchmark::State &state) {
   const size_t n = static_cast<size_t>(state.range(0));
   std::vector<znHashKeyT> keys(n);
   for (size_t i = 0; i < n; ++i) keys[i] = (i + 1) * 2654435761u % 4294967291u;
   // Both tables keep their slots between rounds; both grow at a load of 1.
-  znHashT *table = znHashCreate(401, znHashIdentity, sameKey, znHashKeepKey, nullptr);
+  znHashT *table = znHashCreate(401, znHashIdentity, SameKey, znHashKeepKey, nullptr);
   znHashSetGrowth(table, 1.0, 2.0);
   std::unordered_map<znHashKeyT, znHashValueT> map;
   static const char *const peers[] = {"unordered_map"};
@@ -349,7 +349,7 @@ BENCHMARK(BM_HashFind)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(b
 // Short text keys in tables with the owner's functions: ours calls them through the table,
 // the peers get the same hash of the same strings and the same comparison as functors.  The
 // looked-up texts are copies of the stored ones, so that every match compares characters.
-DWORD hashText(znHashKeyT key) {
+DWORD HashText(znHashKeyT key) {
   DWORD h = 2166136261u;
   for (const char *p = reinterpret_cast<const char *>(key); *p; ++p)
     h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
@@ -362,7 +362,7 @@ int sameText(znHashKeyT stored, znHashKeyT key) {
   return TextEqual()(reinterpret_cast<const char *>(stored), reinterpret_cast<const char *>(key));
 }
 struct TextHash {
-  size_t operator()(const char *s) const { return hashText(reinterpret_cast<znHashKeyT>(s)); }
+  size_t operator()(const char *s) const { return HashText(reinterpret_cast<znHashKeyT>(s)); }
 };
 
 void BM_HashFindText(benchmark::State &state) {
@@ -373,7 +373,7 @@ void BM_HashFindText(benchmark::State &state) {
     std::snprintf(text, sizeof text, "U%zu.net_%zu", i % 97, i);
     stored[i] = looked[i] = text;
   }
-  znHashT *table = znHashCreate(401, hashText, sameText, znHashKeepKey, nullptr);
+  znHashT *table = znHashCreate(401, HashText, sameText, znHashKeepKey, nullptr);
   znHashSetGrowth(table, 1.0, 2.0);
   std::unordered_map<const char *, znHashValueT, TextHash, TextEqual> map;
 #if TOLVEN_BENCH_ABSL
@@ -419,7 +419,7 @@ BENCHMARK(BM_HashFindText)
 // ---- checked mode against plain mode -----------------------------------------------------
 
 // One round of the mode benchmark: a batch of counted blocks of mixed sizes.
-void memoryRound(std::vector<void *> &blocks) {
+void MemoryRound(std::vector<void *> &blocks) {
   for (size_t i = 0; i < blocks.size(); ++i)
     blocks[i] = znMemAlloc(static_cast<DWORD>(16 + i % 200), "bench");
   benchmark::DoNotOptimize(blocks.data());
@@ -428,7 +428,7 @@ void memoryRound(std::vector<void *> &blocks) {
 
 // Checking mode is chosen once per process, so its side runs in a fresh copy of this
 // program with ZN_MEMDBG set; the copy prints its time per operation.
-double checkedNanoseconds(int rounds) {
+double CheckedNanoseconds(int rounds) {
   std::string self(4096, 0);
   self.resize(static_cast<size_t>(readlink("/proc/self/exe", self.data(), self.size())));
   int fds[2];
@@ -468,11 +468,11 @@ void BM_CheckedMode(benchmark::State &state) {
   double plain = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    memoryRound(blocks);
-    plain += seconds(t0, Clock::now());
+    MemoryRound(blocks);
+    plain += Seconds(t0, Clock::now());
   }
   const double plainNs = plain / (static_cast<double>(state.iterations()) * kBatch) * 1e9;
-  const double checkedNs = checkedNanoseconds(static_cast<int>(state.iterations()));
+  const double checkedNs = CheckedNanoseconds(static_cast<int>(state.iterations()));
   state.counters["plain_ns"] = plainNs;
   state.counters["checked_ns"] = checkedNs;
   state.counters["checked/plain"] = checkedNs / plainNs;
@@ -485,10 +485,10 @@ int main(int argc, char **argv) {
   if (argc == 3 && std::strcmp(argv[1], "--zn-checked-child") == 0) {
     const int rounds = std::atoi(argv[2]);
     std::vector<void *> blocks(kBatch);
-    memoryRound(blocks);  // warm the tables
+    MemoryRound(blocks);  // warm the tables
     auto t0 = Clock::now();
-    for (int i = 0; i < rounds; ++i) memoryRound(blocks);
-    std::printf("%.3f\n", seconds(t0, Clock::now()) / (static_cast<double>(rounds) * kBatch) * 1e9);
+    for (int i = 0; i < rounds; ++i) MemoryRound(blocks);
+    std::printf("%.3f\n", Seconds(t0, Clock::now()) / (static_cast<double>(rounds) * kBatch) * 1e9);
     return 0;
   }
   // jemalloc keeps its thread state in static TLS, which a library loaded after start-up

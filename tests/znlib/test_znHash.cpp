@@ -33,7 +33,7 @@ void ReleaseText(znHashKeyT k) {
   ++g_releases;
   znStrFree(reinterpret_cast<char *>(k));
 }
-znHashKeyT key(const char *s) { return reinterpret_cast<znHashKeyT>(s); }
+znHashKeyT Key(const char *s) { return reinterpret_cast<znHashKeyT>(s); }
 
 int SameInt(znHashKeyT a, znHashKeyT b) { return a == b; }
 
@@ -47,26 +47,26 @@ TEST(ZnHash, InsertReplaceAndTheAbsentValue) {
   EXPECT_EQ(t->slotCount, 29u);
   znHashSetDefault(t, 0);
   char word[] = "net";
-  EXPECT_EQ(znHashInsert(t, key(word), 10), 0);
+  EXPECT_EQ(znHashInsert(t, Key(word), 10), 0);
   EXPECT_EQ(g_copies, 1);
   std::strcpy(word, "xyz");  // the table holds its own copy
-  EXPECT_EQ(znHashFind(t, key("net")), 10);
-  EXPECT_EQ(znHashInsert(t, key("net"), 20), 10) << "the old value comes back";
+  EXPECT_EQ(znHashFind(t, Key("net")), 10);
+  EXPECT_EQ(znHashInsert(t, Key("net"), 20), 10) << "the old value comes back";
   EXPECT_EQ(g_releases, 1) << "the stored key was released once";
   EXPECT_EQ(g_copies, 2) << "and a fresh copy stored";
   EXPECT_EQ(t->entryCount, 1u);
-  EXPECT_EQ(znHashFind(t, key("net")), 20);
+  EXPECT_EQ(znHashFind(t, Key("net")), 20);
 
   znHashSetDefault(t, -7);
-  EXPECT_EQ(znHashFind(t, key("absent")), -7);
-  EXPECT_EQ(znHashRemove(t, key("absent")), -7);
+  EXPECT_EQ(znHashFind(t, Key("absent")), -7);
+  EXPECT_EQ(znHashRemove(t, Key("absent")), -7);
   EXPECT_EQ(t->entryCount, 1u);
   EXPECT_EQ(g_releases, 1) << "removing a missing key changes nothing";
-  EXPECT_EQ(znHashInsert(t, key("pin"), 5), -7);
-  EXPECT_EQ(znHashRemove(t, key("net")), 20);
+  EXPECT_EQ(znHashInsert(t, Key("pin"), 5), -7);
+  EXPECT_EQ(znHashRemove(t, Key("net")), 20);
   EXPECT_EQ(g_releases, 2);
-  EXPECT_EQ(znHashFind(t, key("net")), -7);
-  EXPECT_EQ(znHashFind(t, key("pin")), 5);
+  EXPECT_EQ(znHashFind(t, Key("net")), -7);
+  EXPECT_EQ(znHashFind(t, Key("pin")), 5);
   EXPECT_EQ(t->entryCount, 1u);
 }
 

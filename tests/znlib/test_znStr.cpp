@@ -19,7 +19,7 @@
 
 namespace {
 
-int header(const char *s) { return static_cast<unsigned char>(s[-1]); }
+int Header(const char *s) { return static_cast<unsigned char>(s[-1]); }
 
 int g_heapCalls;
 int CountHeapCall() { return ++g_heapCalls, 0; }
@@ -35,7 +35,7 @@ TEST(ZnStrAlloc, SizeClassesAndHeaderByte) {
   for (const auto &[n, h] : cases) {
     SCOPED_TRACE(n);
     char *s = znStrAlloc(n);
-    EXPECT_EQ(header(s), h);
+    EXPECT_EQ(Header(s), h);
     if (n) std::memset(s, 'x', n - 1), s[n - 1] = 0;
     znStrFree(s);
   }
@@ -45,7 +45,7 @@ TEST(ZnStrAlloc, SizeClassesAndHeaderByte) {
   EXPECT_EQ(a[0], 0);
   znStrFree(a);
   EXPECT_EQ(znStrAlloc(0), a) << "releasing it changes nothing";
-  EXPECT_EQ(header(a), 1);
+  EXPECT_EQ(Header(a), 1);
   znStrFree(nullptr);
 }
 
@@ -114,7 +114,7 @@ TEST(ZnStrAlloc, RestOfAFullBlockBecomesAFreeUnit) {
 TEST(ZnStrAlloc, DisabledModeUsesTheMemoryManager) {
   ZN_EXPECT_IN_FRESH_PROCESS({{"ZN_MEMDBG", "1"}, {"ZN_STRDISABLE", "1"}}, [] {
     char *s = znStrAlloc(5);
-    EXPECT_EQ(header(s), 0x6C) << "no header byte: the guard words sit right in front";
+    EXPECT_EQ(Header(s), 0x6C) << "no header byte: the guard words sit right in front";
     g_lines.clear();
     znMemReport(Collect);
     EXPECT_EQ(std::count_if(g_lines.begin(), g_lines.end(),
@@ -160,17 +160,17 @@ class StrAllocModel {
   void allocated(DWORD n, char *s, bool track = true) {
     if (n <= 1) {
       if (!empty_) empty_ = s;
-      holds(s == empty_ && header(s) == 1, "not the shared empty string");
+      holds(s == empty_ && Header(s) == 1, "not the shared empty string");
       return;
     }
     if (n > 62) {
-      if (!holds(header(s) == 0, "long string without header 0")) return;
+      if (!holds(Header(s) == 0, "long string without header 0")) return;
       largeBytes_ += n + 1;
     } else {
       const int u = unitOf(n);
       const std::string what = "class " + std::to_string(u) + ": ";
       unsigned char *unit = reinterpret_cast<unsigned char *>(s) - 1;
-      if (!holds(header(s) == u, what + "header byte")) return;
+      if (!holds(Header(s) == u, what + "header byte")) return;
       if (!free_[u].empty()) {
         if (!holds(unit == free_[u].back(), what + "not the newest released unit")) return;
         free_[u].pop_back();

@@ -73,7 +73,7 @@ inline void LinkSmallUnit(unsigned char *unit, int u, int32_t link) {
 // A small unit out of reach of the head of its list: its link names a far slot that holds
 // the head.  Should no slot be left (sixteen million of them in use), the unit stays out of its
 // list: its bytes are lost for reuse, never handed out twice.
-__attribute__((noinline)) void pushFar(unsigned char *unit, int u) {
+__attribute__((noinline)) void PushFar(unsigned char *unit, int u) {
   uint32_t slot = g_farVacant;
   if (slot != kNoSlot) {
     g_farVacant = static_cast<uint32_t>(g_far[slot]);
@@ -109,7 +109,7 @@ inline void PushUnit(unsigned char *unit, int u) {
   if (!head) return LinkSmallUnit(unit, u, kEndLink);
   const uint64_t distance = Address(head) - Address(unit);
   const uint64_t reach = static_cast<uint64_t>(g_reach);
-  if (distance + reach > 2 * reach) return pushFar(unit, u);
+  if (distance + reach > 2 * reach) return PushFar(unit, u);
   LinkSmallUnit(unit, u, static_cast<int32_t>(static_cast<int64_t>(distance)));
 }
 
@@ -138,7 +138,7 @@ void NewBlock() {
   g_block = b;
 }
 
-__attribute__((noinline)) unsigned char *carve(int u) {
+__attribute__((noinline)) unsigned char *Carve(int u) {
   if (g_block->used + u > kBlockData) {
     const int rest = kBlockData - g_block->used;
     unsigned char *tail = g_block->data + g_block->used;
@@ -162,7 +162,7 @@ void Start() {
 }
 
 // Out of line, so that the warm paths of the short strings need no stack frame.
-__attribute__((noinline)) char *longString(DWORD n) {
+__attribute__((noinline)) char *LongString(DWORD n) {
   unsigned char *p = static_cast<unsigned char *>(znMemAllocInside(n + 1, "znStringLarge"));
   p[0] = 0;
   return reinterpret_cast<char *>(p + 1);
@@ -170,7 +170,7 @@ __attribute__((noinline)) char *longString(DWORD n) {
 
 // A string whose size does not fit in 32 bits: no heap can hold it, and the memory manager's
 // exhaustion path ends the program.
-[[noreturn]] __attribute__((noinline)) void tooLong() {
+[[noreturn]] __attribute__((noinline)) void TooLong() {
   for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
 }
 
@@ -200,20 +200,20 @@ inline int FoldUpper(int c) {
 }
 
 // Everything but a unit taken from a warm list and a long string in a started layer.
-__attribute__((noinline)) char *allocSlow(DWORD n) {
+__attribute__((noinline)) char *AllocSlow(DWORD n) {
   if (g_state == kUnstarted) Start();
   if (g_state == kDisabled) return static_cast<char *>(znMemAlloc(n, "znString"));
   if (n <= 1) return reinterpret_cast<char *>(g_empty + 1);
-  if (n == UINT32_MAX) tooLong();
-  if (n > kLargestShort) return longString(n);
+  if (n == UINT32_MAX) TooLong();
+  if (n > kLargestShort) return LongString(n);
   const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
   unsigned char *unit = PopUnit(u);
-  if (!unit) unit = carve(u);
+  if (!unit) unit = Carve(u);
   unit[0] = static_cast<unsigned char>(u);
   return reinterpret_cast<char *>(unit + 1);
 }
 
-__attribute__((noinline)) void freeSlow(void *s) {
+__attribute__((noinline)) void FreeSlow(void *s) {
   if (g_state == kUnstarted) Start();
   if (g_state == kDisabled) return znMemFree(s);
   znStrFree(s);
@@ -238,15 +238,15 @@ char *znStrAlloc(DWORD n) {
       return reinterpret_cast<char *>(unit + 1);
     }
   } else if (n > kLargestShort && n < UINT32_MAX && g_state == kLists) {
-    return longString(n);
+    return LongString(n);
   }
-  return allocSlow(n);
+  return AllocSlow(n);
 }
 
 void znStrFree(void *s) {
   if (!s) return;
   unsigned char *header = static_cast<unsigned char *>(s) - 1;
-  if (g_state != kLists) return freeSlow(s);
+  if (g_state != kLists) return FreeSlow(s);
   const int h = header[0];
   if (h >= 4) return PushUnit(header, h);
   if (h == 0) return znMemFreeInside(header);  // a long string
@@ -256,7 +256,7 @@ void znStrFree(void *s) {
 char *znStrDup(const char *s) {
   if (!s) return nullptr;
   const size_t n = std::strlen(s) + 1;
-  if (n > UINT32_MAX) tooLong();
+  if (n > UINT32_MAX) TooLong();
   char *copy = znStrAlloc(static_cast<DWORD>(n));
   std::memcpy(copy, s, n);
   return copy;
@@ -265,7 +265,7 @@ char *znStrDup(const char *s) {
 char *znStrConcat(const char *a, const char *b) {
   const size_t la = a ? std::strlen(a) : 0, lb = b ? std::strlen(b) : 0;
   const uint64_t n = uint64_t{la} + lb + 1;
-  if (n > UINT32_MAX) tooLong();
+  if (n > UINT32_MAX) TooLong();
   char *s = znStrAlloc(static_cast<DWORD>(n));
   if (la) std::memcpy(s, a, la);
   if (lb) std::memcpy(s + la, b, lb);
