@@ -930,6 +930,35 @@ namespace {
   return fn(data, e->text);
 }
 
+// A text the cache does not hold.  The usual miss (the catalogue in use, mapped, the text
+// where it lies, no expectations to check) is taken here; anything else, and any failure,
+// takes the whole way, which does the same from the start.  (Apart from the hit, so that a
+// hit saves no registers.)
+[[gnu::noinline]] int textMissed(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
+                                 void *data) {
+  if (file == g_open && g_cache && !file->expectCount && file->file->entries) {
+    const OpenFile *f = file->file;
+    int32_t found;
+    if (f->dense) {
+      const int64_t at = static_cast<int64_t>(number) - f->first;
+      found = at >= 0 && at < f->count ? static_cast<int32_t>(at) : -1;
+      if (found >= 0 && entry(f, found, 0) != number) found = findEntry(f, number);
+    } else {
+      found = findEntry(f, number);
+    }
+    if (found >= 0) {
+      const unsigned char *at = f->entries + 12 * static_cast<size_t>(found);
+      const int32_t position = load32(at + 4), length = load32(at + 8);
+      if (position >= 0 && length > 0 && length <= f->size - position &&
+          f->base[position + length - 1] == 0)
+        return fn(data, cacheClaim(file, number,
+                                   reinterpret_cast<const char *>(f->base + position))
+                            ->text);
+    }
+  }
+  return textFromFile(file, number, fn, data);
+}
+
 // A hit on entry I whose use fills the log.
 [[gnu::noinline]] int textAfterCompacting(int i, znMsgTextFnT fn, void *data) {
   cacheUse(i);
@@ -942,32 +971,7 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
   // of the handle.
   const int i = cacheFind(file, number);
-  if (i < 0) {
-    // The usual miss: the catalogue in use, mapped, the text where it lies, no expectations
-    // to check.  Anything else (and any failure) takes the whole way, which does the same
-    // from the start.
-    if (file == g_open && g_cache && !file->expectCount && file->file->entries) {
-      const OpenFile *f = file->file;
-      int32_t found;
-      if (f->dense) {
-        const int64_t at = static_cast<int64_t>(number) - f->first;
-        found = at >= 0 && at < f->count ? static_cast<int32_t>(at) : -1;
-        if (found >= 0 && entry(f, found, 0) != number) found = findEntry(f, number);
-      } else {
-        found = findEntry(f, number);
-      }
-      if (found >= 0) {
-        const unsigned char *at = f->entries + 12 * static_cast<size_t>(found);
-        const int32_t position = load32(at + 4), length = load32(at + 8);
-        if (position >= 0 && length > 0 && length <= f->size - position &&
-            f->base[position + length - 1] == 0)
-          return fn(data, cacheClaim(file, number,
-                                     reinterpret_cast<const char *>(f->base + position))
-                              ->text);
-      }
-    }
-    return textFromFile(file, number, fn, data);
-  }
+  if (i < 0) return textMissed(file, number, fn, data);
   // The entry becomes the most recently used, unless it is already (cacheUse, with the
   // rare compaction of the log out of the way of the usual hit).
   CacheEntry &e = g_cache[i];
