@@ -96,40 +96,18 @@ struct znMsgFile {
 
 namespace {
 
-// A cache entry: on the free list while unused, else in its hash chain and in use.  The
-// recency order of the entries in use is kept as a log of uses: each use writes the entry's
-// index at the next position of the log and stamps the entry with that position, so that a
-// hit costs two stores and moves no links.  The least recently used entry is the one at the
-// oldest position that still carries its stamp; any older position belongs to an entry
-// used again since, or released.
+// A cache entry: on the free list while unused, else in its hash chain and on the recency
+// list (newest first), so that a hit and an eviction each cost a few pointer moves.
 struct CacheEntry {
   znMsgFileT *file;  // null: matches nothing
-  const char *text;  // the text: in the buffer, or in the mapped file
   int32_t number;
-  int32_t capacity;       // of the buffer
-  uint64_t used;          // the log position of the last use; kUnused while unused
-  char *buffer;           // a copy of the text, for texts not kept in a mapping
-  CacheEntry *freeNext;   // while unused: the next unused entry
-  char pad[16];           // a power of two in size, so that an index is a shift away
+  int32_t capacity;  // of the buffer
+  char *buffer;      // a copy of the text, for texts not kept in a mapping
+  const char *text;  // the text: in the buffer, or in the mapped file
+  CacheEntry *chainNext, *chainPrev;
+  CacheEntry *newer, *older;  // the recency list
+  CacheEntry *freeNext;       // while unused: the next unused entry
 };
-static_assert(sizeof(CacheEntry) == 64, "entries are found by index");
-
-constexpr uint64_t kUnused = UINT64_MAX;
-constexpr uint64_t kLogSize = 1 << 14;  // a power of two
-
-// The hash chains as circular lists over link nodes: the entries first, then the heads of
-// the chains, so that linking and unlinking test for no end.
-constexpr int kNodes = kCacheSize + kChains;
-static_assert(kNodes <= 256, "a link is one byte");
-struct ChainLinks {
-  uint8_t next[kNodes], prev[kNodes];
-};
-
-constexpr ChainLinks EmptyChains() {
-  ChainLinks links{};
-  for (int i = 0; i < kNodes; ++i) links.next[i] = links.prev[i] = static_cast<uint8_t>(i);
-  return links;
-}
 
 znMsgFileT *g_open = nullptr;     // open catalogues, newest first
 znMsgFileT *g_lib = nullptr;      // the library's own catalogue, once opened
@@ -138,11 +116,10 @@ bool g_debug = false;
 bool g_closeAllRegistered = false;
 
 CacheEntry *g_cache = nullptr;  // the 80 entries
-ChainLinks g_links = EmptyChains();
-CacheEntry *g_free = nullptr;  // unused entries, linked through freeNext
-uint8_t g_log[kLogSize];       // the entry used at each position (modulo kLogSize)
-uint64_t g_clock = 0;          // the last position written
-uint64_t g_tail = 1;           // no entry in use carries an older position
+CacheEntry *g_chains[kChains];
+CacheEntry *g_free = nullptr;    // unused entries, linked through freeNext
+CacheEntry *g_newest = nullptr;  // the recency list: most recently used first
+CacheEntry *g_oldest = nullptr;
 
 char *g_msgBuf = nullptr;  // the last formatted message
 int32_t g_msgCap = 0;
@@ -216,63 +193,47 @@ void checkOpen(znMsgFileT *file, const char *routine) {
 
 // --- the cache -------------------------------------------------------------------------
 
-inline int chainHead(int32_t number) { return kCacheSize + (number & (kChains - 1)); }
-
-inline void chainUnlink(int i) {
-  const uint8_t next = g_links.next[i], prev = g_links.prev[i];
-  g_links.next[prev] = next;
-  g_links.prev[next] = prev;
+void chainUnlink(CacheEntry *e) {
+  if (e->chainPrev)
+    e->chainPrev->chainNext = e->chainNext;
+  else if (g_chains[e->number & (kChains - 1)] == e)
+    g_chains[e->number & (kChains - 1)] = e->chainNext;
+  if (e->chainNext) e->chainNext->chainPrev = e->chainPrev;
+  e->chainNext = e->chainPrev = nullptr;
 }
 
-inline void chainPushFront(int i, int32_t number) {
-  const int head = chainHead(number);
-  const uint8_t next = g_links.next[head];
-  g_links.next[i] = next;
-  g_links.prev[i] = static_cast<uint8_t>(head);
-  g_links.prev[next] = static_cast<uint8_t>(i);
-  g_links.next[head] = static_cast<uint8_t>(i);
+void chainPushFront(CacheEntry *e) {
+  CacheEntry *&head = g_chains[e->number & (kChains - 1)];
+  e->chainPrev = nullptr;
+  e->chainNext = head;
+  if (head) head->chainPrev = e;
+  head = e;
 }
 
-// The log is full up to position AT: the entries in use, in their order, take the positions
-// just before it, which leaves the rest of the log free.
-[[gnu::noinline]] void compactLog(uint64_t at) {
-  struct Use {
-    uint64_t used;
-    uint8_t entry;
-  } uses[kCacheSize];
-  int n = 0;
-  for (int i = 0; i < kCacheSize; ++i)
-    if (g_cache[i].used != kUnused) uses[n++] = {g_cache[i].used, static_cast<uint8_t>(i)};
-  std::sort(uses, uses + n, [](const Use &a, const Use &b) { return a.used < b.used; });
-  g_tail = at - static_cast<uint64_t>(n);
-  for (int k = 0; k < n; ++k) {
-    const uint64_t position = g_tail + static_cast<uint64_t>(k);
-    g_cache[uses[k].entry].used = position;
-    g_log[position & (kLogSize - 1)] = uses[k].entry;
-  }
+void recencyUnlink(CacheEntry *e) {
+  (e->newer ? e->newer->older : g_newest) = e->older;
+  (e->older ? e->older->newer : g_oldest) = e->newer;
+  e->newer = e->older = nullptr;
 }
 
-// Entry I becomes the most recently used.
-inline void cacheUse(int i) {
-  const uint64_t at = ++g_clock;
-  if (at - g_tail >= kLogSize) compactLog(at);
-  g_cache[i].used = at;
-  g_log[at & (kLogSize - 1)] = static_cast<uint8_t>(i);
+void recencyPushFront(CacheEntry *e) {
+  e->newer = nullptr;
+  e->older = g_newest;
+  (g_newest ? g_newest->newer : g_oldest) = e;
+  g_newest = e;
 }
 
-// The least recently used entry (some entry is in use).  The positions passed over are of
-// entries used again since or released, and so are never needed again.
-inline int cacheOldest() {
-  uint64_t at = g_tail;
-  while (g_cache[g_log[at & (kLogSize - 1)]].used != at) ++at;
-  g_tail = at + 1;
-  return g_log[at & (kLogSize - 1)];
+// A hit: the entry becomes the most recently used.
+inline void cacheTouch(CacheEntry *e) {
+  if (e == g_newest) return;
+  recencyUnlink(e);
+  recencyPushFront(e);
 }
 
-// The entry leaves its chain and the recency order for the free list.
+// The entry leaves its chain and the recency list for the free list.
 void cacheRelease(CacheEntry *e) {
-  chainUnlink(static_cast<int>(e - g_cache));
-  e->used = kUnused;
+  chainUnlink(e);
+  recencyUnlink(e);
   e->file = nullptr;
   e->freeNext = g_free;
   g_free = e;
@@ -283,9 +244,8 @@ void freeCacheList(void *) {
   for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].buffer);
   znMemFree(g_cache);
   g_cache = nullptr;
-  g_free = nullptr;
-  g_links = EmptyChains();
-  g_tail = g_clock + 1;
+  g_free = g_newest = g_oldest = nullptr;
+  std::memset(g_chains, 0, sizeof g_chains);
 }
 
 void cacheInit() {
@@ -295,7 +255,6 @@ void cacheInit() {
   for (int i = kCacheSize - 1; i >= 0; --i) {
     g_cache[i].buffer = znStrAlloc(80);
     g_cache[i].capacity = 80;
-    g_cache[i].used = kUnused;
     g_cache[i].freeNext = g_free;
     g_free = &g_cache[i];
   }
@@ -303,39 +262,25 @@ void cacheInit() {
   znOnExitSetOrder(freeCacheList, kExitOrder);
 }
 
-// (An empty chain leads straight back to its head, so that nothing is read of a cache not
-// yet made.)
-inline int cacheFind(znMsgFileT *file, int32_t number) {
-  for (int i = g_links.next[chainHead(number)]; i < kCacheSize; i = g_links.next[i])
-    if (g_cache[i].number == number && g_cache[i].file == file) return i;
-  return -1;
+inline CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
+  if (!file) return nullptr;
+  for (CacheEntry *e = g_chains[number & (kChains - 1)]; e; e = e->chainNext)
+    if (e->number == number && e->file == file) return e;
+  return nullptr;
 }
 
-// The entry that a text not held takes: the first unused one, else the least recently used,
-// which leaves its chain.  It becomes (file, number), the most recently used, with TEXT.
-inline CacheEntry *cacheClaim(znMsgFileT *file, int32_t number, const char *text) {
-  int i;
-  if (CacheEntry *e = g_free) {
+// An entry for (file, number), at the front; with room for LENGTH bytes and a terminator in
+// its buffer when LENGTH is not negative.
+inline CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
+  CacheEntry *e = g_free;
+  if (e) {
     g_free = e->freeNext;
     e->freeNext = nullptr;
-    i = static_cast<int>(e - g_cache);
   } else {
-    i = cacheOldest();
-    chainUnlink(i);
+    e = g_oldest;
+    chainUnlink(e);
+    recencyUnlink(e);
   }
-  CacheEntry *e = &g_cache[i];
-  e->text = text;
-  e->file = file;
-  e->number = number;
-  chainPushFront(i, number);
-  cacheUse(i);
-  return e;
-}
-
-// The same for a text copied into the entry's buffer, with room for LENGTH bytes and a
-// terminator.
-CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
-  CacheEntry *e = cacheClaim(file, number, nullptr);
   // One byte more than the text, so that a damaged text without its zero stays terminated.
   if (e->capacity < length + 1) {
     znStrFree(e->buffer);
@@ -343,6 +288,10 @@ CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
     e->capacity = length + 1;
   }
   e->text = e->buffer;
+  e->file = file;
+  e->number = number;
+  chainPushFront(e);
+  recencyPushFront(e);
   return e;
 }
 
@@ -862,7 +811,7 @@ const char *znMsgGetFilename(znMsgFileT *file) {
 int32_t znMsgFileRefs(znMsgFileT *file) { return isOpen(file) ? file->refs : 0; }
 
 int znMsgCacheHolds(znMsgFileT *file, int32_t number) {
-  return file && cacheFind(file, number) >= 0;
+  return file && cacheFind(file, number) != nullptr;
 }
 
 namespace {
@@ -906,11 +855,10 @@ namespace {
   // A mapped text that ends in its zero is used where it lies; any other is copied and
   // terminated.
   const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
-  CacheEntry *e;
+  CacheEntry *e = cacheTake(file, number, inPlace ? -1 : length);
   if (inPlace) {
-    e = cacheClaim(file, number, reinterpret_cast<const char *>(f->base + position));
+    e->text = reinterpret_cast<const char *>(f->base + position);
   } else {
-    e = cacheTake(file, number, length);
     if (f->map) {
       std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
     } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
@@ -938,31 +886,19 @@ namespace {
                                  void *data) {
   if (file == g_open && g_cache && !file->expectCount && file->file->entries) {
     const OpenFile *f = file->file;
-    int32_t found;
-    if (f->dense) {
-      const int64_t at = static_cast<int64_t>(number) - f->first;
-      found = at >= 0 && at < f->count ? static_cast<int32_t>(at) : -1;
-      if (found >= 0 && entry(f, found, 0) != number) found = findEntry(f, number);
-    } else {
-      found = findEntry(f, number);
-    }
+    const int32_t found = findEntry(f, number);
     if (found >= 0) {
       const unsigned char *at = f->entries + 12 * static_cast<size_t>(found);
       const int32_t position = load32(at + 4), length = load32(at + 8);
       if (position >= 0 && length > 0 && length <= f->size - position &&
-          f->base[position + length - 1] == 0)
-        return fn(data, cacheClaim(file, number,
-                                   reinterpret_cast<const char *>(f->base + position))
-                            ->text);
+          f->base[position + length - 1] == 0) {
+        CacheEntry *e = cacheTake(file, number, -1);
+        e->text = reinterpret_cast<const char *>(f->base + position);
+        return fn(data, e->text);
+      }
     }
   }
   return textFromFile(file, number, fn, data);
-}
-
-// A hit on entry I whose use fills the log.
-[[gnu::noinline]] int textAfterCompacting(int i, znMsgTextFnT fn, void *data) {
-  cacheUse(i);
-  return fn(data, g_cache[i].text);
 }
 
 }  // namespace
@@ -970,19 +906,11 @@ namespace {
 int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
   // of the handle.
-  const int i = cacheFind(file, number);
-  if (i < 0) return textMissed(file, number, fn, data);
-  // The entry becomes the most recently used, unless it is already (cacheUse, with the
-  // rare compaction of the log out of the way of the usual hit).
-  CacheEntry &e = g_cache[i];
-  if (e.used != g_clock) {
-    const uint64_t at = g_clock + 1;
-    if (at - g_tail >= kLogSize) return textAfterCompacting(i, fn, data);
-    g_clock = at;
-    e.used = at;
-    g_log[at & (kLogSize - 1)] = static_cast<uint8_t>(i);
+  if (CacheEntry *e = cacheFind(file, number)) {
+    cacheTouch(e);
+    return fn(data, e->text);
   }
-  return fn(data, e.text);
+  return textMissed(file, number, fn, data);
 }
 
 void znMsgFileExpect(znMsgFileT *file, const znMsgArgsT *table, int32_t count) {
