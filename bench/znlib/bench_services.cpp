@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,51 +98,81 @@ int Sum(void *data, const char *text) {
   return 1;
 }
 
+// A catalogue of COUNT messages, open in both forms; made once for each size.
+Catalogues &CatsOf(int count) {
+  static std::map<int, Catalogues> made;
+  auto found = made.find(count);
+  if (found != made.end()) return found->second;
+  Catalogues &c = made[count];
+  const std::string name = "text" + std::to_string(count);
+  const std::string cat = MakeCatalogues(name, count);
+  c.ours = znMsgFileOpen(name.c_str(), nullptr, nullptr, nullptr, nullptr);
+  if (!cat.empty()) c.theirs = catopen(cat.c_str(), 0);
+  return c;
+}
+
+// The K-th message of a walk that visits every number of a catalogue of COUNT once before
+// it comes back (389 is prime, so no size of these has it as a factor).
+int Walk(int k, int count) { return 1 + static_cast<int>((static_cast<int64_t>(k) * 389) % count); }
+
+// Sixteen texts read over and over, spread over a catalogue of state.range(0) messages: all
+// of them held by the cache.
 void BM_MsgTextCached(benchmark::State &state) {
-  Catalogues &c = Cats();
+  const int count = static_cast<int>(state.range(0));
+  Catalogues &c = CatsOf(count);
   if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
     state.SkipWithError("gencat catalogue not available");
     return;
   }
   size_t sink = 0;
-  for (int n = 1; n <= 16; ++n) znMsgText(c.ours, n, Sum, &sink);  // warm the cache
+  int numbers[16];
+  for (int i = 0; i < 16; ++i) {
+    numbers[i] = Walk(i, count);
+    znMsgText(c.ours, numbers[i], Sum, &sink);  // warm the cache
+    sink += static_cast<unsigned char>(catgets(c.theirs, 1, numbers[i], "")[4]);
+  }
   SideBySide(
       state, 64, "catgets",
       [&] {
-        for (int i = 0; i < 64; ++i) znMsgText(c.ours, 1 + i % 16, Sum, &sink);
+        for (int i = 0; i < 64; ++i) znMsgText(c.ours, numbers[i % 16], Sum, &sink);
       },
       [&] {
         for (int i = 0; i < 64; ++i)
-          sink += static_cast<unsigned char>(catgets(c.theirs, 1, 1 + i % 16, "")[4]);
+          sink += static_cast<unsigned char>(catgets(c.theirs, 1, numbers[i % 16], "")[4]);
       });
+  for (int n : numbers)
+    if (!znMsgCacheHolds(c.ours, n)) state.SkipWithError("a text fell out of the cache");
   benchmark::DoNotOptimize(sink);
 }
-BENCHMARK(BM_MsgTextCached);
+BENCHMARK(BM_MsgTextCached)->RangeMultiplier(10)->Range(100, 100000);
 
-// Texts the cache does not hold: a walk over all kMessages numbers, far more than the
-// cache keeps, so that every lookup goes to the catalogue.
+// Texts the cache does not hold: a walk over every number of a catalogue of state.range(0)
+// messages, more than the cache keeps, so that in least-recently-used order each text was
+// evicted long before the walk comes back to it and every lookup goes to the catalogue.
 void BM_MsgTextUncached(benchmark::State &state) {
-  Catalogues &c = Cats();
+  const int count = static_cast<int>(state.range(0));
+  Catalogues &c = CatsOf(count);
   if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
     state.SkipWithError("gencat catalogue not available");
     return;
   }
   size_t sink = 0;
   int next = 0;
-  auto number = [](int i) { return 1 + (i * 389) % kMessages; };
   SideBySide(
       state, 64, "catgets",
       [&] {
-        for (int i = 0; i < 64; ++i) znMsgText(c.ours, number(next + i), Sum, &sink);
+        for (int i = 0; i < 64; ++i) znMsgText(c.ours, Walk(next + i, count), Sum, &sink);
       },
       [&] {
         for (int i = 0; i < 64; ++i)
-          sink += static_cast<unsigned char>(catgets(c.theirs, 1, number(next + i), "")[4]);
-        next = (next + 64) % kMessages;
+          sink += static_cast<unsigned char>(catgets(c.theirs, 1, Walk(next + i, count), "")[4]);
+        next = (next + 64) % count;
       });
+  if (znMsgCacheHolds(c.ours, Walk(next, count)))
+    state.SkipWithError("the next text of the walk is still cached");
   benchmark::DoNotOptimize(sink);
 }
-BENCHMARK(BM_MsgTextUncached);
+BENCHMARK(BM_MsgTextUncached)->RangeMultiplier(10)->Range(100, 100000);
 
 void BM_MsgFormat(benchmark::State &state) {
   Catalogues &c = Cats();

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <climits>
 #include <iterator>
+#include <list>
+#include <random>
 #include <sstream>
 #include <functional>
 #include <fstream>
@@ -288,6 +290,96 @@ TEST_F(ZnMsg, CacheEvictsTheLeastRecentlyRead) {
   EXPECT_EQ(Text(h, number(2)), "[I] text 2");  // read back from the file
   znMsgFileClose(h);
   EXPECT_FALSE(znMsgCacheHolds(h, number(1)));  // a closed catalogue leaves nothing behind
+}
+
+// The cache against a model of its order over a long random sequence of reads from two
+// catalogues, one of them closed and opened again now and then: after every read the text
+// read is held and the one the model evicts is not, and every so often the cache holds
+// exactly what the model holds.  Entries other tests left behind are older than every read
+// here, so they go first, as the model (which does not know them) expects.
+TEST_F(ZnMsg, CacheKeepsTheLeastRecentlyUsedOrder) {
+  std::map<int, std::string> dense, sparse;
+  for (int n = 1; n <= 150; ++n) dense[n] = "[I] dense " + std::to_string(n);
+  for (int n = 1; n <= 150; ++n) sparse[n * n] = "[I] sparse " + std::to_string(n);
+  MakeCatalogue("lrudense", "1.0.0", dense);
+  MakeCatalogue("lrusparse", "1.0.0", sparse);
+  znMsgFileT *a = znMsgFileOpen("lrudense", 0, 0, 0, 0);
+  znMsgFileT *b = znMsgFileOpen("lrusparse", 0, 0, 0, 0);
+  using Key = std::pair<znMsgFileT *, int>;
+  std::list<Key> model;  // most recently read first
+  std::mt19937 random(20261221);
+  auto held = [](const Key &k) { return znMsgCacheHolds(k.first, k.second) != 0; };
+  for (int step = 0; step < 70000; ++step) {
+    if (step % 7919 == 7918) {  // b goes away with its entries, and comes back empty
+      znMsgFileClose(b);
+      model.remove_if([&](const Key &k) { return k.first == b; });
+      b = znMsgFileOpen("lrusparse", 0, 0, 0, 0);
+    }
+    const bool fromA = random() % 2 == 0;
+    // Mostly a working set a little smaller or larger than the cache, sometimes anywhere;
+    // in the middle a long run of reads of a few texts, nearly all of them hits.
+    const bool hits = step >= 20000 && step < 50000;
+    const int range = hits                 ? 20
+                      : random() % 8 == 0 ? 150
+                                          : 30 + static_cast<int>(random() % 30);
+    const int i = 1 + static_cast<int>(random() % range);
+    const Key key = fromA ? Key{a, i} : Key{b, i * i};
+    const std::string text = Text(key.first, key.second);
+    ASSERT_EQ(text, fromA ? dense[i] : sparse[i * i]) << step;
+    model.remove(key);
+    model.push_front(key);
+    ASSERT_TRUE(held(key)) << step;
+    if (model.size() > 80) {
+      ASSERT_FALSE(held(model.back())) << step << ": " << model.back().second;
+      model.pop_back();
+    }
+    if (step % 499 == 0) {
+      for (int n = 1; n <= 150; ++n) {
+        const bool inA = std::find(model.begin(), model.end(), Key{a, n}) != model.end();
+        const bool inB = std::find(model.begin(), model.end(), Key{b, n * n}) != model.end();
+        ASSERT_EQ(held({a, n}), inA) << step << ": " << n;
+        ASSERT_EQ(held({b, n * n}), inB) << step << ": " << n * n;
+      }
+    }
+  }
+  znMsgFileClose(a);
+  znMsgFileClose(b);
+}
+
+// Every number around the messages of a catalogue, looked up in catalogues of several shapes
+// (one message for every number, runs with holes, a single message, spread far apart), in
+// this platform's layout and in another one: the text of a number the catalogue has, 1021
+// for any other.
+TEST_F(ZnMsg, LookupFindsEveryNumberOfEveryShape) {
+  std::vector<std::map<int32_t, std::string>> shapes(5);
+  for (int n = 1; n <= 300; ++n) shapes[0][n] = "[I] a" + std::to_string(n);
+  for (int n = 1000; n < 1100; ++n)
+    if (n != 1050) shapes[1][n] = "[I] b" + std::to_string(n);
+  shapes[2][42] = "[I] c";
+  for (int n = 0; n < 200; ++n) shapes[3][n * 7 + (n % 3)] = "[I] d" + std::to_string(n);
+  for (int n = 0; n < 50; ++n) shapes[4][n * n * n * 16] = "[I] e" + std::to_string(n);
+  const std::string dir = svc::LibraryAdir();
+  for (unsigned char flags : {0x84, 0x85}) {
+    for (const auto &messages : shapes) {
+      WriteLayout(dir + "/shape.zmb", flags, messages);
+      znMsgFileT *h = znMsgFileOpen("shape", 0, 0, 0, 0);
+      const int32_t first = messages.begin()->first, last = messages.rbegin()->first;
+      std::vector<int32_t> numbers;
+      for (int32_t n = first - 3; n <= std::min(last + 3, first + 400); ++n) numbers.push_back(n);
+      for (const auto &m : messages) numbers.insert(numbers.end(), {m.first - 1, m.first, m.first + 1});
+      numbers.insert(numbers.end(), {last + 1, last + 1000, INT32_MAX, INT32_MIN});
+      for (int32_t n : numbers) {
+        const auto found = messages.find(n);
+        if (found != messages.end()) {
+          ASSERT_EQ(Text(h, n), found->second) << int(flags) << " " << first << ": " << n;
+        } else {
+          ASSERT_EQ(svc::CatchRaise([&] { Text(h, n); }).number, 1021)
+              << int(flags) << " " << first << ": " << n;
+        }
+      }
+      znMsgFileClose(h);
+    }
+  }
 }
 
 TEST_F(ZnMsg, FormattingGrowsTheBuffer) {

@@ -65,6 +65,7 @@ struct OpenFile {
   // or 0 when the index is not in ascending order (or has fewer than two entries).
   int32_t first;
   double slope;
+  bool dense;  // one entry for every number from the first to the last: a slope of 1
 };
 
 int32_t load32(const unsigned char *p) {
@@ -270,7 +271,7 @@ inline CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
 
 // An entry for (file, number), at the front; with room for LENGTH bytes and a terminator in
 // its buffer when LENGTH is not negative.
-CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
+inline CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
   CacheEntry *e = g_free;
   if (e) {
     g_free = e->freeNext;
@@ -309,13 +310,21 @@ void cacheForget(znMsgFileT *file) {
 // The index entry of NUMBER, or -1.  Catalogues number their messages mostly in dense
 // runs, so a first guess in proportion to the number usually lands on it; a binary search
 // narrows whatever the guess left.
-int32_t findEntry(const OpenFile *f, int32_t number) {
+inline int32_t findEntry(const OpenFile *f, int32_t number) {
   int32_t lo = 0, hi = f->count - 1;
   if (f->slope > 0) {
     if (number < f->first) return -1;
-    const double at = (static_cast<double>(number) - f->first) * f->slope;
-    if (at > hi + 0.5) return -1;
-    const int32_t guess = std::min(hi, static_cast<int32_t>(at + 0.5));
+    int32_t guess;
+    if (f->dense) {
+      // The guess the slope gives, without the rounding.
+      const int64_t at = static_cast<int64_t>(number) - f->first;
+      if (at > hi) return -1;
+      guess = static_cast<int32_t>(at);
+    } else {
+      const double at = (static_cast<double>(number) - f->first) * f->slope;
+      if (at > hi + 0.5) return -1;
+      guess = std::min(hi, static_cast<int32_t>(at + 0.5));
+    }
     const int32_t n = entry(f, guess, 0);
     if (n == number) return guess;
     if (n < number)
@@ -341,6 +350,7 @@ void prepareGuess(OpenFile *f) {
   if (first >= last) return;
   f->first = first;
   f->slope = static_cast<double>(f->count - 1) / (static_cast<double>(last) - first);
+  f->dense = static_cast<int64_t>(last) - first == f->count - 1;
 }
 
 void freeOpenFile(OpenFile *f) {
@@ -804,51 +814,17 @@ int znMsgCacheHolds(znMsgFileT *file, int32_t number) {
   return file && cacheFind(file, number) != nullptr;
 }
 
-int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
-  // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
-  // of the handle.
-  if (CacheEntry *e = cacheFind(file, number)) {
-    cacheTouch(e);
-    return fn(data, e->text);
-  }
-  checkOpen(file, "znMsgText");
-  cacheInit();
-  OpenFile *f = file->file;
-  const int32_t found = findEntry(f, number);
-  if (found >= 0) {
-    const int32_t position = entry(f, found, 1), length = entry(f, found, 2);
-    // A position before the start of the file cannot be reached (as a seek there fails).
-    if (length < 0 || (f->map ? position < -ZN_DUFSB_PREFIX
-                              : znDufsBSeek(f->data, position, SEEK_SET) != 0))
-      raiseLookupFailure(file, 1022, number);
-    // A damaged entry may claim more text than the file holds: that is a short text, found
-    // before a buffer of the claimed length is made.
-    if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
-    // A mapped text that ends in its zero is used where it lies; any other is copied and
-    // terminated.
-    const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
-    CacheEntry *e = cacheTake(file, number, inPlace ? -1 : length);
-    if (inPlace) {
-      e->text = reinterpret_cast<const char *>(f->base + position);
-    } else {
-      if (f->map) {
-        std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
-      } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
-        cacheRelease(e);
-        raiseLookupFailure(file, 1023, number);
-      }
-      e->buffer[length] = 0;
-    }
-    const char *kinds = expectedKinds(file, number);
-    if (!kinds || znMsgTextFits(e->text, kinds)) return fn(data, e->text);
-    // A text that would read arguments the caller does not pass is as good as absent.
-    cacheRelease(e);
-  }
+namespace {
+
+// A message that is not in the catalogue (or whose text does not fit what the caller
+// passes): the debug text for a program's catalogue when the switch is set, else the error.
+[[gnu::noinline, gnu::cold]] int missingText(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
+                                             void *data) {
   if (!isLibName(file->name) && g_debug) {
     // The text stands in for a message, which callers may use as a format: a "%" of the
     // path is written "%%" so that it comes out as itself.
     char path[2 * ZN_PATH_BUF], *to = path;
-    for (const char *from = f->path; *from; ++from)
+    for (const char *from = file->file->path; *from; ++from)
       if ((*to++ = *from) == '%') *to++ = '%';
     *to = 0;
     char text[sizeof path + 100];
@@ -858,6 +834,83 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
     return fn(data, text);
   }
   raiseLookupFailure(file, 1021, number);
+}
+
+// A text the cache does not hold: found in the index and given a cache entry.
+[[gnu::noinline]] int textFromFile(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
+                                   void *data) {
+  checkOpen(file, "znMsgText");
+  cacheInit();
+  OpenFile *f = file->file;
+  const int32_t found = findEntry(f, number);
+  if (found < 0) return missingText(file, number, fn, data);
+  const int32_t position = entry(f, found, 1), length = entry(f, found, 2);
+  // A position before the start of the file cannot be reached (as a seek there fails).
+  if (length < 0 || (f->map ? position < -ZN_DUFSB_PREFIX
+                            : znDufsBSeek(f->data, position, SEEK_SET) != 0))
+    raiseLookupFailure(file, 1022, number);
+  // A damaged entry may claim more text than the file holds: that is a short text, found
+  // before a buffer of the claimed length is made.
+  if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
+  // A mapped text that ends in its zero is used where it lies; any other is copied and
+  // terminated.
+  const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
+  CacheEntry *e = cacheTake(file, number, inPlace ? -1 : length);
+  if (inPlace) {
+    e->text = reinterpret_cast<const char *>(f->base + position);
+  } else {
+    if (f->map) {
+      std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
+    } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
+      cacheRelease(e);
+      raiseLookupFailure(file, 1023, number);
+    }
+    e->buffer[length] = 0;
+  }
+  if (file->expectCount) {
+    const char *kinds = expectedKinds(file, number);
+    if (kinds && !znMsgTextFits(e->text, kinds)) {
+      // A text that would read arguments the caller does not pass is as good as absent.
+      cacheRelease(e);
+      return missingText(file, number, fn, data);
+    }
+  }
+  return fn(data, e->text);
+}
+
+// A text the cache does not hold.  The usual miss (the catalogue in use, mapped, the text
+// where it lies, no expectations to check) is taken here; anything else, and any failure,
+// takes the whole way, which does the same from the start.  (Apart from the hit, so that a
+// hit saves no registers.)
+[[gnu::noinline]] int textMissed(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
+                                 void *data) {
+  if (file == g_open && g_cache && !file->expectCount && file->file->entries) {
+    const OpenFile *f = file->file;
+    const int32_t found = findEntry(f, number);
+    if (found >= 0) {
+      const unsigned char *at = f->entries + 12 * static_cast<size_t>(found);
+      const int32_t position = load32(at + 4), length = load32(at + 8);
+      if (position >= 0 && length > 0 && length <= f->size - position &&
+          f->base[position + length - 1] == 0) {
+        CacheEntry *e = cacheTake(file, number, -1);
+        e->text = reinterpret_cast<const char *>(f->base + position);
+        return fn(data, e->text);
+      }
+    }
+  }
+  return textFromFile(file, number, fn, data);
+}
+
+}  // namespace
+
+int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
+  // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
+  // of the handle.
+  if (CacheEntry *e = cacheFind(file, number)) {
+    cacheTouch(e);
+    return fn(data, e->text);
+  }
+  return textMissed(file, number, fn, data);
 }
 
 void znMsgFileExpect(znMsgFileT *file, const znMsgArgsT *table, int32_t count) {
