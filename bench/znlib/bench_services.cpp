@@ -276,7 +276,7 @@ BENCHMARK(BM_MsgOpenAndText)->RangeMultiplier(10)->Range(100, 100000)->Unit(benc
 
 // The closest peer of the engineering reader: the C++ library's locale-free reader, then one
 // scale letter looked up and multiplied in (no units, no spelt-out prefixes).
-double fromCharsScaled(const char *t) {
+double FromCharsScaled(const char *t) {
   double v = 0;
   const char *end = t + std::strlen(t);
   const char *p = std::from_chars(t, end, v).ptr;
@@ -304,7 +304,7 @@ void Strtod(benchmark::State &state, const std::vector<const char *> &texts) {
         for (const char *t : texts) sink += std::strtod(t, nullptr);
       },
       [&] {
-        for (const char *t : texts) sink += fromCharsScaled(t);
+        for (const char *t : texts) sink += FromCharsScaled(t);
       });
   benchmark::DoNotOptimize(sink);
 }

@@ -68,15 +68,15 @@ struct OpenFile {
   bool dense;  // one entry for every number from the first to the last: a slope of 1
 };
 
-int32_t load32(const unsigned char *p) {
+int32_t Load32(const unsigned char *p) {
   int32_t v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
 
 // Field K (0 number, 1 position, 2 length) of index entry I.
-inline int32_t entry(const OpenFile *f, int32_t i, int k) {
-  return f->entries ? load32(f->entries + 12 * static_cast<size_t>(i) + 4 * k)
+inline int32_t Entry(const OpenFile *f, int32_t i, int k) {
+  return f->entries ? Load32(f->entries + 12 * static_cast<size_t>(i) + 4 * k)
                     : f->index[3 * i + k];
 }
 
@@ -137,18 +137,18 @@ constexpr znMsgArgsT kLibArgs[] = {
 };
 constexpr int32_t kLibArgsCount = sizeof kLibArgs / sizeof kLibArgs[0];
 
-bool isLibName(const char *name) { return name && std::strcmp(name, ZN_MSG_LIBNAME) == 0; }
+bool IsLibName(const char *name) { return name && std::strcmp(name, ZN_MSG_LIBNAME) == 0; }
 
-[[noreturn]] void raiseFixed(int32_t cls, const char *text) {
+[[noreturn]] void RaiseFixed(int32_t cls, const char *text) {
   znErrRaiseText(cls, ZN_MSG_LIBNAME, ZN_SEV_FATAL, text);
 }
 
-[[noreturn]] void raiseOpenFailure(const char *name, int32_t number, ...) {
-  if (isLibName(name)) {
+[[noreturn]] void RaiseOpenFailure(const char *name, int32_t number, ...) {
+  if (IsLibName(name)) {
     char text[160];
     std::snprintf(text, sizeof text, "ZNLIB Error %d: Can't open message file %s.%s!\n", number,
                   ZN_MSG_LIBNAME, ZN_MSG_EXT);
-    raiseFixed(ZN_ERR_DATA, text);
+    RaiseFixed(ZN_ERR_DATA, text);
   }
   znMsgFileT *lib = znMsgLibFile();
   va_list args;
@@ -157,43 +157,43 @@ bool isLibName(const char *name) { return name && std::strcmp(name, ZN_MSG_LIBNA
 }
 
 // Message 1021-1023 for a lookup, or the fixed text for the library's own catalogue.
-[[noreturn]] void raiseLookupFailure(znMsgFileT *file, int32_t failure, int32_t number) {
-  if (isLibName(file->name)) {
+[[noreturn]] void RaiseLookupFailure(znMsgFileT *file, int32_t failure, int32_t number) {
+  if (IsLibName(file->name)) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", failure,
                   number, ZN_MSG_LIBNAME, ".", ZN_MSG_EXT);
-    raiseFixed(ZN_ERR_DATA, text);
+    RaiseFixed(ZN_ERR_DATA, text);
   }
   znMsgFileT *lib = znMsgLibFile();
   znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znMsgText"), lib, failure, number, file->file->path);
 }
 
-bool isOpen(znMsgFileT *file) {
+bool IsOpen(znMsgFileT *file) {
   if (file && file == g_open) return true;  // the usual case: one catalogue in use
   for (znMsgFileT *h = g_open; h; h = h->next)
     if (h == file) return true;
   return false;
 }
 
-[[noreturn]] void raiseNotOpen(znMsgFileT *file, const char *routine) {
+[[noreturn]] void RaiseNotOpen(znMsgFileT *file, const char *routine) {
   if (file && (file == g_libLast || file == g_lib)) {
     char text[160];
     std::snprintf(text, sizeof text, "ZNLIB Error %d: Can't access message file %s%s%s!\n", 1020,
                   ZN_MSG_LIBNAME, ".", ZN_MSG_EXT);
-    raiseFixed(ZN_ERR_MISUSE, text);
+    RaiseFixed(ZN_ERR_MISUSE, text);
   }
   znMsgFileT *lib = znMsgLibFile();
   znErrRaiseMsg(ZN_ERR_MISUSE, znErrRoutine(routine), lib, 1020);
 }
 
-void checkOpen(znMsgFileT *file, const char *routine) {
-  if (!isOpen(file)) raiseNotOpen(file, routine);
+void CheckOpen(znMsgFileT *file, const char *routine) {
+  if (!IsOpen(file)) RaiseNotOpen(file, routine);
 }
 
 // --- the cache -------------------------------------------------------------------------
 
-void chainUnlink(CacheEntry *e) {
+void ChainUnlink(CacheEntry *e) {
   if (e->chainPrev)
     e->chainPrev->chainNext = e->chainNext;
   else if (g_chains[e->number & (kChains - 1)] == e)
@@ -202,7 +202,7 @@ void chainUnlink(CacheEntry *e) {
   e->chainNext = e->chainPrev = nullptr;
 }
 
-void chainPushFront(CacheEntry *e) {
+void ChainPushFront(CacheEntry *e) {
   CacheEntry *&head = g_chains[e->number & (kChains - 1)];
   e->chainPrev = nullptr;
   e->chainNext = head;
@@ -210,13 +210,13 @@ void chainPushFront(CacheEntry *e) {
   head = e;
 }
 
-void recencyUnlink(CacheEntry *e) {
+void RecencyUnlink(CacheEntry *e) {
   (e->newer ? e->newer->older : g_newest) = e->older;
   (e->older ? e->older->newer : g_oldest) = e->newer;
   e->newer = e->older = nullptr;
 }
 
-void recencyPushFront(CacheEntry *e) {
+void RecencyPushFront(CacheEntry *e) {
   e->newer = nullptr;
   e->older = g_newest;
   (g_newest ? g_newest->newer : g_oldest) = e;
@@ -224,22 +224,22 @@ void recencyPushFront(CacheEntry *e) {
 }
 
 // A hit: the entry becomes the most recently used.
-inline void cacheTouch(CacheEntry *e) {
+inline void CacheTouch(CacheEntry *e) {
   if (e == g_newest) return;
-  recencyUnlink(e);
-  recencyPushFront(e);
+  RecencyUnlink(e);
+  RecencyPushFront(e);
 }
 
 // The entry leaves its chain and the recency list for the free list.
-void cacheRelease(CacheEntry *e) {
-  chainUnlink(e);
-  recencyUnlink(e);
+void CacheRelease(CacheEntry *e) {
+  ChainUnlink(e);
+  RecencyUnlink(e);
   e->file = nullptr;
   e->freeNext = g_free;
   g_free = e;
 }
 
-void freeCacheList(void *) {
+void FreeCacheList(void *) {
   if (!g_cache) return;
   for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].buffer);
   znMemFree(g_cache);
@@ -248,7 +248,7 @@ void freeCacheList(void *) {
   std::memset(g_chains, 0, sizeof g_chains);
 }
 
-void cacheInit() {
+void CacheInit() {
   if (g_cache) return;
   g_cache = static_cast<CacheEntry *>(
       znMemCalloc(kCacheSize, sizeof(CacheEntry), "msgcache-initialize"));
@@ -258,11 +258,11 @@ void cacheInit() {
     g_cache[i].freeNext = g_free;
     g_free = &g_cache[i];
   }
-  znExitRegister(freeCacheList, &g_free);
-  znOnExitSetOrder(freeCacheList, kExitOrder);
+  znExitRegister(FreeCacheList, &g_free);
+  znOnExitSetOrder(FreeCacheList, kExitOrder);
 }
 
-inline CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
+inline CacheEntry *CacheFind(znMsgFileT *file, int32_t number) {
   if (!file) return nullptr;
   for (CacheEntry *e = g_chains[number & (kChains - 1)]; e; e = e->chainNext)
     if (e->number == number && e->file == file) return e;
@@ -271,15 +271,15 @@ inline CacheEntry *cacheFind(znMsgFileT *file, int32_t number) {
 
 // An entry for (file, number), at the front; with room for LENGTH bytes and a terminator in
 // its buffer when LENGTH is not negative.
-inline CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
+inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, int32_t length) {
   CacheEntry *e = g_free;
   if (e) {
     g_free = e->freeNext;
     e->freeNext = nullptr;
   } else {
     e = g_oldest;
-    chainUnlink(e);
-    recencyUnlink(e);
+    ChainUnlink(e);
+    RecencyUnlink(e);
   }
   // One byte more than the text, so that a damaged text without its zero stays terminated.
   if (e->capacity < length + 1) {
@@ -290,18 +290,18 @@ inline CacheEntry *cacheTake(znMsgFileT *file, int32_t number, int32_t length) {
   e->text = e->buffer;
   e->file = file;
   e->number = number;
-  chainPushFront(e);
-  recencyPushFront(e);
+  ChainPushFront(e);
+  RecencyPushFront(e);
   return e;
 }
 
 // Entries of a closed catalogue go back to the free list, so that a later handle at the
 // same address never sees them.
-void cacheForget(znMsgFileT *file) {
+void CacheForget(znMsgFileT *file) {
   if (!g_cache) return;
   for (int i = 0; i < kCacheSize; ++i) {
     CacheEntry *e = &g_cache[i];
-    if (e->file == file) cacheRelease(e);
+    if (e->file == file) CacheRelease(e);
   }
 }
 
@@ -310,7 +310,7 @@ void cacheForget(znMsgFileT *file) {
 // The index entry of NUMBER, or -1.  Catalogues number their messages mostly in dense
 // runs, so a first guess in proportion to the number usually lands on it; a binary search
 // narrows whatever the guess left.
-inline int32_t findEntry(const OpenFile *f, int32_t number) {
+inline int32_t FindEntry(const OpenFile *f, int32_t number) {
   int32_t lo = 0, hi = f->count - 1;
   if (f->slope > 0) {
     if (number < f->first) return -1;
@@ -325,7 +325,7 @@ inline int32_t findEntry(const OpenFile *f, int32_t number) {
       if (at > hi + 0.5) return -1;
       guess = std::min(hi, static_cast<int32_t>(at + 0.5));
     }
-    const int32_t n = entry(f, guess, 0);
+    const int32_t n = Entry(f, guess, 0);
     if (n == number) return guess;
     if (n < number)
       lo = guess + 1;
@@ -334,7 +334,7 @@ inline int32_t findEntry(const OpenFile *f, int32_t number) {
   }
   while (lo <= hi) {
     const int32_t mid = lo + (hi - lo) / 2;
-    const int32_t n = entry(f, mid, 0);
+    const int32_t n = Entry(f, mid, 0);
     if (n == number) return mid;
     if (n < number)
       lo = mid + 1;
@@ -344,16 +344,16 @@ inline int32_t findEntry(const OpenFile *f, int32_t number) {
   return -1;
 }
 
-void prepareGuess(OpenFile *f) {
+void PrepareGuess(OpenFile *f) {
   if (f->count < 2) return;
-  const int32_t first = entry(f, 0, 0), last = entry(f, f->count - 1, 0);
+  const int32_t first = Entry(f, 0, 0), last = Entry(f, f->count - 1, 0);
   if (first >= last) return;
   f->first = first;
   f->slope = static_cast<double>(f->count - 1) / (static_cast<double>(last) - first);
   f->dense = static_cast<int64_t>(last) - first == f->count - 1;
 }
 
-void freeOpenFile(OpenFile *f) {
+void FreeOpenFile(OpenFile *f) {
   if (!f) return;
   if (f->data) znDufsBClose(f->data);
   if (f->map) munmap(const_cast<unsigned char *>(f->map), f->mapSize);
@@ -366,7 +366,7 @@ void freeOpenFile(OpenFile *f) {
 // version 1, flag bit 7 set, little-endian, kinds 1 and 4 in 2 and 4 bytes, kinds 5 and 6 in
 // their only widths.  Anything else (including a file that cannot be opened here) is left
 // to the binary data file layer, which reads, converts or refuses it.
-bool mapNative(OpenFile *f, const char *path) {
+bool MapNative(OpenFile *f, const char *path) {
   char host[4096];
   const DWORD got = tolvenPathToHost(path, host, sizeof host);
   if (got == 0 || got >= sizeof host) return false;
@@ -392,13 +392,13 @@ bool mapNative(OpenFile *f, const char *path) {
 
 // The header and the index from the mapping, with the checks (and failure numbers) of
 // reading them from the file: 0, or 1005 / 1006.
-int readMapped(OpenFile *f) {
+int ReadMapped(OpenFile *f) {
   if (f->size < 4 * kHeaderLen) return 1005;
-  for (int i = 0; i < kHeaderLen; ++i) f->header[i] = load32(f->base + 4 * i);
+  for (int i = 0; i < kHeaderLen; ++i) f->header[i] = Load32(f->base + 4 * i);
   if (f->header[0] != ZN_MSG_MAGIC) return 1005;
   const int64_t at = f->header[4];
   if (at < 0 || at > f->size - 4) return 1005;
-  const int32_t count = load32(f->base + at);
+  const int32_t count = Load32(f->base + at);
   if (count < 0 || count > ZN_MSG_MAXCOUNT) return 1005;
   if (static_cast<int64_t>(count) * 12 > f->size - at - 4) return 1006;
   f->count = count;
@@ -410,7 +410,7 @@ int readMapped(OpenFile *f) {
 // folder (as laid out at configuration, relative to the library folder) and
 // ../share/tolven (the build tree), from the library's folder as loaded and, when that is a
 // link, from the folder of the file it names.  Without duplicates; returns the count.
-int libraryDataFolders(std::string folders[], int max) {
+int LibraryDataFolders(std::string folders[], int max) {
   Dl_info info;
   if (!dladdr(reinterpret_cast<void *>(&znMsgLibFile), &info) || !info.dli_fname) return 0;
   std::string libs[2] = {info.dli_fname, ""};
@@ -437,7 +437,7 @@ int libraryDataFolders(std::string folders[], int max) {
 }
 
 // The library's own catalogue in one of its data folders (into PATH, in the platform's form).
-bool inLibraryDataFolders(const char *fileName, const std::string folders[], int count, char *path) {
+bool InLibraryDataFolders(const char *fileName, const std::string folders[], int count, char *path) {
   for (int i = 0; i < count; ++i) {
     char platform[ZN_PATH_BUF];
     const std::string host = folders[i] + "/" + fileName;
@@ -451,10 +451,10 @@ bool inLibraryDataFolders(const char *fileName, const std::string folders[], int
 
 // The library's own catalogue in its data folders, or the fixed text for not finding it,
 // which says where it was looked for.
-void findLibraryCatalogue(const char *fileName, char *path) {
+void FindLibraryCatalogue(const char *fileName, char *path) {
   std::string folders[4];
-  const int count = libraryDataFolders(folders, 4);
-  if (inLibraryDataFolders(fileName, folders, count, path)) return;
+  const int count = LibraryDataFolders(folders, 4);
+  if (InLibraryDataFolders(fileName, folders, count, path)) return;
   std::string tried;
   for (int i = 0; i < count; ++i) tried += (i ? ", " : "") + folders[i];
   const char *adir = std::getenv("ADIR");
@@ -465,33 +465,33 @@ void findLibraryCatalogue(const char *fileName, char *path) {
                 "the folder that holds it.\n",
                 1003, ZN_MSG_LIBNAME, ZN_MSG_EXT, adir ? "\"" : "not set", adir ? adir : "",
                 adir ? "\"" : "", count ? " or in " : "", tried.c_str());
-  raiseFixed(ZN_ERR_DATA, text);
+  RaiseFixed(ZN_ERR_DATA, text);
 }
 
-OpenFile *load(const char *name) {
+OpenFile *Load(const char *name) {
   char fileName[ZN_PATH_BUF];
   if (znPathJoin(fileName, nullptr, nullptr, name, ZN_MSG_EXT) != ZN_PATH_OK)
-    raiseOpenFailure(name, 1002, name, ZN_MSG_EXT);
+    RaiseOpenFailure(name, 1002, name, ZN_MSG_EXT);
   char path[ZN_PATH_BUF];
   if (znAdirFindFile(fileName, path) != ZN_PATH_OK) {
-    if (!isLibName(name)) raiseOpenFailure(name, 1003, fileName);
-    findLibraryCatalogue(fileName, path);
+    if (!IsLibName(name)) RaiseOpenFailure(name, 1003, fileName);
+    FindLibraryCatalogue(fileName, path);
   }
   OpenFile mapped{};
-  if (mapNative(&mapped, path)) {
+  if (MapNative(&mapped, path)) {
     auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
     *f = mapped;
     f->path = znStrDup(path);
-    if (const int failure = readMapped(f)) {
-      freeOpenFile(f);
-      raiseOpenFailure(name, failure, path);
+    if (const int failure = ReadMapped(f)) {
+      FreeOpenFile(f);
+      RaiseOpenFailure(name, failure, path);
     }
-    prepareGuess(f);
+    PrepareGuess(f);
     return f;
   }
   // (The binary data file layer raises for a prefix it refuses: nothing is held yet.)
   znDufsBT *data = znDufsBFopen(path, "r");
-  if (!data) raiseOpenFailure(name, 1004, path);
+  if (!data) RaiseOpenFailure(name, 1004, path);
   auto *f = static_cast<OpenFile *>(znMemCalloc(1, sizeof(OpenFile), kTypeName));
   f->data = data;
   f->path = znStrDup(path);
@@ -519,19 +519,19 @@ OpenFile *load(const char *name) {
     }
   }
   ZN_CATCH(guard) {
-    freeOpenFile(f);
+    FreeOpenFile(f);
     znErrReraise();
   }
   if (failure) {
-    freeOpenFile(f);
-    raiseOpenFailure(name, failure, path);
+    FreeOpenFile(f);
+    RaiseOpenFailure(name, failure, path);
   }
-  prepareGuess(f);
+  PrepareGuess(f);
   return f;
 }
 
 // Reads the string at POSITION and compares it with EXPECTED.
-bool stringIs(OpenFile *f, int32_t position, const char *expected) {
+bool StringIs(OpenFile *f, int32_t position, const char *expected) {
   if (position <= 0) return false;
   if (f->map) {
     if (position > f->size - 2) return false;
@@ -555,16 +555,16 @@ bool stringIs(OpenFile *f, int32_t position, const char *expected) {
 }
 
 // Below 0, 0 or above 0 as version A comes before, equals or follows version B.
-int compareVersions(const int32_t *a, const int *b) {
+int CompareVersions(const int32_t *a, const int *b) {
   for (int i = 0; i < 3; ++i)
     if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
   return 0;
 }
 
-bool versionFits(OpenFile *f, const char *identity, const char *versionName, const char *min,
+bool VersionFits(OpenFile *f, const char *identity, const char *versionName, const char *min,
                  const char *max) {
-  if (identity && !stringIs(f, f->header[6], identity)) return false;
-  if (versionName && !stringIs(f, f->header[7], versionName)) return false;
+  if (identity && !StringIs(f, f->header[6], identity)) return false;
+  if (versionName && !StringIs(f, f->header[7], versionName)) return false;
   if (!min && !max) return true;
   int lo[3], hi[3];
   znMsgParseVersion(min, &lo[0], &lo[1], &lo[2]);
@@ -576,28 +576,28 @@ bool versionFits(OpenFile *f, const char *identity, const char *versionName, con
     if (hi[i] < 0) hi[i] = f->header[1 + i];
   // In order, major first: a later part counts only when the earlier ones are equal, so
   // 3.4.5 satisfies a minimum of 3.3.9 and 5.1.0 one of 5.0.5.
-  return compareVersions(&f->header[1], lo) >= 0 && compareVersions(&f->header[1], hi) <= 0;
+  return CompareVersions(&f->header[1], lo) >= 0 && CompareVersions(&f->header[1], hi) <= 0;
 }
 
-void versionCheck(znMsgFileT *h, const char *identity, const char *versionName, const char *min,
+void VersionCheck(znMsgFileT *h, const char *identity, const char *versionName, const char *min,
                   const char *max) {
-  if (versionFits(h->file, identity, versionName, min, max)) return;
+  if (VersionFits(h->file, identity, versionName, min, max)) return;
   if (znGetenv("ZN_MSGNOVERSION")) {
     znErrReport(0, znErrCreate(znErrContext(h->file->path), ZN_MSG_LIBNAME, 0, ZN_SEV_WARNING,
                                "Message file failed versioning check."));
     return;
   }
-  if (isLibName(h->name)) {
+  if (IsLibName(h->name)) {
     char text[160];
     std::snprintf(text, sizeof text, "Trying to use wrong version of message file %s.%s!\n",
                   ZN_MSG_LIBNAME, ZN_MSG_EXT);
-    raiseFixed(ZN_ERR_DATA, text);
+    RaiseFixed(ZN_ERR_DATA, text);
   }
   znMsgFileT *lib = znMsgLibFile();
   znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znMsgFileOpen"), lib, 1007, h->file->path);
 }
 
-void dropExpect(znMsgFileT *h) {
+void DropExpect(znMsgFileT *h) {
   if (h->expectOwned) {
     for (int32_t i = 0; i < h->expectCount; ++i)
       znStrFree(const_cast<char *>(h->expect[i].kinds));
@@ -609,7 +609,7 @@ void dropExpect(znMsgFileT *h) {
 }
 
 // The kinds the caller passes with NUMBER, or null when that number is not checked.
-const char *expectedKinds(const znMsgFileT *h, int32_t number) {
+const char *ExpectedKinds(const znMsgFileT *h, int32_t number) {
   int32_t lo = 0, hi = h->expectCount - 1;
   while (lo <= hi) {
     const int32_t mid = lo + (hi - lo) / 2;
@@ -631,7 +631,7 @@ struct FitScan {
   bool fits = true;
 };
 
-bool kindReads(char given, int32_t type) {
+bool KindReads(char given, int32_t type) {
   switch (type) {
     case ZN_FMT_ARG_INT:
     case ZN_FMT_ARG_SHORT:
@@ -646,12 +646,12 @@ bool kindReads(char given, int32_t type) {
 }
 
 // Position AT (0: the next one in order) read as TYPE.
-bool takeArgument(FitScan &scan, int32_t at, int32_t type) {
+bool TakeArgument(FitScan &scan, int32_t at, int32_t type) {
   if (at <= 0) at = scan.next++;
-  return at <= scan.given && kindReads(scan.kinds[at - 1], type);
+  return at <= scan.given && KindReads(scan.kinds[at - 1], type);
 }
 
-int fitSegment(const znFmtSegT *seg, void *data) {
+int FitSegment(const znFmtSegT *seg, void *data) {
   auto &scan = *static_cast<FitScan *>(data);
   const int32_t kind = znFmtSegKind(seg);
   if (kind == ZN_FMT_LITERAL) return 1;
@@ -664,51 +664,51 @@ int fitSegment(const znFmtSegT *seg, void *data) {
   const int32_t position = znFmtSegPosition(seg) > 0 ? znFmtSegPosition(seg) : 0;
   // Without positions a star's argument comes before the value; with them, at its own.
   if ((stars & ZN_FMT_STAR_WIDTH) &&
-      !takeArgument(scan, position ? znFmtSegWidth(seg) : 0, ZN_FMT_ARG_INT))
+      !TakeArgument(scan, position ? znFmtSegWidth(seg) : 0, ZN_FMT_ARG_INT))
     scan.fits = false;
   if (scan.fits && (stars & ZN_FMT_STAR_PRECISION) &&
-      !takeArgument(scan, position ? znFmtSegPrecision(seg) : 0, ZN_FMT_ARG_INT))
+      !TakeArgument(scan, position ? znFmtSegPrecision(seg) : 0, ZN_FMT_ARG_INT))
     scan.fits = false;
-  if (scan.fits && !takeArgument(scan, position, type)) scan.fits = false;
+  if (scan.fits && !TakeArgument(scan, position, type)) scan.fits = false;
   return scan.fits ? 1 : 0;
 }
 
-void closeHandle(znMsgFileT *h) {
+void CloseHandle(znMsgFileT *h) {
   (h->prev ? h->prev->next : g_open) = h->next;
   if (h->next) h->next->prev = h->prev;
-  cacheForget(h);
+  CacheForget(h);
   if (h == g_lib) g_lib = nullptr;
-  freeOpenFile(h->file);
+  FreeOpenFile(h->file);
   znStrFree(h->name);
   znStrFree(h->identity);
   znStrFree(h->versionName);
   znStrFree(h->minVersion);
   znStrFree(h->maxVersion);
-  dropExpect(h);
+  DropExpect(h);
   znMemFree(h);
 }
 
-void closeAll(void *) {
+void CloseAll(void *) {
   while (g_open) {
     g_open->refs = 1;
     znMsgFileClose(g_open);
   }
 }
 
-void freeMessageBuffer(void *) {
+void FreeMessageBuffer(void *) {
   znMemFree(g_msgBuf);
   g_msgBuf = nullptr;
   g_msgCap = 0;
 }
 
-int copyText(void *data, const char *text) {
+int CopyText(void *data, const char *text) {
   *static_cast<char **>(data) = znStrDup(text);
   return 1;
 }
 
 // Copies the text into the message buffer, cut to its capacity; returns 1 when it was cut,
 // with the length the text needs in *NEEDED.
-int intoMessageBuffer(void *needed, const char *text) {
+int IntoMessageBuffer(void *needed, const char *text) {
   const size_t n = std::strlen(text);
   znStrCopyN(g_msgBuf, text, static_cast<DWORD>(g_msgCap));
   *static_cast<size_t *>(needed) = n + 1;
@@ -718,16 +718,16 @@ int intoMessageBuffer(void *needed, const char *text) {
 znRegexpT *g_versionRe = nullptr;
 znRegexpT *g_defineRe = nullptr;
 
-void freeRegexp(void *holder) {
+void FreeRegexp(void *holder) {
   auto **re = static_cast<znRegexpT **>(holder);
   znRegexpFree(*re);
   *re = nullptr;
 }
 
-znRegexpT *compileOnce(znRegexpT *&re, const char *pattern) {
+znRegexpT *CompileOnce(znRegexpT *&re, const char *pattern) {
   if (!re) {
     re = znRegexpCompile(pattern);
-    znExitRegister(freeRegexp, &re);
+    znExitRegister(FreeRegexp, &re);
   }
   return re;
 }
@@ -739,8 +739,8 @@ znMsgFileT *znMsgFileOpen(const char *name, const char *identity, const char *ve
   g_debug = znGetenv("ZN_MSGFILEDBG") != nullptr;
   if (!g_closeAllRegistered) {
     g_closeAllRegistered = true;
-    znExitRegister(closeAll, nullptr);
-    znOnExitSetOrder(closeAll, kExitOrder);
+    znExitRegister(CloseAll, nullptr);
+    znOnExitSetOrder(CloseAll, kExitOrder);
   }
   if (!name) {
     znMsgFileT *lib = znMsgLibFile();
@@ -748,11 +748,11 @@ znMsgFileT *znMsgFileOpen(const char *name, const char *identity, const char *ve
   }
   for (znMsgFileT *h = g_open; h; h = h->next)
     if (std::strcmp(h->name, name) == 0) {
-      versionCheck(h, identity, versionName, minVersion, maxVersion);
+      VersionCheck(h, identity, versionName, minVersion, maxVersion);
       ++h->refs;
       return h;
     }
-  OpenFile *f = load(name);
+  OpenFile *f = Load(name);
   auto *h = static_cast<znMsgFileT *>(znMemCalloc(1, sizeof(znMsgFileT), kTypeName));
   h->file = f;
   h->name = znStrDup(name);
@@ -761,14 +761,14 @@ znMsgFileT *znMsgFileOpen(const char *name, const char *identity, const char *ve
   h->minVersion = znStrDup(minVersion);
   h->maxVersion = znStrDup(maxVersion);
   h->refs = 1;
-  if (isLibName(name)) {
+  if (IsLibName(name)) {
     h->expect = kLibArgs;
     h->expectCount = kLibArgsCount;
   }
   h->next = g_open;
   if (g_open) g_open->prev = h;
   g_open = h;
-  ZN_TRY(guard, ZN_ERR_ANY) { versionCheck(h, identity, versionName, minVersion, maxVersion); }
+  ZN_TRY(guard, ZN_ERR_ANY) { VersionCheck(h, identity, versionName, minVersion, maxVersion); }
   ZN_CATCH(guard) {
     znMsgFileClose(h);
     znErrReraise();
@@ -777,12 +777,12 @@ znMsgFileT *znMsgFileOpen(const char *name, const char *identity, const char *ve
 }
 
 void znMsgFileClose(znMsgFileT *file) {
-  if (!isOpen(file)) return;
+  if (!IsOpen(file)) return;
   if (file->refs >= 2) {
     --file->refs;
     return;
   }
-  closeHandle(file);
+  CloseHandle(file);
 }
 
 znMsgFileT *znMsgLibFile(void) {
@@ -799,19 +799,19 @@ int znMsgLibFilePath(char *path) {
     return ZN_PATH_NOTFOUND;
   if (znAdirFindFile(fileName, path) == ZN_PATH_OK) return ZN_PATH_OK;
   std::string folders[4];
-  const int count = libraryDataFolders(folders, 4);
-  return inLibraryDataFolders(fileName, folders, count, path) ? ZN_PATH_OK : ZN_PATH_NOTFOUND;
+  const int count = LibraryDataFolders(folders, 4);
+  return InLibraryDataFolders(fileName, folders, count, path) ? ZN_PATH_OK : ZN_PATH_NOTFOUND;
 }
 
 const char *znMsgGetFilename(znMsgFileT *file) {
-  checkOpen(file, "znMsgGetFilename");
+  CheckOpen(file, "znMsgGetFilename");
   return file->name;
 }
 
-int32_t znMsgFileRefs(znMsgFileT *file) { return isOpen(file) ? file->refs : 0; }
+int32_t znMsgFileRefs(znMsgFileT *file) { return IsOpen(file) ? file->refs : 0; }
 
 int znMsgCacheHolds(znMsgFileT *file, int32_t number) {
-  return file && cacheFind(file, number) != nullptr;
+  return file && CacheFind(file, number) != nullptr;
 }
 
 namespace {
@@ -820,7 +820,7 @@ namespace {
 // passes): the debug text for a program's catalogue when the switch is set, else the error.
 [[gnu::noinline, gnu::cold]] int missingText(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
                                              void *data) {
-  if (!isLibName(file->name) && g_debug) {
+  if (!IsLibName(file->name) && g_debug) {
     // The text stands in for a message, which callers may use as a format: a "%" of the
     // path is written "%%" so that it comes out as itself.
     char path[2 * ZN_PATH_BUF], *to = path;
@@ -833,45 +833,45 @@ namespace {
                   number, path, "", "");
     return fn(data, text);
   }
-  raiseLookupFailure(file, 1021, number);
+  RaiseLookupFailure(file, 1021, number);
 }
 
 // A text the cache does not hold: found in the index and given a cache entry.
 [[gnu::noinline]] int textFromFile(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
                                    void *data) {
-  checkOpen(file, "znMsgText");
-  cacheInit();
+  CheckOpen(file, "znMsgText");
+  CacheInit();
   OpenFile *f = file->file;
-  const int32_t found = findEntry(f, number);
+  const int32_t found = FindEntry(f, number);
   if (found < 0) return missingText(file, number, fn, data);
-  const int32_t position = entry(f, found, 1), length = entry(f, found, 2);
+  const int32_t position = Entry(f, found, 1), length = Entry(f, found, 2);
   // A position before the start of the file cannot be reached (as a seek there fails).
   if (length < 0 || (f->map ? position < -ZN_DUFSB_PREFIX
                             : znDufsBSeek(f->data, position, SEEK_SET) != 0))
-    raiseLookupFailure(file, 1022, number);
+    RaiseLookupFailure(file, 1022, number);
   // A damaged entry may claim more text than the file holds: that is a short text, found
   // before a buffer of the claimed length is made.
-  if (position < 0 || length > f->size - position) raiseLookupFailure(file, 1023, number);
+  if (position < 0 || length > f->size - position) RaiseLookupFailure(file, 1023, number);
   // A mapped text that ends in its zero is used where it lies; any other is copied and
   // terminated.
   const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
-  CacheEntry *e = cacheTake(file, number, inPlace ? -1 : length);
+  CacheEntry *e = CacheTake(file, number, inPlace ? -1 : length);
   if (inPlace) {
     e->text = reinterpret_cast<const char *>(f->base + position);
   } else {
     if (f->map) {
       std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
     } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
-      cacheRelease(e);
-      raiseLookupFailure(file, 1023, number);
+      CacheRelease(e);
+      RaiseLookupFailure(file, 1023, number);
     }
     e->buffer[length] = 0;
   }
   if (file->expectCount) {
-    const char *kinds = expectedKinds(file, number);
+    const char *kinds = ExpectedKinds(file, number);
     if (kinds && !znMsgTextFits(e->text, kinds)) {
       // A text that would read arguments the caller does not pass is as good as absent.
-      cacheRelease(e);
+      CacheRelease(e);
       return missingText(file, number, fn, data);
     }
   }
@@ -886,13 +886,13 @@ namespace {
                                  void *data) {
   if (file == g_open && g_cache && !file->expectCount && file->file->entries) {
     const OpenFile *f = file->file;
-    const int32_t found = findEntry(f, number);
+    const int32_t found = FindEntry(f, number);
     if (found >= 0) {
       const unsigned char *at = f->entries + 12 * static_cast<size_t>(found);
-      const int32_t position = load32(at + 4), length = load32(at + 8);
+      const int32_t position = Load32(at + 4), length = Load32(at + 8);
       if (position >= 0 && length > 0 && length <= f->size - position &&
           f->base[position + length - 1] == 0) {
-        CacheEntry *e = cacheTake(file, number, -1);
+        CacheEntry *e = CacheTake(file, number, -1);
         e->text = reinterpret_cast<const char *>(f->base + position);
         return fn(data, e->text);
       }
@@ -906,17 +906,17 @@ namespace {
 int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   // Entries belong to open catalogues only (closing forgets them), so a hit needs no check
   // of the handle.
-  if (CacheEntry *e = cacheFind(file, number)) {
-    cacheTouch(e);
+  if (CacheEntry *e = CacheFind(file, number)) {
+    CacheTouch(e);
     return fn(data, e->text);
   }
   return textMissed(file, number, fn, data);
 }
 
 void znMsgFileExpect(znMsgFileT *file, const znMsgArgsT *table, int32_t count) {
-  checkOpen(file, "znMsgFileExpect");
-  dropExpect(file);
-  cacheForget(file);  // texts read before were not checked against the new table
+  CheckOpen(file, "znMsgFileExpect");
+  DropExpect(file);
+  CacheForget(file);  // texts read before were not checked against the new table
   if (!table || count <= 0) return;
   auto *copy = static_cast<znMsgArgsT *>(
       znMemAlloc(static_cast<DWORD>(count) * sizeof(znMsgArgsT), kTypeName));
@@ -938,7 +938,7 @@ int znMsgTextFits(const char *text, const char *kinds) {
   scan.given = static_cast<int32_t>(std::strlen(kinds));
   // A text without conversions needs no parse (and an empty one yields no segment).
   if (!std::strchr(text, '%')) return 1;
-  return znFmtParse(text, fitSegment, &scan) != 0 && scan.fits ? 1 : 0;
+  return znFmtParse(text, FitSegment, &scan) != 0 && scan.fits ? 1 : 0;
 }
 
 const znMsgArgsT *znMsgLibArgs(int32_t *count) {
@@ -948,9 +948,9 @@ const znMsgArgsT *znMsgLibArgs(int32_t *count) {
 
 int znMsgGenerateVa(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data,
                     va_list args) {
-  checkOpen(file, "znMsgGenerateVa");
+  CheckOpen(file, "znMsgGenerateVa");
   char *copy = nullptr;
-  znMsgText(file, number, copyText, &copy);
+  znMsgText(file, number, CopyText, &copy);
   const char *text = nullptr;
   ZN_TRY(guard, ZN_ERR_ANY) {
     va_list ap;
@@ -980,13 +980,13 @@ const char *znMsgFormatVa(znMsgFileT *file, int32_t number, va_list args) {
     g_msgCap = 256;
     g_msgBuf = static_cast<char *>(znMemAlloc(static_cast<DWORD>(g_msgCap), "znStaticBuffer"));
     g_msgBuf[0] = 0;
-    znExitRegister(freeMessageBuffer, nullptr);
+    znExitRegister(FreeMessageBuffer, nullptr);
   }
   for (;;) {
     va_list ap;
     va_copy(ap, args);
     size_t needed = 0;
-    const int cut = znMsgGenerateVa(file, number, intoMessageBuffer, &needed, ap);
+    const int cut = znMsgGenerateVa(file, number, IntoMessageBuffer, &needed, ap);
     va_end(ap);
     if (cut != 1) break;
     // Straight to the size the text needs, in whole steps of 256 bytes: the size that
@@ -1016,7 +1016,7 @@ void znMsgParseVersion(const char *text, int *major, int *minor, int *patch) {
     char *buf = znStrAlloc(static_cast<DWORD>(n + 2));
     znStrUnquote(s, buf, static_cast<int>(n + 2), 0, 0);
     const char *match[ZN_REGEXP_NPOS];
-    if (znRegexpExec(compileOnce(g_versionRe, "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$"), match, buf)) {
+    if (znRegexpExec(CompileOnce(g_versionRe, "^([0-9]+)\\.([0-9]+)\\.([0-9]+)$"), match, buf)) {
       for (int g = 1; g <= 3; ++g) {
         char digits[6];
         if (znRegexpGroupCopy(match, g, digits, sizeof digits) != 0)
@@ -1033,7 +1033,7 @@ void znMsgParseVersion(const char *text, int *major, int *minor, int *patch) {
 const char *znMsgDefineText(const char *line) {
   if (!line) return line;
   const char *match[ZN_REGEXP_NPOS];
-  znRegexpT *re = compileOnce(g_defineRe,
+  znRegexpT *re = CompileOnce(g_defineRe,
                               "^#[ \t]*define[ \t]+[_a-zA-Z][_a-zA-Z0-9]*[ \t]+(-([12])|([0-9]+))"
                               "[ \t]+/\\*[ \t]*\"");
   if (znRegexpExec(re, match, line) && match[ZN_REGEXP_NSUB])
