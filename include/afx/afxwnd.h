@@ -48,6 +48,9 @@ struct AFX_CMDHANDLERINFO {
 #define CN_COMMAND 0
 #define CN_UPDATE_COMMAND_UI ((UINT)(-1))
 
+// The entries below are a table, one macro a line whatever its length; the layout tool leaves
+// them as written.
+// clang-format off
 #define _AFX_THUNK(body) [](CCmdTarget * _t, const AFX_MSGCALL &_c) -> LRESULT { \
     ThisClass *_p = static_cast<ThisClass *>(_t); (void)_p; (void)_c; body }
 
@@ -122,6 +125,7 @@ struct AFX_CMDHANDLERINFO {
 #define ON_WM_LBUTTONDOWN() _AFX_ON_WM(WM_LBUTTONDOWN, _p->OnLButtonDown((UINT)_c.wParam, CPoint((short)LOWORD(_c.lParam), (short)HIWORD(_c.lParam))); return 0;)
 #define ON_WM_LBUTTONUP() _AFX_ON_WM(WM_LBUTTONUP, _p->OnLButtonUp((UINT)_c.wParam, CPoint((short)LOWORD(_c.lParam), (short)HIWORD(_c.lParam))); return 0;)
 #define ON_WM_LBUTTONDBLCLK() _AFX_ON_WM(WM_LBUTTONDBLCLK, _p->OnLButtonDblClk((UINT)_c.wParam, CPoint((short)LOWORD(_c.lParam), (short)HIWORD(_c.lParam))); return 0;)
+// clang-format on
 
 // TRUE when a WM_MDIACTIVATE that names hActivated as the window being activated activates
 // hSelf: the child itself, or the frame that holds it.

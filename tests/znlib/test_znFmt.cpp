@@ -86,6 +86,8 @@ long ErrorAt(const char *format) {
 }
 
 TEST(ZnFmt, AcceptsAndRefuses) {
+  // One case a line, each with its reason beside it.
+  // clang-format off
   const struct {
     const char *format;
     long errorAt;
@@ -121,6 +123,7 @@ TEST(ZnFmt, AcceptsAndRefuses) {
       {"%100$d", 0},        // positions are 1 to 99
       {"%1$d %3$d", 9},
   };
+  // clang-format on
   for (const auto &c : cases) EXPECT_EQ(ErrorAt(c.format), c.errorAt) << c.format;
 
   // Positions in any order, all 99 of them.
