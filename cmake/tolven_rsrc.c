@@ -21,14 +21,14 @@ extern "C" {
 
 /* Images of several files join by concatenation (each is a whole number of DWORDs); the
  * empty entry that opens each one is skipped by the reader. */
-__asm__(".pushsection .rsrc,\"a\",@progbits\n"
-        ".balign 16\n"
-        ".hidden tolven_rsrc_image\n"
-        "tolven_rsrc_image:\n"
-        TOLVEN_RSRC_INCBIN
-        ".hidden tolven_rsrc_image_end\n"
-        "tolven_rsrc_image_end:\n"
-        ".popsection\n");
+__asm__(
+    ".pushsection .rsrc,\"a\",@progbits\n"
+    ".balign 16\n"
+    ".hidden tolven_rsrc_image\n"
+    "tolven_rsrc_image:\n" TOLVEN_RSRC_INCBIN
+    ".hidden tolven_rsrc_image_end\n"
+    "tolven_rsrc_image_end:\n"
+    ".popsection\n");
 
 extern const unsigned char tolven_rsrc_image[] __attribute__((visibility("hidden")));
 extern const unsigned char tolven_rsrc_image_end[] __attribute__((visibility("hidden")));

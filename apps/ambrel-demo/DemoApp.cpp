@@ -33,7 +33,7 @@ BOOL CAppInfoDialog::OnInitDialog() {
 // ---- document windows ----
 
 BEGIN_MESSAGE_MAP(CDemoChild, CMDIChildWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 CDemoChild::CDemoChild(Kind kind) : m_kind(kind) {}
@@ -59,8 +59,8 @@ void CDemoChild::OnPaint() {
     dc.TextOut(30, 84, CString("EN"));
     dc.TextOut(200, 64, CString("Q"));
   } else {
-    static const char *const kLines[] = {"net CLK   U5.1  U7.3", "net EN    U5.2", "net Q     U5.3  U9.1",
-                                         "net CARRY U2.4  U7.4"};
+    static const char *const kLines[] = {"net CLK   U5.1  U7.3", "net EN    U5.2",
+                                         "net Q     U5.3  U9.1", "net CARRY U2.4  U7.4"};
     int y = 12;
     for (const char *line : kLines) {
       dc.TextOut(12, y, line, static_cast<int>(std::strlen(line)));
@@ -72,16 +72,16 @@ void CDemoChild::OnPaint() {
 // ---- the main frame ----
 
 BEGIN_MESSAGE_MAP(CDemoFrame, CCustomFrameWnd)
-  ON_COMMAND(ID_FILE_NEW_SCHEMATIC, OnNewSchematic)
-  ON_COMMAND(ID_FILE_NEW_NETLIST, OnNewNetlist)
-  ON_COMMAND(ID_FILE_CLOSE_DOCUMENT, OnCloseDocument)
-  ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_DOCUMENT, OnUpdateCloseDocument)
-  ON_COMMAND(ID_FILE_SET_ACTIVE_PROJECT, OnSetActiveProject)
-  ON_COMMAND(ID_FILE_EXIT, OnExit)
-  ON_COMMAND(ID_TOOLS_CUSTOMIZE, OnCustomize)
-  ON_COMMAND(ID_DESIGN_CHECK, OnDesignCheck)
-  ON_COMMAND(ID_NETLIST_CHECK, OnDesignCheck)
-  ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
+ON_COMMAND(ID_FILE_NEW_SCHEMATIC, OnNewSchematic)
+ON_COMMAND(ID_FILE_NEW_NETLIST, OnNewNetlist)
+ON_COMMAND(ID_FILE_CLOSE_DOCUMENT, OnCloseDocument)
+ON_UPDATE_COMMAND_UI(ID_FILE_CLOSE_DOCUMENT, OnUpdateCloseDocument)
+ON_COMMAND(ID_FILE_SET_ACTIVE_PROJECT, OnSetActiveProject)
+ON_COMMAND(ID_FILE_EXIT, OnExit)
+ON_COMMAND(ID_TOOLS_CUSTOMIZE, OnCustomize)
+ON_COMMAND(ID_DESIGN_CHECK, OnDesignCheck)
+ON_COMMAND(ID_NETLIST_CHECK, OnDesignCheck)
+ON_COMMAND(ID_HELP_ABOUT, OnHelpAbout)
 END_MESSAGE_MAP()
 
 CDemoFrame::CDemoFrame(CAmbrelOffice *pOffice) : m_pOffice(pOffice) {}
@@ -97,8 +97,10 @@ CDemoChild *CDemoFrame::OpenDocument(CDemoChild::Kind kind) {
   title.Format(kind == CDemoChild::Schematic ? "Sheet%d.sch" : "Netlist%d.net", m_nDocuments);
   auto *child = new CDemoChild(kind);
   CDemoApp &app = DemoApp();
-  child->SetHandles(kind == CDemoChild::Schematic ? app.m_hSchematicMenu : app.m_hNetlistMenu, nullptr);
-  if (!child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, rectDefault, this)) {
+  child->SetHandles(kind == CDemoChild::Schematic ? app.m_hSchematicMenu : app.m_hNetlistMenu,
+                    nullptr);
+  if (!child->Create(nullptr, title, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, rectDefault,
+                     this)) {
     delete child;
     AfxMessageBox("Unable to open a document window", MB_ICONHAND);
     return nullptr;
@@ -116,7 +118,9 @@ void CDemoFrame::OnCloseDocument() {
   if (CMDIChildWnd *child = MDIGetActive()) child->MDIDestroy();
 }
 
-void CDemoFrame::OnUpdateCloseDocument(CCmdUI *pCmdUI) { pCmdUI->Enable(MDIGetActive() != nullptr); }
+void CDemoFrame::OnUpdateCloseDocument(CCmdUI *pCmdUI) {
+  pCmdUI->Enable(MDIGetActive() != nullptr);
+}
 
 void CDemoFrame::OnSetActiveProject() {
   if (!m_pOffice->SetActiveProject())
@@ -167,7 +171,8 @@ char *CDemoFrame::PreprocessArguments(const char *lpszText) {
   out = lpszText;
   const std::string placeholder = "$PROJDIR";
   LPCSTR dir = m_pOffice->GetActiveProjectDir();
-  for (size_t at = out.find(placeholder); dir && at != std::string::npos; at = out.find(placeholder, at)) {
+  for (size_t at = out.find(placeholder); dir && at != std::string::npos;
+       at = out.find(placeholder, at)) {
     out.replace(at, placeholder.size(), dir);
     at += std::strlen(dir);
   }

@@ -48,7 +48,9 @@ class CDemoFrame : public CCustomFrameWnd {
 
   CDemoChild *OpenDocument(CDemoChild::Kind kind);
   // The document window opened last, while it is open.
-  CDemoChild *LastOpened() const { return m_pLastOpened && ::IsWindow(m_hLastOpened) ? m_pLastOpened : nullptr; }
+  CDemoChild *LastOpened() const {
+    return m_pLastOpened && ::IsWindow(m_hLastOpened) ? m_pLastOpened : nullptr;
+  }
   void ShowActiveProject();
 
   // $PROJDIR in a Tools entry's arguments or directory becomes the active project's directory.

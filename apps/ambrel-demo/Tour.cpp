@@ -35,13 +35,26 @@ namespace {
 
 // Controls of the library's dialogs, as the tool sees them.
 enum {
-  kAboutTechSupport = 8020, kAboutAppInfo = 8022, kAboutPicture = 8023, kAboutLibraryText = 8024,
+  kAboutTechSupport = 8020,
+  kAboutAppInfo = 8022,
+  kAboutPicture = 8023,
+  kAboutLibraryText = 8024,
   kAboutToolText = 8025,
-  kTechDirGroup = 8015, kTechDirList = 8016, kTechAdirList = 8037,
-  kToolsText = 8000, kToolsInitialDir = 8001, kToolsCommand = 8002, kToolsArguments = 8003,
-  kToolsAdd = 8004, kToolsMoveUp = 8006, kToolsList = 8008, kToolsUserMenu = 8009, kToolsCommonMenu = 8010,
+  kTechDirGroup = 8015,
+  kTechDirList = 8016,
+  kTechAdirList = 8037,
+  kToolsText = 8000,
+  kToolsInitialDir = 8001,
+  kToolsCommand = 8002,
+  kToolsArguments = 8003,
+  kToolsAdd = 8004,
+  kToolsMoveUp = 8006,
+  kToolsList = 8008,
+  kToolsUserMenu = 8009,
+  kToolsCommonMenu = 8010,
   kToolsBrowse = 8011,
-  kTrackerVisit = 8012, kTrackerList = 8013,
+  kTrackerVisit = 8012,
+  kTrackerList = 8013,
   kEdHighlighted = 20,
 };
 constexpr int kFirstToolsCommand = 9000;
@@ -109,7 +122,8 @@ std::vector<std::string> StoredMenu(HKEY root) {
 }
 
 // What the Tools popup must read for the stored menus.
-std::vector<std::string> ExpectedTools(const std::vector<std::string> &user, const std::vector<std::string> &common) {
+std::vector<std::string> ExpectedTools(const std::vector<std::string> &user,
+                                       const std::vector<std::string> &common) {
   std::vector<std::string> lines = {"&Customize..."};
   if (!common.empty()) lines.push_back("-");
   for (const auto &c : common) lines.push_back(c + " (common)");
@@ -120,7 +134,8 @@ std::vector<std::string> ExpectedTools(const std::vector<std::string> &user, con
 
 class Tour {
  public:
-  Tour(CDemoApp &app, CDemoFrame &frame, const std::string &dir) : m_app(app), m_frame(frame), m_dir(dir) {
+  Tour(CDemoApp &app, CDemoFrame &frame, const std::string &dir)
+      : m_app(app), m_frame(frame), m_dir(dir) {
     fs::create_directories(dir);
   }
 
@@ -175,8 +190,10 @@ class Tour {
     QWidget *top = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
       if (w->isVisible() && w->windowTitle() == QString::fromUtf8(title.GetString())) top = w;
-    if (top) Picture(top, file);
-    else Picture(&m_frame, file);
+    if (top)
+      Picture(top, file);
+    else
+      Picture(&m_frame, file);
   }
   void Picture(QWidget *w, const std::string &file) {
     bool ok = w && w->grab().save(QString::fromStdString(m_dir + "/" + file));
@@ -189,9 +206,9 @@ class Tour {
     CRect client;
     dlg->GetClientRect(&client);
     double scale = qApp->devicePixelRatio();
-    Seen("dialog " + std::to_string(client.Width()) + "x" + std::to_string(client.Height()) + " at scale " +
-         std::to_string(scale).substr(0, 4) + ", picture " + std::to_string(shot.width) + "x" +
-         std::to_string(shot.height));
+    Seen("dialog " + std::to_string(client.Width()) + "x" + std::to_string(client.Height()) +
+         " at scale " + std::to_string(scale).substr(0, 4) + ", picture " +
+         std::to_string(shot.width) + "x" + std::to_string(shot.height));
     auto near = [](double a, double b) { return a >= b - 1.5 && a <= b + 1.5; };
     Check(near(shot.width, client.Width() * scale) && near(shot.height, client.Height() * scale),
           "the picture is the dialog's size times the scale");
@@ -202,7 +219,8 @@ class Tour {
           c.rect.bottom * scale > shot.height + 0.5)
         cut.push_back(c.text.empty() ? std::to_string(id) : c.text);
     }
-    Check(cut.empty(), "every control lies whole inside the picture" + (cut.empty() ? std::string() : ": " + Join(cut)));
+    Check(cut.empty(), "every control lies whole inside the picture" +
+                           (cut.empty() ? std::string() : ": " + Join(cut)));
   }
 
   // Message boxes are part of what a step shows; none is expected unless the step says so.
@@ -228,7 +246,9 @@ class Tour {
     }
     CloseClipboard();
     const bool works = at::ClipboardText() == probe;
-    if (!works) Seen(std::string("no clipboard on the ") + tolvenDisplayPlatform() + " display: copies not checked");
+    if (!works)
+      Seen(std::string("no clipboard on the ") + tolvenDisplayPlatform() +
+           " display: copies not checked");
     return works;
   }
 
@@ -248,7 +268,8 @@ class Tour {
     }
     Picture(splash.data(), "01-splash.png");
     auto t0 = std::chrono::steady_clock::now();
-    bool closed = at::WaitFor([&] { return !splash || !splash->isVisible(); }, DEMO_SPLASH_TIME + 4000);
+    bool closed =
+        at::WaitFor([&] { return !splash || !splash->isVisible(); }, DEMO_SPLASH_TIME + 4000);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     Seen("closed by itself after " + std::to_string(secs).substr(0, 4) + " s more");
     Check(closed, "the splash closes by itself after its display time");
@@ -257,14 +278,16 @@ class Tour {
   // 2. Both document types with their own menu bars, each with both Tools menus.
   void MainFrame() {
     Begin("main frame and the Tools entries of both menus");
-    std::vector<std::string> user = StoredMenu(HKEY_CURRENT_USER), common = StoredMenu(HKEY_LOCAL_MACHINE);
+    std::vector<std::string> user = StoredMenu(HKEY_CURRENT_USER),
+                             common = StoredMenu(HKEY_LOCAL_MACHINE);
     Seen("stored user menu: " + Join(user) + "; common menu: " + Join(common));
     Check(!user.empty() && !common.empty(), "the demo directory has entries in both menus");
     at::Activate(&m_frame);  // the splash was the active window until it closed
     at::ChooseMenuItem(&m_frame, 0, ID_FILE_NEW_SCHEMATIC);
     at::ProcessEvents(50);
     m_schematic = m_frame.LastOpened();
-    Check(m_schematic && m_schematic->GetKind() == CDemoChild::Schematic && ::IsWindow(m_schematic->m_hWnd),
+    Check(m_schematic && m_schematic->GetKind() == CDemoChild::Schematic &&
+              ::IsWindow(m_schematic->m_hWnd),
           "File > New Schematic opens a sheet");
     Check(::GetMenu(m_frame.m_hWnd) == m_app.m_hSchematicMenu, "the sheet brings its own menu bar");
     std::vector<std::string> tools = ToolsLines();
@@ -280,7 +303,8 @@ class Tour {
     Check(::GetMenu(m_frame.m_hWnd) == m_app.m_hNetlistMenu, "the netlist brings its own menu bar");
     std::vector<at::MenuLine> second = at::OpenMenu(&m_frame, 1);
     Seen("second popup of the netlist bar: " + Join(MenuTexts(second)));
-    Check(!second.empty() && second[0].id == ID_NETLIST_CHECK, "the netlist bar has its own Netlist popup");
+    Check(!second.empty() && second[0].id == ID_NETLIST_CHECK,
+          "the netlist bar has its own Netlist popup");
     tools = ToolsLines();
     Seen("Tools on the netlist bar: " + Join(tools));
     Check(tools == ExpectedTools(user, common), "the netlist bar gets the same Tools entries");
@@ -299,10 +323,12 @@ class Tour {
     std::error_code ec;
     fs::remove(mark, ec);
     Seen("ActiveProjectDir " + projectDir + " (" + host + "); the tool runs in " + Cwd());
-    auto entry = RegText(HKEY_CURRENT_USER, std::string("Software\\Zentrava\\") + DEMO_MENU_KEY + "\\Customize\\Menu_0",
-                         "MenuCommand");
+    auto entry = RegText(
+        HKEY_CURRENT_USER,
+        std::string("Software\\Zentrava\\") + DEMO_MENU_KEY + "\\Customize\\Menu_0", "MenuCommand");
     Seen("entry 9000 runs " + entry.value_or("(nothing)"));
-    Check(at::ChooseMenuItem(&m_frame, kToolsPopup, kFirstToolsCommand), "Tools entry 9000 can be chosen");
+    Check(at::ChooseMenuItem(&m_frame, kToolsPopup, kFirstToolsCommand),
+          "Tools entry 9000 can be chosen");
     bool ran = at::WaitFor([&] { return fs::exists(mark); }, 5000);
     Check(ran, std::string("the program wrote ") + kMarkFile + " in the project directory");
     Check(!fs::exists(fs::path(HostPath(Cwd())) / kMarkFile) || HostPath(Cwd()) == host,
@@ -334,18 +360,22 @@ class Tour {
       at::SelectLine(list, static_cast<int>(afterAdd.size()) - 1);
       at::Click(dlg, kToolsMoveUp);
       afterMove = at::State(list).items;
-      WholeAtAnyScale(dlg, {kToolsList, kToolsText, kToolsInitialDir, kToolsUserMenu, kToolsCommonMenu, IDOK,
-                            kToolsAdd, kToolsBrowse, ID_HELP});
+      WholeAtAnyScale(dlg, {kToolsList, kToolsText, kToolsInitialDir, kToolsUserMenu,
+                            kToolsCommonMenu, IDOK, kToolsAdd, kToolsBrowse, ID_HELP});
       Picture(dlg, "04-customize.png");
       at::Click(dlg, IDOK);
     });
-    Check(at::ChooseMenuItem(&m_frame, kToolsPopup, ID_TOOLS_CUSTOMIZE), "Tools > Customize can be chosen");
+    Check(at::ChooseMenuItem(&m_frame, kToolsPopup, ID_TOOLS_CUSTOMIZE),
+          "Tools > Customize can be chosen");
     if (!Check(ran, "Tools > Customize opens the dialog")) return;
-    Seen("dialog lists " + Join(inDialog) + "; after Add " + Join(afterAdd) + "; after Move Up " + Join(afterMove));
+    Seen("dialog lists " + Join(inDialog) + "; after Add " + Join(afterAdd) + "; after Move Up " +
+         Join(afterMove));
     Seen("the fields' tip while typing: " + OneLine(preview));
     Check(preview.rfind("Runs: ", 0) == 0 && preview.find("wc -l adder.sch") != std::string::npos &&
-              preview.find("\nIn: ") != std::string::npos && preview.find("$PROJDIR") == std::string::npos,
-          "the fields' tip shows the command as it will run, the program found and $PROJDIR replaced");
+              preview.find("\nIn: ") != std::string::npos &&
+              preview.find("$PROJDIR") == std::string::npos,
+          "the fields' tip shows the command as it will run, the program found and $PROJDIR "
+          "replaced");
     Check(inDialog == before, "the dialog opens on the stored user menu");
     std::vector<std::string> expected = before;
     expected.insert(expected.end() - (expected.empty() ? 0 : 1), "Netlist Report");
@@ -361,7 +391,8 @@ class Tour {
           key + " holds the command, arguments and directory typed");
     std::vector<std::string> tools = ToolsLines();
     Seen("Tools now: " + Join(tools));
-    Check(tools == ExpectedTools(stored, StoredMenu(HKEY_LOCAL_MACHINE)), "the Tools popup follows at once");
+    Check(tools == ExpectedTools(stored, StoredMenu(HKEY_LOCAL_MACHINE)),
+          "the Tools popup follows at once");
     NoMessageBoxes();
   }
 
@@ -409,9 +440,11 @@ class Tour {
     Check(toolText.rfind("Ambrel Demo\nVersion 1.2 tour build\n", 0) == 0 &&
               toolText.find("Ambrel is a trademark of Zentrava") != std::string::npos,
           "the tool's block comes from its own version resource");
-    Check(libText.rfind("Ambrel Office\nVersion 7.3", 0) == 0, "the library's block names the suite library");
+    Check(libText.rfind("Ambrel Office\nVersion 7.3", 0) == 0,
+          "the library's block names the suite library");
     Check(appInfoShown, "the App Info button is shown for the tool's own dialog");
-    Check(picture.Width() == 96 && picture.Height() == 96, "the picture button shows the tool's 96x96 bitmap");
+    Check(picture.Width() == 96 && picture.Height() == 96,
+          "the picture button shows the tool's 96x96 bitmap");
     Check(techRan, "Tech Support opens the Technical Support dialog");
     Seen("ADIR lines: " + Join(adirLines) + "; first one lists " + Join(dirFiles, ", "));
     std::vector<std::string> adirExpected;
@@ -420,18 +453,23 @@ class Tour {
       size_t a = part.find_first_not_of(" \t"), b = part.find_last_not_of(" \t");
       if (a != std::string::npos) adirExpected.push_back(part.substr(a, b - a + 1));
     }
-    Check(!adirLines.empty() && adirLines == adirExpected, "the ADIR list shows the search path entry by entry");
-    Check(!adirLines.empty() && dirCaption == adirLines[0], "the directory group is captioned with the chosen entry");
+    Check(!adirLines.empty() && adirLines == adirExpected,
+          "the ADIR list shows the search path entry by entry");
+    Check(!adirLines.empty() && dirCaption == adirLines[0],
+          "the directory group is captioned with the chosen entry");
     bool catalogue = false;
     for (const auto &f : dirFiles) catalogue |= strcasecmp(f.c_str(), "znlib.zmb") == 0;
     Check(catalogue, "the first ADIR folder holds the znlib catalogue");
     Check(infoRan, "App Info runs the tool's information dialog");
-    Check(products.size() == 25 && products[0] == m_app.m_pOffice->GetProductName(OfficeProductsT(0)),
-          "it lists the suite's 25 products");
+    Check(
+        products.size() == 25 && products[0] == m_app.m_pOffice->GetProductName(OfficeProductsT(0)),
+        "it lists the suite's 25 products");
     Seen("Ctrl+C in the About box copied: " + OneLine(report).substr(0, 160) + " ...");
     if (clipboard)
-      Check(report.rfind("Support report\n", 0) == 0 && report.find("\nLibrary: Ambrel Office") != std::string::npos &&
-                report.find("\nMessage catalogue: ") != std::string::npos && report.find("\nDisplay: ") != std::string::npos,
+      Check(report.rfind("Support report\n", 0) == 0 &&
+                report.find("\nLibrary: Ambrel Office") != std::string::npos &&
+                report.find("\nMessage catalogue: ") != std::string::npos &&
+                report.find("\nDisplay: ") != std::string::npos,
             "Ctrl+C copies a support report: versions, catalogue, display");
     Check(at::PendingModalActions() == 0, "every dialog of the step was seen");
     NoMessageBoxes();
@@ -442,7 +480,8 @@ class Tour {
     Begin("errors in the message tracker, a visit highlighted in the editor");
     if (m_schematic) m_frame.MDIActivate(m_schematic);
     at::ProcessEvents(20);
-    Check(::GetMenu(m_frame.m_hWnd) == m_app.m_hSchematicMenu, "the sheet is active again, with its menu bar");
+    Check(::GetMenu(m_frame.m_hWnd) == m_app.m_hSchematicMenu,
+          "the sheet is active again, with its menu bar");
     std::string log = std::getenv("TOLVEN_PENMOOR_LOG") ? std::getenv("TOLVEN_PENMOOR_LOG") : "";
     if (!log.empty()) {
       std::error_code ec;
@@ -459,21 +498,26 @@ class Tour {
     CErrorTracker *tracker = nullptr;
     CObArray *open = tolvenOpenTrackers();
     for (int i = 0; open && i < open->GetSize(); ++i)
-      if (auto *t = dynamic_cast<CErrorTracker *>(open->GetAt(i)); t && ::IsWindow(t->m_hWnd)) tracker = t;
+      if (auto *t = dynamic_cast<CErrorTracker *>(open->GetAt(i)); t && ::IsWindow(t->m_hWnd))
+        tracker = t;
     if (!Check(tracker != nullptr, "the message tracker opened")) return;
     CString caption;
     tracker->GetWindowText(caption);
     Seen(std::string("tracker \"") + caption.GetString() + "\"");
-    Check(std::string(caption.GetString()) == DEMO_APP_NAME " Message Tracker", "its caption names the tool");
+    Check(std::string(caption.GetString()) == DEMO_APP_NAME " Message Tracker",
+          "its caption names the tool");
     CWnd *list = tracker->GetDlgItem(kTrackerList);
     std::vector<std::string> lines = at::State(list).items;
     Seen("lines: " + Join(lines));
     const std::vector<std::string> expected = {
         "demo-W-31: adder com U5: pin 3 is not connected", "demo-E-17: adder net CLK: not driven",
-        "demo-E-18: counter net RST: driven by U1 and U2", "demo-S-40: Design check done: 2 sheets, 14 nets, 9 components"};
-    Check(lines == expected, "the warning, both errors and the status line arrived in the terse style");
+        "demo-E-18: counter net RST: driven by U1 and U2",
+        "demo-S-40: Design check done: 2 sheets, 14 nets, 9 components"};
+    Check(lines == expected,
+          "the warning, both errors and the status line arrived in the terse style");
     at::SelectLine(list, 1);
-    Check(at::State(tracker->GetDlgItem(kTrackerVisit)).enabled, "Visit(next) is enabled on a net line");
+    Check(at::State(tracker->GetDlgItem(kTrackerVisit)).enabled,
+          "Visit(next) is enabled on a net line");
     at::Click(tracker, kTrackerVisit);
     at::ProcessEvents(50);
     Check(at::State(list).curSel == 2, "the selection moved on to the next line");
@@ -484,7 +528,8 @@ class Tour {
       std::string calls = ReadFile(log);
       std::vector<std::string> seen;  // each line opens with the editor's process id
       std::stringstream in(calls);
-      for (std::string line; std::getline(in, line);) seen.push_back(line.substr(line.find(' ') + 1));
+      for (std::string line; std::getline(in, line);)
+        seen.push_back(line.substr(line.find(' ') + 1));
       Seen("editor's call log: " + Join(seen));
       Check(calls.find("EdVisit adder CLK 0 0 -> highlighted adder net CLK") != std::string::npos,
             "the editor received EdVisit(adder, CLK, 0, net)");
@@ -495,8 +540,8 @@ class Tour {
     std::vector<COLORREF> colours;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i)
       colours.push_back(tolvenListBoxGetItemColor(list->m_hWnd, i));
-    Check(colours.size() == 4 && colours[1] == colours[2] && colours[0] != colours[1] && colours[3] != colours[1] &&
-              colours[0] != colours[3] && colours[1] != CLR_INVALID,
+    Check(colours.size() == 4 && colours[1] == colours[2] && colours[0] != colours[1] &&
+              colours[3] != colours[1] && colours[0] != colours[3] && colours[1] != CLR_INVALID,
           "warning, errors and status each show in a colour of their own");
     at::PressKey(list, VK_F4, 0);
     at::ProcessEvents(50);
@@ -520,12 +565,14 @@ class Tour {
     const std::string key = std::string("Software\\Zentrava\\") + DEMO_MENU_KEY + "\\Customize";
     const int count = std::atoi(RegText(HKEY_CURRENT_USER, key, "NUM_MENUS").value_or("0").c_str());
     const std::string reg = m_dir + "/menu-change.reg";
-    std::ofstream(reg) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << key << "]\n\"NUM_MENUS\"=\"" << count + 1
-                       << "\"\n\n[HKEY_CURRENT_USER\\" << key << "\\Menu_" << count << "]\n"
+    std::ofstream(reg) << "REGEDIT4\n\n[HKEY_CURRENT_USER\\" << key << "]\n\"NUM_MENUS\"=\""
+                       << count + 1 << "\"\n\n[HKEY_CURRENT_USER\\" << key << "\\Menu_" << count
+                       << "]\n"
                        << "\"MenuText\"=\"Word Count\"\n\"MenuCommand\"=\"wc\"\n"
                        << "\"MenuArguments\"=\"-w adder.sch\"\n\"MenuInitialDir\"=\"\"\n";
     const std::string command = "tolven-reg import '" + reg + "' >/dev/null 2>&1";
-    Check(std::system(command.c_str()) == 0, "tolven-reg, a second program, imported a new user entry");
+    Check(std::system(command.c_str()) == 0,
+          "tolven-reg, a second program, imported a new user entry");
     std::vector<std::string> tools = ToolsLines();
     Seen("Tools now: " + Join(tools));
     Check(!tools.empty() && tools.back() == "Word Count",
@@ -546,8 +593,9 @@ class Tour {
         marked += qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80;  // the editor's yellow mark
         other += p != first;
       }
-    Seen(std::string("editor picture ") + kEditorPicture + ": " + std::to_string(image.width()) + "x" +
-         std::to_string(image.height()) + ", " + std::to_string(marked) + " pixels of highlight yellow");
+    Seen(std::string("editor picture ") + kEditorPicture + ": " + std::to_string(image.width()) +
+         "x" + std::to_string(image.height()) + ", " + std::to_string(marked) +
+         " pixels of highlight yellow");
     Check(!image.isNull() && other > 0, std::string(kEditorPicture) + " is a picture, not a blank");
     Check(marked > 0, "the editor's picture shows the highlighted line");
   }
@@ -556,7 +604,8 @@ class Tour {
   std::string EditorHighlight() {
     CLSID clsid;
     IUnknown *unknown = nullptr;
-    if (FAILED(CLSIDFromProgID("Penmoor.Application", &clsid)) || FAILED(GetActiveObject(clsid, nullptr, &unknown)))
+    if (FAILED(CLSIDFromProgID("Penmoor.Application", &clsid)) ||
+        FAILED(GetActiveObject(clsid, nullptr, &unknown)))
       return "(no editor running)";
     IDispatch *dispatch = nullptr;
     HRESULT hr = unknown->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&dispatch));
@@ -577,10 +626,15 @@ class Tour {
   void ProjectManager() {
     Begin("a project chosen in the project manager");
     const char *choice = std::getenv("TOLVEN_KORVEL_CHOICE");
-    if (!Check(choice && *choice, "the tour's choice for the project manager is set (TOLVEN_KORVEL_CHOICE)")) return;
+    if (!Check(choice && *choice,
+               "the tour's choice for the project manager is set (TOLVEN_KORVEL_CHOICE)"))
+      return;
     m_app.m_pOffice->DefineActiveProject("archived", "P:\\archived-project");
-    Seen(std::string("ActiveProjectDir set to the missing P:\\archived-project; the manager will choose ") + choice);
-    Check(at::ChooseMenuItem(&m_frame, 0, ID_FILE_SET_ACTIVE_PROJECT), "File > Set Active Project can be chosen");
+    Seen(std::string(
+             "ActiveProjectDir set to the missing P:\\archived-project; the manager will choose ") +
+         choice);
+    Check(at::ChooseMenuItem(&m_frame, 0, ID_FILE_SET_ACTIVE_PROJECT),
+          "File > Set Active Project can be chosen");
     LPCSTR dir = m_app.m_pOffice->GetActiveProjectDir();
     LPCSTR project = m_app.m_pOffice->GetActiveProject();
     std::string cwd = Cwd();
@@ -595,9 +649,11 @@ class Tour {
           "the frame's title names the new project");
     if (const char *log = std::getenv("TOLVEN_KORVEL_LOG")) {
       std::string calls = ReadFile(log);
-      Check(calls.find("ProjSetEnvironment\tADIR\t") != std::string::npos, "the manager was handed the tool's ADIR");
+      Check(calls.find("ProjSetEnvironment\tADIR\t") != std::string::npos,
+            "the manager was handed the tool's ADIR");
       std::string escaped;  // the log doubles backslashes
-      for (const char *c = choice; *c; ++c) escaped += *c == '\\' ? std::string("\\\\") : std::string(1, *c);
+      for (const char *c = choice; *c; ++c)
+        escaped += *c == '\\' ? std::string("\\\\") : std::string(1, *c);
       Check(calls.find("ProjSelectActiveProject\t1\t1\t" + escaped) != std::string::npos,
             "the manager answered ProjSelectActiveProject with its choice");
     }
@@ -608,15 +664,18 @@ class Tour {
   int Finish(double secs) {
     std::ostringstream out;
     int failed = 0;
-    out << "Ambrel Demo tour, " << m_steps.size() << " steps, " << std::to_string(secs).substr(0, 5) << " s\n";
+    out << "Ambrel Demo tour, " << m_steps.size() << " steps, " << std::to_string(secs).substr(0, 5)
+        << " s\n";
     for (size_t i = 0; i < m_steps.size(); ++i) {
       const Step &s = m_steps[i];
       failed += s.failed ? 1 : 0;
       out << "\n" << i + 1 << ". " << s.name << ": " << (s.failed ? "FAILED" : "passed") << "\n";
       for (const auto &l : s.lines) out << "   " << l << "\n";
     }
-    out << "\n" << (failed ? std::to_string(failed) + " of " + std::to_string(m_steps.size()) + " steps failed"
-                           : "every step passed")
+    out << "\n"
+        << (failed
+                ? std::to_string(failed) + " of " + std::to_string(m_steps.size()) + " steps failed"
+                : "every step passed")
         << "\n";
     std::ofstream(m_dir + "/report.txt") << out.str();
     std::fputs(out.str().c_str(), stdout);

@@ -53,7 +53,8 @@ int main(int argc, char **argv) {
     }
     if (!std::strcmp(argv[i], "--tour") && i + 1 < argc) {
       theApp.m_strTourDir = argv[++i];
-      setenv("QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
+      setenv("QT_QPA_PLATFORM",
+             std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
       continue;
     }
     std::fputs(kUsage, stderr);

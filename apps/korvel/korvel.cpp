@@ -44,7 +44,8 @@ namespace {
 
 constexpr const char kProgId[] = "Zentrava.Document";
 // {5A3E1C20-7D41-4B8E-9F21-6C0A4E2B9D17}
-constexpr CLSID kClsid = {0x5A3E1C20, 0x7D41, 0x4B8E, {0x9F, 0x21, 0x6C, 0x0A, 0x4E, 0x2B, 0x9D, 0x17}};
+constexpr CLSID kClsid = {
+    0x5A3E1C20, 0x7D41, 0x4B8E, {0x9F, 0x21, 0x6C, 0x0A, 0x4E, 0x2B, 0x9D, 0x17}};
 
 constexpr DISPID kEditLibraries = 3;
 constexpr DISPID kSelectActiveProject = 16;
@@ -61,11 +62,20 @@ std::string Escape(const std::string &s) {
   std::string out;
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -170,7 +180,8 @@ std::optional<std::string> AskUser() {
   std::string chosen;
   QObject::connect(browse, &QPushButton::clicked, &dlg, [&] {
     // The chooser answers with a host path; the suite key holds the platform's form.
-    const std::string d = QFileDialog::getExistingDirectory(&dlg, "Project Directory").toStdString();
+    const std::string d =
+        QFileDialog::getExistingDirectory(&dlg, "Project Directory").toStdString();
     char dir[MAX_PATH];
     const DWORD n = d.empty() ? 0 : tolvenPathFromHost(d.c_str(), dir, sizeof dir);
     if (n > 0 && n < sizeof dir) {
@@ -204,30 +215,39 @@ std::optional<std::string> ChooseProject() {
 class Document {
  public:
   Document() {
-    m_object.DefineMethod(kEditLibraries, [this](const ServerArgs &) -> ServerValue {
-      Log({"ProjEditLibraries"});
-      ShowLibraries();
-      return true;
-    }, 0);
-    m_object.DefineMethod(kSelectActiveProject, [](const ServerArgs &a) -> ServerValue {
-      bool select = ArgBool(a, 0);
-      bool result = true;
-      std::string dir;
-      if (select) {
-        std::optional<std::string> chosen = ChooseProject();
-        result = chosen.has_value();
-        if (chosen) dir = *chosen;
-      }
-      Log({"ProjSelectActiveProject", select ? "1" : "0", result ? "1" : "0", dir});
-      return result;
-    }, 1);
-    m_object.DefineMethod(kSetEnvironment, [this](const ServerArgs &a) -> ServerValue {
-      const std::string &name = ArgText(a, 0);
-      const std::string &value = ArgText(a, 1);
-      Log({"ProjSetEnvironment", name, value});
-      Keep(name, value);
-      return true;
-    }, 2);
+    m_object.DefineMethod(
+        kEditLibraries,
+        [this](const ServerArgs &) -> ServerValue {
+          Log({"ProjEditLibraries"});
+          ShowLibraries();
+          return true;
+        },
+        0);
+    m_object.DefineMethod(
+        kSelectActiveProject,
+        [](const ServerArgs &a) -> ServerValue {
+          bool select = ArgBool(a, 0);
+          bool result = true;
+          std::string dir;
+          if (select) {
+            std::optional<std::string> chosen = ChooseProject();
+            result = chosen.has_value();
+            if (chosen) dir = *chosen;
+          }
+          Log({"ProjSelectActiveProject", select ? "1" : "0", result ? "1" : "0", dir});
+          return result;
+        },
+        1);
+    m_object.DefineMethod(
+        kSetEnvironment,
+        [this](const ServerArgs &a) -> ServerValue {
+          const std::string &name = ArgText(a, 0);
+          const std::string &value = ArgText(a, 1);
+          Log({"ProjSetEnvironment", name, value});
+          Keep(name, value);
+          return true;
+        },
+        2);
   }
 
   CServerObject *Object() { return &m_object; }
@@ -371,8 +391,8 @@ int main(int argc, char **argv) {
   // Registration and automation must work on a machine without a display; the choice is then
   // refused unless TOLVEN_KORVEL_CHOICE gives it.  The programs the wizard starts do not
   // inherit the stand-in platform.
-  const bool headless = !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") &&
-                        !std::getenv("WAYLAND_DISPLAY");
+  const bool headless =
+      !std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
   if (headless) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   if (headless) unsetenv("QT_QPA_PLATFORM");

@@ -47,7 +47,7 @@ constexpr DISPID kEdConfigure = 19;    // method (s search path, s configuration
 constexpr DISPID kEdHighlighted = 20;  // property, read: "scope kind name" of the highlight
 constexpr DISPID kEdPid = 21;          // property, read: the process id
 // Visit object
-constexpr DISPID kEdVisit = 8;         // method (s scope, s name, i zero, i kind) -> i found
+constexpr DISPID kEdVisit = 8;  // method (s scope, s name, i zero, i kind) -> i found
 
 void Log(const std::string &line) {
   const char *path = std::getenv("TOLVEN_PENMOOR_LOG");
@@ -64,7 +64,8 @@ std::string TakeControl() {
   if (path == nullptr || *path == '\0') return {};
   QFile f(QString::fromLocal8Bit(path));
   if (!f.open(QIODevice::ReadOnly)) return {};
-  QStringList words = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  QStringList words = QString::fromUtf8(f.readAll())
+                          .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
   f.close();
   if (words.isEmpty()) {
     f.remove();
@@ -112,7 +113,8 @@ class DesignView {
     if (m_marked) m_marked->setBackground(0, QBrush());
     m_marked = nullptr;
     m_highlighted.clear();
-    const QString wanted = QString::fromLatin1(kind == 1 ? "com " : "net ") + QString::fromStdString(name);
+    const QString wanted =
+        QString::fromLatin1(kind == 1 ? "com " : "net ") + QString::fromStdString(name);
     for (int i = 0; i < m_tree.topLevelItemCount(); ++i) {
       QTreeWidgetItem *s = m_tree.topLevelItem(i);
       if (s->text(0).toStdString() != scope) continue;
@@ -162,8 +164,10 @@ QString DesignPath(int argc, char **argv) {
                         : 0;
     return QString::fromLocal8Bit(n > 0 && n < sizeof host ? host : arg);
   }
-  if (const char *env = std::getenv("TOLVEN_PENMOOR_DESIGN"); env && *env) return QString::fromLocal8Bit(env);
-  return QCoreApplication::applicationDirPath() + QStringLiteral("/" PENMOOR_DATA_DIR "/penmoor.design");
+  if (const char *env = std::getenv("TOLVEN_PENMOOR_DESIGN"); env && *env)
+    return QString::fromLocal8Bit(env);
+  return QCoreApplication::applicationDirPath() +
+         QStringLiteral("/" PENMOOR_DATA_DIR "/penmoor.design");
 }
 
 }  // namespace
@@ -184,45 +188,54 @@ int main(int argc, char **argv) {
 
   DesignView view;
   const QString design = DesignPath(argc, argv);
-  if (!view.Load(design)) std::fprintf(stderr, "penmoor: cannot read the design %s\n", qPrintable(design));
+  if (!view.Load(design))
+    std::fprintf(stderr, "penmoor: cannot read the design %s\n", qPrintable(design));
   Log(mode == CAutomationServer::RunAutomation ? "start automation" : "start interactive");
 
   CServerObject visitor;
-  visitor.DefineMethod(kEdVisit, [&](const ServerArgs &a) -> ServerValue {
-    const std::string &scope = ArgText(a, 0), &name = ArgText(a, 1);
-    int32_t zero = ArgInt(a, 2), kind = ArgInt(a, 3);
-    std::string call = "EdVisit " + scope + " " + name + " " + std::to_string(zero) + " " +
-                       std::to_string(kind);
-    std::string control = TakeControl();
-    if (control == "exit") {
-      Log(call + " -> exit");
-      _exit(0);
-    }
-    if (control == "fail") {
-      Log(call + " -> fail");
-      throw DispatchError{1, "Penmoor", "The design database is not available", 0};
-    }
-    bool found = view.Highlight(scope, name, kind);
-    Log(call + (found ? " -> highlighted " + view.m_highlighted : std::string(" -> not in the design")));
-    view.Snapshot();
-    return int32_t(found ? 1 : 0);
-  }, 4);
+  visitor.DefineMethod(
+      kEdVisit,
+      [&](const ServerArgs &a) -> ServerValue {
+        const std::string &scope = ArgText(a, 0), &name = ArgText(a, 1);
+        int32_t zero = ArgInt(a, 2), kind = ArgInt(a, 3);
+        std::string call = "EdVisit " + scope + " " + name + " " + std::to_string(zero) + " " +
+                           std::to_string(kind);
+        std::string control = TakeControl();
+        if (control == "exit") {
+          Log(call + " -> exit");
+          _exit(0);
+        }
+        if (control == "fail") {
+          Log(call + " -> fail");
+          throw DispatchError{1, "Penmoor", "The design database is not available", 0};
+        }
+        bool found = view.Highlight(scope, name, kind);
+        Log(call + (found ? " -> highlighted " + view.m_highlighted
+                          : std::string(" -> not in the design")));
+        view.Snapshot();
+        return int32_t(found ? 1 : 0);
+      },
+      4);
 
   CServerObject application;
-  application.DefineMethod(kEdConfigure, [&](const ServerArgs &a) -> ServerValue {
-    Log("EdConfigure " + ArgText(a, 0) + "|" + ArgText(a, 1));
-    return int32_t(0);
-  }, 2);
+  application.DefineMethod(
+      kEdConfigure,
+      [&](const ServerArgs &a) -> ServerValue {
+        Log("EdConfigure " + ArgText(a, 0) + "|" + ArgText(a, 1));
+        return int32_t(0);
+      },
+      2);
   application.DefineProperty(kEdVisitor, [&]() -> ServerValue {
     Log("EdVisitor");
     return &visitor;
   });
-  application.DefineProperty(kEdVisible, [&]() -> ServerValue { return view.m_tree.isVisible(); },
-                             [&](const ServerValue &v) {
-                               bool visible = ArgBool({v}, 0);
-                               Log(std::string("EdVisible ") + (visible ? "1" : "0"));
-                               view.m_tree.setVisible(visible);
-                             });
+  application.DefineProperty(
+      kEdVisible, [&]() -> ServerValue { return view.m_tree.isVisible(); },
+      [&](const ServerValue &v) {
+        bool visible = ArgBool({v}, 0);
+        Log(std::string("EdVisible ") + (visible ? "1" : "0"));
+        view.m_tree.setVisible(visible);
+      });
   application.DefineProperty(kEdHighlighted, [&]() -> ServerValue { return view.m_highlighted; });
   application.DefineProperty(kEdPid, []() -> ServerValue { return int32_t(getpid()); });
 

@@ -27,7 +27,9 @@ double g_plainList = 0, g_plainDialog = 0;
 std::vector<std::string> Lines() {
   std::vector<std::string> v;
   v.reserve(kLines);
-  for (int i = 0; i < kLines; ++i) v.push_back("Error " + std::to_string(i) + ": adder net N" + std::to_string(i * 7) + ": not driven");
+  for (int i = 0; i < kLines; ++i)
+    v.push_back("Error " + std::to_string(i) + ": adder net N" + std::to_string(i * 7) +
+                ": not driven");
   return v;
 }
 
@@ -81,18 +83,25 @@ void BM_ListFramework(benchmark::State &state) {
 
 const std::vector<uint8_t> &Template() {
   static std::vector<uint8_t> bytes = [] {
-    TemplateBuilder t(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 263, 217, "Customize Tools Menu");
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 263, 217,
+                      "Customize Tools Menu");
     t.Control("BUTTON", "&Menu", -1, WS_CHILD | WS_VISIBLE | BS_GROUPBOX, 4, 2, 192, 31);
-    t.Control("BUTTON", "&User Menu", 8009, WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON, 15, 14, 54, 10);
-    t.Control("BUTTON", "&Common Menu", 8010, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 84, 14, 65, 10);
-    t.Control("LISTBOX", "", 8008, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 6, 50, 190, 78);
+    t.Control("BUTTON", "&User Menu", 8009, WS_CHILD | WS_VISIBLE | WS_GROUP | BS_AUTORADIOBUTTON,
+              15, 14, 54, 10);
+    t.Control("BUTTON", "&Common Menu", 8010, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 84, 14,
+              65, 10);
+    t.Control("LISTBOX", "", 8008, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 6,
+              50, 190, 78);
     for (int i = 0; i < 4; ++i) {
-      t.Control("EDIT", "", 8000 + i, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 60, 136 + 20 * i, 135, 13);
+      t.Control("EDIT", "", 8000 + i, WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, 60,
+                136 + 20 * i, 135, 13);
       t.Control("STATIC", "&Label:", -1, WS_CHILD | WS_VISIBLE, 4, 139 + 20 * i, 50, 8);
     }
-    const char *buttons[] = {"OK", "Cancel", "&Add", "&Remove", "Move &Up", "Move &Down", "Cop&y", "&Browse...", "&Help"};
+    const char *buttons[] = {"OK",         "Cancel", "&Add",       "&Remove", "Move &Up",
+                             "Move &Down", "Cop&y",  "&Browse...", "&Help"};
     for (int i = 0; i < 9; ++i)
-      t.Control("BUTTON", buttons[i], 9100 + i, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 203, 2 + 20 * i, 50, 14);
+      t.Control("BUTTON", buttons[i], 9100 + i, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                203, 2 + 20 * i, 50, 14);
     return t.Bytes();
   }();
   return bytes;
@@ -103,8 +112,12 @@ void BM_DialogPlainQt(benchmark::State &state) {
   QFont font("MS Sans Serif");
   font.setPointSize(8);
   QFontMetrics fm(font);
-  int bx = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2, by = fm.height();
-  auto r = [&](int x, int y, int cx, int cy) { return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8); };
+  int bx = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) /
+           2,
+      by = fm.height();
+  auto r = [&](int x, int y, int cx, int cy) {
+    return QRect(x * bx / 4, y * by / 8, cx * bx / 4, cy * by / 8);
+  };
   double total = 0;
   for (auto _ : state) {
     auto t0 = std::chrono::steady_clock::now();
@@ -119,7 +132,8 @@ void BM_DialogPlainQt(benchmark::State &state) {
       (new QLineEdit(&dlg))->setGeometry(r(60, 136 + 20 * i, 135, 13));
       (new QLabel("Label:", &dlg))->setGeometry(r(4, 139 + 20 * i, 50, 8));
     }
-    for (int i = 0; i < 9; ++i) (new QPushButton("Button", &dlg))->setGeometry(r(203, 2 + 20 * i, 50, 14));
+    for (int i = 0; i < 9; ++i)
+      (new QPushButton("Button", &dlg))->setGeometry(r(203, 2 + 20 * i, 50, 14));
     total += Seconds(t0);
   }
   g_plainDialog = total / (double)state.iterations();
@@ -135,7 +149,8 @@ void BM_DialogFramework(benchmark::State &state) {
     dlg.DestroyWindow();
     AfxPumpMessages();
   }
-  if (g_plainDialog > 0) state.counters["ratio_to_qt"] = total / (double)state.iterations() / g_plainDialog;
+  if (g_plainDialog > 0)
+    state.counters["ratio_to_qt"] = total / (double)state.iterations() / g_plainDialog;
 }
 
 BENCHMARK(BM_ListPlainQt)->Unit(benchmark::kMillisecond)->Iterations(3);

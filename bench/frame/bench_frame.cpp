@@ -25,8 +25,8 @@ const char kKey[] = "Software\\Zentrava\\BenchTool\\Customize";
 std::string g_dir;
 
 void Put(HKEY k, const char *name, const std::string &text) {
-  if (RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()), (DWORD)text.size()) !=
-      ERROR_SUCCESS)
+  if (RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
+                     (DWORD)text.size()) != ERROR_SUCCESS)
     std::abort();
 }
 
@@ -60,7 +60,8 @@ std::string Prepare(int n) {
     reg << "\r\n[" << rootName << "\\" << kKey << "]\r\n\"NUM_MENUS\"=\"" << count << "\"\r\n";
     for (int i = 0; i < count; ++i) {
       std::string sub = "Menu_" + std::to_string(i);
-      const std::string values[4] = {"Tool " + std::to_string(i), "C:\\tools\\bin\\tool" + std::to_string(i) + ".exe",
+      const std::string values[4] = {"Tool " + std::to_string(i),
+                                     "C:\\tools\\bin\\tool" + std::to_string(i) + ".exe",
                                      "-project $PROJDIR -v", "$PROJDIR"};
       const char *names[4] = {"MenuText", "MenuCommand", "MenuArguments", "MenuInitialDir"};
       HKEY e;
@@ -102,8 +103,9 @@ int ReadExport(const std::string &path, CMenuItemArray &user, CMenuItemArray &co
     }
   }
   UINT next = 9000;
-  for (auto [rootName, array] : {std::pair<const char *, CMenuItemArray *>{"HKEY_CURRENT_USER", &user},
-                                 std::pair<const char *, CMenuItemArray *>{"HKEY_LOCAL_MACHINE", &common}}) {
+  for (auto [rootName, array] :
+       {std::pair<const char *, CMenuItemArray *>{"HKEY_CURRENT_USER", &user},
+        std::pair<const char *, CMenuItemArray *>{"HKEY_LOCAL_MACHINE", &common}}) {
     std::string base = std::string(rootName) + "\\" + kKey;
     auto menu = keys.find(base);
     if (menu == keys.end()) continue;
@@ -112,8 +114,8 @@ int ReadExport(const std::string &path, CMenuItemArray &user, CMenuItemArray &co
       auto e = keys.find(base + "\\Menu_" + std::to_string(i));
       if (e == keys.end()) continue;
       auto &v = e->second;
-      auto *item = new CMenuItem(v["MenuText"].c_str(), v["MenuCommand"].c_str(), v["MenuArguments"].c_str(),
-                                 v["MenuInitialDir"].c_str());
+      auto *item = new CMenuItem(v["MenuText"].c_str(), v["MenuCommand"].c_str(),
+                                 v["MenuArguments"].c_str(), v["MenuInitialDir"].c_str());
       item->m_nID = next++;
       array->Add(item);
     }

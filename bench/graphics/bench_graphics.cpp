@@ -22,8 +22,13 @@ constexpr int kBatch = 100;
 template <class Ours, class Peer>
 void CompareSideBySide(benchmark::State &state, const char *peerName, Ours ours, Peer peer) {
   tolven::bench::SideBySide(
-      state, kBatch, peerName, [&] { for (int i = 0; i < kBatch; ++i) ours(); },
-      [&] { for (int i = 0; i < kBatch; ++i) peer(); });
+      state, kBatch, peerName,
+      [&] {
+        for (int i = 0; i < kBatch; ++i) ours();
+      },
+      [&] {
+        for (int i = 0; i < kBatch; ++i) peer();
+      });
 }
 
 void BM_Draw(benchmark::State &state) {

@@ -55,7 +55,8 @@ bool Bind(benchmark::State &state) {
   VARIANT service;
   DISPPARAMS none{nullptr, nullptr, 0, 0};
   EXCEPINFO info;
-  if (FAILED(g_app->Invoke(kRawService, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &service, &info, nullptr)) ||
+  if (FAILED(g_app->Invoke(kRawService, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &service, &info,
+                           nullptr)) ||
       service.vt != VT_BSTR) {
     state.SkipWithError("no raw service");
     return false;
@@ -71,7 +72,8 @@ void InvokeEcho(benchmark::State &state) {
   DISPPARAMS params{args, nullptr, 2, 0};
   VARIANT result;
   EXCEPINFO info;
-  if (FAILED(g_app->Invoke(kEcho2, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &info, nullptr)) ||
+  if (FAILED(
+          g_app->Invoke(kEcho2, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &info, nullptr)) ||
       result.vt != VT_BSTR || std::strcmp(result.bstrVal, "alphabeta") != 0)
     state.SkipWithError("Invoke failed");
   VariantClear(&result);
@@ -80,8 +82,8 @@ void InvokeEcho(benchmark::State &state) {
 }
 
 QDBusConnection QtBus() {
-  return QDBusConnection::connectToBus(QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")),
-                                       QStringLiteral("bench-raw"));
+  return QDBusConnection::connectToBus(
+      QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("bench-raw"));
 }
 
 void QtEcho(benchmark::State &state, const QDBusConnection &bus) {
@@ -89,7 +91,8 @@ void QtEcho(benchmark::State &state, const QDBusConnection &bus) {
                                                      QString(), QStringLiteral("Echo2"));
   call << QStringLiteral("alpha") << QStringLiteral("beta");
   QDBusMessage reply = bus.call(call, QDBus::Block);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().value(0).toString() != "alphabeta")
+  if (reply.type() != QDBusMessage::ReplyMessage ||
+      reply.arguments().value(0).toString() != "alphabeta")
     state.SkipWithError("QtDBus call failed");
 }
 
@@ -98,7 +101,8 @@ struct SdBus {
   sd_bus *bus = nullptr;
   std::string service;
   explicit SdBus(benchmark::State &state) : service(g_rawService.toStdString()) {
-    if (sd_bus_new(&bus) < 0 || sd_bus_set_address(bus, std::getenv("DBUS_SESSION_BUS_ADDRESS")) < 0 ||
+    if (sd_bus_new(&bus) < 0 ||
+        sd_bus_set_address(bus, std::getenv("DBUS_SESSION_BUS_ADDRESS")) < 0 ||
         sd_bus_set_bus_client(bus, 1) < 0 || sd_bus_start(bus) < 0)
       state.SkipWithError("sd-bus cannot connect");
   }
@@ -109,8 +113,8 @@ void SdEcho(benchmark::State &state, SdBus &sd) {
   sd_bus_error error = SD_BUS_ERROR_NULL;
   sd_bus_message *reply = nullptr;
   const char *text = nullptr;
-  if (sd_bus_call_method(sd.bus, sd.service.c_str(), "/raw", nullptr, "Echo2", &error, &reply, "ss", "alpha",
-                         "beta") < 0 ||
+  if (sd_bus_call_method(sd.bus, sd.service.c_str(), "/raw", nullptr, "Echo2", &error, &reply, "ss",
+                         "alpha", "beta") < 0 ||
       sd_bus_message_read(reply, "s", &text) < 0 || std::strcmp(text, "alphabeta") != 0)
     state.SkipWithError("sd-bus call failed");
   sd_bus_message_unref(reply);
@@ -147,7 +151,8 @@ void BM_InvokeBesideRaw(benchmark::State &state) {
   if (state.error_occurred()) return;
   const char *const peers[] = {"qtdbus", "sdbus"};
   tolven::bench::SideBySide(
-      state, 1, peers, [&] { InvokeEcho(state); }, [&] { QtEcho(state, bus); }, [&] { SdEcho(state, sd); });
+      state, 1, peers, [&] { InvokeEcho(state); }, [&] { QtEcho(state, bus); },
+      [&] { SdEcho(state, sd); });
 }
 BENCHMARK(BM_InvokeBesideRaw)->Unit(benchmark::kMicrosecond);
 
@@ -203,7 +208,8 @@ int main(int argc, char **argv) {
 
   tolven::ole::testing::PrivateBus bus;
   if (!bus.ok()) return 2;
-  char *regArgv[] = {const_cast<char *>(OLE_TEST_SERVER), const_cast<char *>("/RegServer"), nullptr};
+  char *regArgv[] = {const_cast<char *>(OLE_TEST_SERVER), const_cast<char *>("/RegServer"),
+                     nullptr};
   pid_t pid;
   int status = 0;
   if (posix_spawn(&pid, OLE_TEST_SERVER, nullptr, nullptr, regArgv, environ) != 0) return 2;

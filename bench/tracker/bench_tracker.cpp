@@ -32,7 +32,9 @@ constexpr int kLines = 100000;
 constexpr int kBlock = 10000;
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
 
 const std::vector<std::string> &Lines() {
   static std::vector<std::string> lines = [] {
@@ -41,10 +43,20 @@ const std::vector<std::string> &Lines() {
     char buf[128];
     for (int i = 0; i < kLines; ++i) {
       switch (i % 4) {
-        case 0: std::snprintf(buf, sizeof buf, "netcheck-E-%d: adder%d net CLK%d: not driven", i, i % 97, i); break;
-        case 1: std::snprintf(buf, sizeof buf, "netcheck-W-%d: counter%d com U%d: open pin", i, i % 89, i); break;
-        case 2: std::snprintf(buf, sizeof buf, "Note: network ok after %d checks", i); break;
-        default: std::snprintf(buf, sizeof buf, "netcheck-S-%d: sheet %d read, nothing to report", i, i); break;
+        case 0:
+          std::snprintf(buf, sizeof buf, "netcheck-E-%d: adder%d net CLK%d: not driven", i, i % 97,
+                        i);
+          break;
+        case 1:
+          std::snprintf(buf, sizeof buf, "netcheck-W-%d: counter%d com U%d: open pin", i, i % 89,
+                        i);
+          break;
+        case 2:
+          std::snprintf(buf, sizeof buf, "Note: network ok after %d checks", i);
+          break;
+        default:
+          std::snprintf(buf, sizeof buf, "netcheck-S-%d: sheet %d read, nothing to report", i, i);
+          break;
       }
       v.emplace_back(buf);
     }
@@ -73,12 +85,14 @@ long PosixMatchVisit(const regex_t *re, const std::vector<std::string> &lines, b
   char work[AM_TRACKER_WORKAREA];
   for (const std::string &line : lines) {
     regmatch_t m[1];
-    if (regexec(&re[0], line.c_str(), 1, m, 0) != 0 && regexec(&re[1], line.c_str(), 1, m, 0) != 0) continue;
+    if (regexec(&re[0], line.c_str(), 1, m, 0) != 0 && regexec(&re[1], line.c_str(), 1, m, 0) != 0)
+      continue;
     if (!cut) {
       ++visited;
       continue;
     }
-    std::snprintf(work, sizeof work, "%.*s", (int)(m[0].rm_eo - m[0].rm_so), line.c_str() + m[0].rm_so);
+    std::snprintf(work, sizeof work, "%.*s", (int)(m[0].rm_eo - m[0].rm_so),
+                  line.c_str() + m[0].rm_so);
     char *colon = std::strchr(work, ':');
     if (!colon) continue;
     char *save = nullptr;
@@ -109,12 +123,14 @@ void BM_MatchVisit(benchmark::State &state) {
     g_visited = 0;
     t->m_ErrorList.SetCurSel(0);
     for (int i = 0; i < kLines; ++i)
-      t->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRACKER_VISIT, BN_CLICKED), (LPARAM)t->m_VisitButton.m_hWnd);
+      t->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRACKER_VISIT, BN_CLICKED),
+                     (LPARAM)t->m_VisitButton.m_hWnd);
     auto d = Clock::now();
     long visited = g_visited;
     long posixVisited = PosixMatchVisit(re, Lines(), true);
     auto e = Clock::now();
-    if (matched != posixMatched || visited != posixVisited) state.SkipWithError("the two sides disagree");
+    if (matched != posixMatched || visited != posixVisited)
+      state.SkipWithError("the two sides disagree");
     match += Seconds(a, b);
     posix += Seconds(b, c);
     visit += Seconds(c, d);
@@ -155,7 +171,8 @@ void BM_AddLines(benchmark::State &state) {
 
     QListWidget list;
     auto p = Clock::now();
-    for (const std::string &line : lines) list.addItem(QString::fromUtf8(line.data(), (int)line.size()));
+    for (const std::string &line : lines)
+      list.addItem(QString::fromUtf8(line.data(), (int)line.size()));
     peer += Seconds(p, Clock::now());
   }
   const double n = double(state.iterations());

@@ -63,11 +63,13 @@ struct Direct {
     sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON",
                  nullptr, nullptr, nullptr);
     sqlite3_prepare_v2(db, "SELECT id FROM keys WHERE path = ?1", -1, &findKey, nullptr);
-    sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2", -1, &getValue, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
-                       " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
-                       -1, &setValue, nullptr);
+    sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE key = ?1 AND name = ?2", -1,
+                       &getValue, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, ?3, ?4)"
+        " ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data",
+        -1, &setValue, nullptr);
     if (!findKey || !getValue || !setValue) std::abort();
   }
   ~Direct() {
@@ -146,8 +148,9 @@ void BM_PointRead(benchmark::State &state) {
   MakeHive();
   Direct direct;
   BYTE buf[256];
-  SideBySide(state, [&] { benchmark::DoNotOptimize(RegRead(buf, sizeof buf)); },
-             [&] { benchmark::DoNotOptimize(direct.Read(buf, sizeof buf)); });
+  SideBySide(
+      state, [&] { benchmark::DoNotOptimize(RegRead(buf, sizeof buf)); },
+      [&] { benchmark::DoNotOptimize(direct.Read(buf, sizeof buf)); });
 }
 BENCHMARK(BM_PointRead);
 
@@ -157,15 +160,16 @@ void BM_PointWrite(benchmark::State &state) {
   BYTE data[24];
   std::memcpy(data, kDir, sizeof kDir - 1);
   unsigned n = 0;
-  SideBySide(state,
-             [&] {
-               data[0] = static_cast<BYTE>('A' + n++ % 26);
-               RegWrite(data, sizeof kDir - 1);
-             },
-             [&] {
-               data[0] = static_cast<BYTE>('A' + n++ % 26);
-               direct.Write(data, sizeof kDir - 1);
-             });
+  SideBySide(
+      state,
+      [&] {
+        data[0] = static_cast<BYTE>('A' + n++ % 26);
+        RegWrite(data, sizeof kDir - 1);
+      },
+      [&] {
+        data[0] = static_cast<BYTE>('A' + n++ % 26);
+        direct.Write(data, sizeof kDir - 1);
+      });
 }
 BENCHMARK(BM_PointWrite);
 
@@ -177,15 +181,16 @@ void BM_HiveOpen(benchmark::State &state) {
   MakeHive();
   Direct bystander;
   BYTE buf[256];
-  SideBySide(state,
-             [&] {
-               tolvenRegCloseHives();
-               benchmark::DoNotOptimize(RegRead(buf, sizeof buf));
-             },
-             [&] {
-               Direct direct;
-               benchmark::DoNotOptimize(direct.Read(buf, sizeof buf));
-             });
+  SideBySide(
+      state,
+      [&] {
+        tolvenRegCloseHives();
+        benchmark::DoNotOptimize(RegRead(buf, sizeof buf));
+      },
+      [&] {
+        Direct direct;
+        benchmark::DoNotOptimize(direct.Read(buf, sizeof buf));
+      });
 }
 BENCHMARK(BM_HiveOpen);
 
@@ -212,8 +217,10 @@ std::string EnumKey(int n) {
   if (!id) std::abort();
   sqlite3_exec(d.db, "BEGIN", nullptr, nullptr, nullptr);
   sqlite3_stmt *val, *sub;
-  sqlite3_prepare_v2(d.db, "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, 1, ?3)", -1, &val, nullptr);
-  sqlite3_prepare_v2(d.db, "INSERT INTO keys(parent, name, path) VALUES(?1, ?2, ?3)", -1, &sub, nullptr);
+  sqlite3_prepare_v2(d.db, "INSERT INTO vals(key, name, type, data) VALUES(?1, ?2, 1, ?3)", -1,
+                     &val, nullptr);
+  sqlite3_prepare_v2(d.db, "INSERT INTO keys(parent, name, path) VALUES(?1, ?2, ?3)", -1, &sub,
+                     nullptr);
   for (int i = 0; i < n; ++i) {
     std::string name = "Entry_" + std::to_string(i), path = key + "\\" + name;
     sqlite3_bind_int64(val, 1, id);
@@ -282,7 +289,8 @@ int PeerPerCall(Direct &d, const char *sql, const std::string &key, bool byName)
       sqlite3_bind_int64(st, 2, lastRow);
     if (sqlite3_step(st) != SQLITE_ROW) break;
     if (byName)
-      last.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)), sqlite3_column_bytes(st, 0));
+      last.assign(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)),
+                  sqlite3_column_bytes(st, 0));
     else
       lastRow = sqlite3_column_int64(st, 1);
     sqlite3_reset(st);
@@ -324,7 +332,8 @@ void BM_EnumValues(benchmark::State &state) {
       state, n,
       [&] {
         HKEY k;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) std::abort();
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+          std::abort();
         char name[64];
         BYTE data[64];
         int count = 0;
@@ -336,11 +345,14 @@ void BM_EnumValues(benchmark::State &state) {
         RegCloseKey(k);
         return count;
       },
-      [&] { return PeerList(direct, "SELECT name, data FROM vals WHERE key = ?1 ORDER BY rowid", key); },
       [&] {
-        return PeerPerCall(direct,
-                           "SELECT data, rowid FROM vals WHERE key = ?1 AND rowid > ?2 ORDER BY rowid LIMIT 1",
-                           key, false);
+        return PeerList(direct, "SELECT name, data FROM vals WHERE key = ?1 ORDER BY rowid", key);
+      },
+      [&] {
+        return PeerPerCall(
+            direct,
+            "SELECT data, rowid FROM vals WHERE key = ?1 AND rowid > ?2 ORDER BY rowid LIMIT 1",
+            key, false);
       });
 }
 
@@ -353,18 +365,21 @@ void BM_EnumSubkeys(benchmark::State &state) {
       state, n,
       [&] {
         HKEY k;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) std::abort();
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS)
+          std::abort();
         char name[64];
         int count = 0;
         for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i) ++count;
         RegCloseKey(k);
         return count;
       },
-      [&] { return PeerList(direct, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name", key); },
       [&] {
-        return PeerPerCall(direct,
-                           "SELECT name FROM keys WHERE parent = ?1 AND name > ?2 ORDER BY name LIMIT 1",
-                           key, true);
+        return PeerList(direct, "SELECT name FROM keys WHERE parent = ?1 ORDER BY name", key);
+      },
+      [&] {
+        return PeerPerCall(
+            direct, "SELECT name FROM keys WHERE parent = ?1 AND name > ?2 ORDER BY name LIMIT 1",
+            key, true);
       });
 }
 

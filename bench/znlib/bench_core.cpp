@@ -42,7 +42,6 @@ double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
 }
 
-
 // ---- block free lists --------------------------------------------------------------------
 
 void BM_MemFl(benchmark::State &state) {
@@ -109,9 +108,9 @@ void BM_StrMake(benchmark::State &state) {
 BENCHMARK(BM_StrMake)->Arg(2)->Arg(8)->Arg(16)->Arg(32)->Arg(62);
 
 void BM_StrDupIdentifiers(benchmark::State &state) {
-  static const char *const ids[] = {"R12",        "U3_CLK",  "net_data_bus[7]", "VCC",
-                                    "GND",        "C104",    "analog_ground_ref", "Q2.base",
-                                    "clk_div_by_8", "SW1",   "/top/alu/carry_out", "L7"};
+  static const char *const ids[] = {"R12",          "U3_CLK", "net_data_bus[7]",    "VCC",
+                                    "GND",          "C104",   "analog_ground_ref",  "Q2.base",
+                                    "clk_div_by_8", "SW1",    "/top/alu/carry_out", "L7"};
   constexpr int kIds = sizeof ids / sizeof ids[0];
   std::vector<char *> copies(kBatch);
   std::vector<std::string> objects;
@@ -212,19 +211,21 @@ void StrSizes(benchmark::State &state, DWORD low, DWORD high) {
   const Peer &mi = Mimalloc(), &je = Jemalloc();
   static const char *const peers[] = {"malloc", "mimalloc", "jemalloc"};
   SideBySide(
-      state, kBatch, peers,
-      [&] { Batch(strings, sizes, order, znStrAlloc, znStrFree); },
+      state, kBatch, peers, [&] { Batch(strings, sizes, order, znStrAlloc, znStrFree); },
       [&] {
-        Batch(strings, sizes, order, [](DWORD n) { return static_cast<char *>(std::malloc(n)); },
-              std::free);
+        Batch(
+            strings, sizes, order, [](DWORD n) { return static_cast<char *>(std::malloc(n)); },
+            std::free);
       },
       [&] {
-        Batch(strings, sizes, order, [&](DWORD n) { return static_cast<char *>(mi.alloc(n)); },
-              mi.release);
+        Batch(
+            strings, sizes, order, [&](DWORD n) { return static_cast<char *>(mi.alloc(n)); },
+            mi.release);
       },
       [&] {
-        Batch(strings, sizes, order, [&](DWORD n) { return static_cast<char *>(je.alloc(n)); },
-              je.release);
+        Batch(
+            strings, sizes, order, [&](DWORD n) { return static_cast<char *>(je.alloc(n)); },
+            je.release);
       });
 }
 
@@ -344,7 +345,12 @@ void BM_HashFind(benchmark::State &state) {
   );
   benchmark::DoNotOptimize(sum);
 }
-BENCHMARK(BM_HashFind)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HashFind)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond);
 
 // Short text keys in tables with the owner's functions: ours calls them through the table,
 // the peers get the same hash of the same strings and the same comparison as functors.  The

@@ -99,8 +99,8 @@ void BM_Regexp(benchmark::State &state) {
   pcre2_set_heap_limit(context, 4u * 1024 * 1024);  // KiB
   auto pcre = [&](pcre2_code *code, uint32_t options) {
     return [&, code, options](const std::string &s) {
-      int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, options,
-                           data, context);
+      int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(s.data()), s.size(), 0, options, data,
+                           context);
       return rc >= 0 ? 1 : rc == PCRE2_ERROR_NOMATCH ? 0 : -1;
     };
   };

@@ -38,7 +38,9 @@ using tolven::bench::SideBySide;
 
 constexpr int kMessages = 1000;
 
-std::string MessageText(int n) { return "[E] Message " + std::to_string(n) + " about %s at line %d."; }
+std::string MessageText(int n) {
+  return "[E] Message " + std::to_string(n) + " about %s at line %d.";
+}
 
 // The folder of the benchmark catalogues, made once.
 const std::string &BenchDir() {
@@ -205,8 +207,7 @@ void BM_MsgFormatLong(benchmark::State &state) {
   std::vector<char> buf((1 << 20) + 256);
   size_t sink = 0;
   SideBySide(
-      state, 1, "snprintf",
-      [&] { sink += znMsgFormat(c.ours, 1, arg.c_str(), 1)[5]; },
+      state, 1, "snprintf", [&] { sink += znMsgFormat(c.ours, 1, arg.c_str(), 1)[5]; },
       [&] {
         std::snprintf(buf.data(), buf.size(), MessageText(1).c_str(), arg.c_str(), 1);
         sink += buf[5];
@@ -272,7 +273,10 @@ void BM_MsgOpenAndText(benchmark::State &state) {
       });
   benchmark::DoNotOptimize(sink);
 }
-BENCHMARK(BM_MsgOpenAndText)->RangeMultiplier(10)->Range(100, 100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MsgOpenAndText)
+    ->RangeMultiplier(10)
+    ->Range(100, 100000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The closest peer of the engineering reader: the C++ library's locale-free reader, then one
 // scale letter looked up and multiplied in (no units, no spelt-out prefixes).
@@ -281,14 +285,22 @@ double FromCharsScaled(const char *t) {
   const char *end = t + std::strlen(t);
   const char *p = std::from_chars(t, end, v).ptr;
   switch (*p | 0x20) {
-    case 'f': return v * 1e-15;
-    case 'p': return v * 1e-12;
-    case 'n': return v * 1e-9;
-    case 'u': return v * 1e-6;
-    case 'm': return v * ((p[1] | 0x20) == 'e' ? 1e6 : 1e-3);
-    case 'k': return v * 1e3;
-    case 'g': return v * 1e9;
-    default: return v;
+    case 'f':
+      return v * 1e-15;
+    case 'p':
+      return v * 1e-12;
+    case 'n':
+      return v * 1e-9;
+    case 'u':
+      return v * 1e-6;
+    case 'm':
+      return v * ((p[1] | 0x20) == 'e' ? 1e6 : 1e-3);
+    case 'k':
+      return v * 1e3;
+    case 'g':
+      return v * 1e9;
+    default:
+      return v;
   }
 }
 

@@ -78,7 +78,8 @@ void BM_FormatTerse(benchmark::State &state) {
 BENCHMARK(BM_FormatTerse);
 
 void BM_FormatRoutine(benchmark::State &state) {
-  FormatSideBySide(state, {"routine", "in call to routine %s()", nullptr, "in call to routine {}()"},
+  FormatSideBySide(state,
+                   {"routine", "in call to routine %s()", nullptr, "in call to routine {}()"},
                    "znMsgText");
 }
 BENCHMARK(BM_FormatRoutine);
@@ -98,10 +99,9 @@ void BM_FormatPositional(benchmark::State &state) {
 BENCHMARK(BM_FormatPositional);
 
 void BM_FormatPositionalSwapped(benchmark::State &state) {
-  FormatSideBySide(state,
-                   {"swapped", "%2$s: value %1$5.2f of %3$s", nullptr,
-                    "{1}: value {0:5.2f} of {2}"},
-                   3.14159, "R12", "net VCC");
+  FormatSideBySide(
+      state, {"swapped", "%2$s: value %1$5.2f of %3$s", nullptr, "{1}: value {0:5.2f} of {2}"},
+      3.14159, "R12", "net VCC");
 }
 BENCHMARK(BM_FormatPositionalSwapped);
 
@@ -117,8 +117,8 @@ BENCHMARK(BM_FormatFields);
 // and together they are more than any cache of parsed formats would keep.
 void BM_FormatDistinct(benchmark::State &state) {
   constexpr int kFormats = 1000;
-  static const char *const words[] = {"net", "pin", "sheet", "part", "bus", "page", "port",
-                                      "wire", "gate", "cell"};
+  static const char *const words[] = {"net",  "pin",  "sheet", "part", "bus",
+                                      "page", "port", "wire",  "gate", "cell"};
   std::vector<std::string> ours, theirs;
   for (int i = 0; i < kFormats; i++) {
     std::string tag = std::string(words[i % 10]) + std::to_string(i);

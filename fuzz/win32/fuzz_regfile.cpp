@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (const regtool::Op &op : ops) {
     // Every operation names a known root and, for keys, a key below it.
     if (std::string(regtool::RootName(op.root)) == "?" || op.line < 2) std::abort();
-    if ((op.kind == regtool::Op::kCreateKey || op.kind == regtool::Op::kDeleteKey) && op.key.empty())
+    if ((op.kind == regtool::Op::kCreateKey || op.kind == regtool::Op::kDeleteKey) &&
+        op.key.empty())
       std::abort();
   }
   return 0;

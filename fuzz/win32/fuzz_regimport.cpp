@@ -59,7 +59,8 @@ void Dump(HKEY root, const std::string &key, std::vector<std::string> *out) {
                             reinterpret_cast<BYTE *>(data.data()), &cb);
     if (rc == ERROR_NO_MORE_ITEMS) break;
     if (rc != ERROR_SUCCESS) std::abort();
-    out->push_back(std::string(name.data(), cch) + "|" + std::to_string(type) + "|" + data.substr(0, cb));
+    out->push_back(std::string(name.data(), cch) + "|" + std::to_string(type) + "|" +
+                   data.substr(0, cb));
   }
   std::vector<std::string> subs;
   char sub[TOLVEN_REG_MAX_KEY_NAME + 1];
@@ -81,7 +82,8 @@ void Reset() {
   for (HKEY root : kRoots)
     if (RegDeleteTreeA(root, nullptr) != ERROR_SUCCESS) std::abort();
   HKEY k;
-  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Zentrava\\Demo", &k) != ERROR_SUCCESS) std::abort();
+  if (RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Zentrava\\Demo", &k) != ERROR_SUCCESS)
+    std::abort();
   RegSetValueExA(k, "MenuText", 0, REG_SZ, reinterpret_cast<const BYTE *>("Edit"), 4);
   RegCloseKey(k);
   if (RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Machine", &k) != ERROR_SUCCESS) std::abort();
@@ -113,14 +115,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   for (HKEY root : kRoots) {
     std::vector<std::string> top;
     char sub[TOLVEN_REG_MAX_KEY_NAME + 1];
-    for (DWORD i = 0; RegEnumKeyA(root, i, sub, sizeof sub) == ERROR_SUCCESS; ++i) top.push_back(sub);
+    for (DWORD i = 0; RegEnumKeyA(root, i, sub, sizeof sub) == ERROR_SUCCESS; ++i)
+      top.push_back(sub);
     for (const std::string &t : top)
-      if (regtool::ExportKey(root, t, &body, &refused) != ERROR_SUCCESS) std::abort();  // import made nothing export refuses
+      if (regtool::ExportKey(root, t, &body, &refused) != ERROR_SUCCESS)
+        std::abort();  // import made nothing export refuses
   }
   const std::string file = regtool::ExportFile(body);
   for (HKEY root : kRoots)
     if (RegDeleteTreeA(root, nullptr) != ERROR_SUCCESS) std::abort();
-  if (!Import(file)) std::abort();  // what export writes, import takes
+  if (!Import(file)) std::abort();          // what export writes, import takes
   if (DumpAll() != imported) std::abort();  // and gives back exactly
   return 0;
 }

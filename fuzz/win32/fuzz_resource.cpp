@@ -57,7 +57,8 @@ void Strings(UINT block) {
     if (n < 0 || n >= static_cast<int>(sizeof big) || std::strlen(big) > static_cast<size_t>(n))
       std::abort();
     const int m = LoadStringA(nullptr, id, small, sizeof small);
-    if (m < 0 || m >= static_cast<int>(sizeof small) || std::memcmp(small, big, m) != 0) std::abort();
+    if (m < 0 || m >= static_cast<int>(sizeof small) || std::memcmp(small, big, m) != 0)
+      std::abort();
   }
 }
 
@@ -80,7 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       Touch(static_cast<const BYTE *>(LockResource(LoadResource(nullptr, found))),
             SizeofResource(nullptr, found));
       FindResourceExA(nullptr, type.get(), name.get(), 0x0409);
-      if (type.isId && type.id == 6 && name.isId && name.id > 0) Strings(static_cast<UINT>(name.id));
+      if (type.isId && type.id == 6 && name.isId && name.id > 0)
+        Strings(static_cast<UINT>(name.id));
     }
   }
   // Lookups the libraries make by name and number, found or not.

@@ -22,9 +22,7 @@ struct Guarded {
   }
 };
 
-int Count(const char *, void *data) {
-  return ++*static_cast<int *>(data) < 4 ? 1 : 0;
-}
+int Count(const char *, void *data) { return ++*static_cast<int *>(data) < 4 ? 1 : 0; }
 
 }  // namespace
 
@@ -51,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   znPathStat(p, nullptr, nullptr, nullptr);
   znPathCheckFull(p, ZN_KIND_ANY, c.buf);
-  if (path.find_first_of("*?") != std::string::npos && path.find_first_of("\\/:") == std::string::npos) {
+  if (path.find_first_of("*?") != std::string::npos &&
+      path.find_first_of("\\/:") == std::string::npos) {
     int seen = 0;
     znPathForEach(p, ZN_KIND_ANY, Count, &seen);
   }

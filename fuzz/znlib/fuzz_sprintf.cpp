@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kSlots = 12;     // integer and pointer slots passed to every call
-constexpr int kReals = 10;     // floating slots
+constexpr int kSlots = 12;      // integer and pointer slots passed to every call
+constexpr int kReals = 10;      // floating slots
 constexpr size_t kHeader = 13;  // buffer size, then one byte per integer slot
 
 // Few enough specifications that every argument the format reads was passed (at most eight
@@ -45,7 +45,13 @@ bool Tame(const std::string &format) {
 
 // What the segments say about the arguments, and the format as C writes it.
 enum Use : unsigned char {
-  kUnused = 0, kNumber = 1, kWidth = 2, kPrecision = 4, kChar = 8, kPointer = 16, kReal = 32
+  kUnused = 0,
+  kNumber = 1,
+  kWidth = 2,
+  kPrecision = 4,
+  kChar = 8,
+  kPointer = 16,
+  kReal = 32
 };
 
 struct Shape {
@@ -60,13 +66,17 @@ struct Shape {
 
 unsigned char UseOf(int type) {
   switch (type & 0xff) {
-    case ZN_FMT_ARG_DOUBLE: return kReal;
-    case ZN_FMT_ARG_CHAR: return kChar;
+    case ZN_FMT_ARG_DOUBLE:
+      return kReal;
+    case ZN_FMT_ARG_CHAR:
+      return kChar;
     case ZN_FMT_ARG_STRING:
     case ZN_FMT_ARG_POINTER:
     case ZN_FMT_ARG_SHORTPTR:
-    case ZN_FMT_ARG_LONGPTR: return kPointer;
-    default: return kNumber;
+    case ZN_FMT_ARG_LONGPTR:
+      return kPointer;
+    default:
+      return kNumber;
   }
 }
 
@@ -84,7 +94,8 @@ int Survey(const znFmtSegT *seg, void *data) {
       s.refused = true;
       return 0;
     case ZN_FMT_LITERAL:
-      for (const char *p = znFmtSegText(seg); *p != '\0'; p++) s.c += *p == '%' ? "%%" : std::string(1, *p);
+      for (const char *p = znFmtSegText(seg); *p != '\0'; p++)
+        s.c += *p == '%' ? "%%" : std::string(1, *p);
       return 1;
     default:
       break;
@@ -127,9 +138,22 @@ int Ours(char *buf, int size, int *needed, const char *format, ...) {
   return r;
 }
 
-const long long kNumbers[] = {0, 1, -1, 7, -42, 255, 4096, 65535, -32768, 70000,
-                              2147483647LL, -2147483647LL - 1, 4294967295LL,
-                              1LL << 40, -(1LL << 40), 9223372036854775807LL,
+const long long kNumbers[] = {0,
+                              1,
+                              -1,
+                              7,
+                              -42,
+                              255,
+                              4096,
+                              65535,
+                              -32768,
+                              70000,
+                              2147483647LL,
+                              -2147483647LL - 1,
+                              4294967295LL,
+                              1LL << 40,
+                              -(1LL << 40),
+                              9223372036854775807LL,
                               -9223372036854775807LL - 1};
 
 }  // namespace
@@ -175,9 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
   char *buf = static_cast<char *>(std::malloc(static_cast<size_t>(bufSize)));
   fuzzsvc::Guarded([&] {
-#define ZN_ARGS(v)                                                                        \
-  v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], reals[0],     \
-      reals[1], reals[2], reals[3], reals[4], reals[5], reals[6], reals[7], reals[8], reals[9]
+#define ZN_ARGS(v)                                                                              \
+  v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11], reals[0], reals[1], \
+      reals[2], reals[3], reals[4], reals[5], reals[6], reals[7], reals[8], reals[9]
     char wide[1024];
     std::memcpy(scratch, "scratch text", 13);  // %n of an earlier run may have written into it
     int needed = 0;
@@ -195,8 +219,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (shape.refused || shape.positional || shape.count || shape.own || mixed) return;
     char *cbuf = static_cast<char *>(std::malloc(static_cast<size_t>(bufSize)));
     int rc = std::snprintf(cbuf, static_cast<size_t>(bufSize), shape.c.c_str(), ZN_ARGS(theirs));
-    bool same = rc < 0 || (std::strcmp(buf, cbuf) == 0 && needed == rc + 1 &&
-                           (r == 0) == (rc < bufSize));
+    bool same =
+        rc < 0 || (std::strcmp(buf, cbuf) == 0 && needed == rc + 1 && (r == 0) == (rc < bufSize));
     if (!same) {
       std::fprintf(stderr, "size %d: [%s] gives [%s] length %d; [%s] gives [%s] rc=%d\n", bufSize,
                    format.c_str(), buf, needed - 1, shape.c.c_str(), cbuf, rc);

@@ -15,10 +15,11 @@ int Ignore(void *, const char *) { return 1; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   fuzzsvc::Dir();
   static znValueTypeT *const types[] = {
-      &znIntVT,      &znPositiveIntVT, &znUnsignedIntVT, &znCharVT,     &znInt64VT,
-      &znFloatVT,    &znPositiveFloatVT, &znStringVT,    &znStringUpperVT, &znStringLowerVT,
-      &znStringNotEmptyVT, &znFileNameVT, &znDirVT,      &znYesNoVT,    &znErrSevVT,
-      &znErrCntxVT,  &znStrArrayVT,    &znByteBlockVT,
+      &znIntVT,         &znPositiveIntVT, &znUnsignedIntVT,    &znCharVT,
+      &znInt64VT,       &znFloatVT,       &znPositiveFloatVT,  &znStringVT,
+      &znStringUpperVT, &znStringLowerVT, &znStringNotEmptyVT, &znFileNameVT,
+      &znDirVT,         &znYesNoVT,       &znErrSevVT,         &znErrCntxVT,
+      &znStrArrayVT,    &znByteBlockVT,
   };
   const std::string input(reinterpret_cast<const char *>(data), size);
   for (znValueTypeT *type : types) {

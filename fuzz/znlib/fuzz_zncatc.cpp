@@ -36,8 +36,8 @@ int Touch(void *data, const char *text) {
 bool Compile(const std::string &source, const std::string &path) {
   znMsgCmpT *cmp = znMsgCmpCreate();
   char err[512];
-  const bool ok = znMsgCmpReadText(cmp, source.data(), source.size(), "fuzzed.msg", err,
-                                   sizeof err) == 0;
+  const bool ok =
+      znMsgCmpReadText(cmp, source.data(), source.size(), "fuzzed.msg", err, sizeof err) == 0;
   if (ok && znMsgCmpWrite(cmp, path.c_str(), err, sizeof err) != 0) {
     std::fprintf(stderr, "a source that reads cannot be written: %s\n", err);
     std::abort();
@@ -78,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::string dumped = Dump(zmb);
   const std::string again = fuzzsvc::Dir() + "/fuzzsrc2.zmb";
   if (!Compile(dumped, again) || Dump(again) != dumped) {
-    std::fprintf(stderr, "the dump does not compile to the same catalogue:\n%s\n",
-                 dumped.c_str());
+    std::fprintf(stderr, "the dump does not compile to the same catalogue:\n%s\n", dumped.c_str());
     std::abort();
   }
   // Compiled a second time, the catalogue carries every name and stays as it is.

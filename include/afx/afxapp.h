@@ -16,7 +16,7 @@ struct TOLVEN_EXPORT AFX_MODULE_STATE {
   LPCSTR m_lpszCurrentAppName;
   BOOL m_bDLL;
   BOOL m_bSystem;
-  CDynLinkLibrary *m_pFirstDLL;        // the resource and class search chain
+  CDynLinkLibrary *m_pFirstDLL;  // the resource and class search chain
 };
 TOLVEN_EXPORT AFX_MODULE_STATE *AFXAPI AfxGetModuleState();
 TOLVEN_EXPORT CWinApp *AFXAPI AfxGetApp();
@@ -63,9 +63,10 @@ class TOLVEN_EXPORT CWinApp : public CCmdTarget {
 
   LPCSTR m_pszAppName;
   LPCSTR m_pszExeName;
-  LPCSTR m_pszHelpFilePath;   // default: the program's name with ".hlp"
-  LPCSTR m_pszProfileName;    // the initialisation file, or the application key once a registry key is set
-  LPCSTR m_pszRegistryKey;    // null: profiles go to the initialisation file
+  LPCSTR m_pszHelpFilePath;  // default: the program's name with ".hlp"
+  LPCSTR m_pszProfileName;   // the initialisation file, or the application key once a registry key
+                             // is set
+  LPCSTR m_pszRegistryKey;   // null: profiles go to the initialisation file
   HINSTANCE m_hInstance;
   LPSTR m_lpCmdLine;
   int m_nCmdShow;
@@ -132,11 +133,11 @@ typedef struct tagOFNA {
   DWORD lStructSize;
   HWND hwndOwner;
   HINSTANCE hInstance;
-  LPCSTR lpstrFilter;       // pairs of description and pattern, each ended by a zero byte
+  LPCSTR lpstrFilter;  // pairs of description and pattern, each ended by a zero byte
   LPSTR lpstrCustomFilter;
   DWORD nMaxCustFilter;
   DWORD nFilterIndex;
-  LPSTR lpstrFile;          // in: initial name; out: the full path chosen
+  LPSTR lpstrFile;  // in: initial name; out: the full path chosen
   DWORD nMaxFile;
   LPSTR lpstrFileTitle;
   DWORD nMaxFileTitle;

@@ -89,7 +89,8 @@
 #define WS_TABSTOP 0x00010000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW \
+  (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_TOPMOST 0x00000008L
@@ -618,7 +619,8 @@ TOLVEN_API BOOL IsWindowVisible(HWND hWnd);
 TOLVEN_API BOOL IsIconic(HWND hWnd);
 TOLVEN_API BOOL IsZoomed(HWND hWnd);
 TOLVEN_API LONG GetWindowLongA(HWND hWnd, int nIndex);
-TOLVEN_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy, UINT flags);
+TOLVEN_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
+                             UINT flags);
 TOLVEN_API BOOL MoveWindow(HWND hWnd, int x, int y, int cx, int cy, BOOL bRepaint);
 TOLVEN_API BOOL GetWindowRect(HWND hWnd, LPRECT rect);
 TOLVEN_API BOOL GetClientRect(HWND hWnd, LPRECT rect);
@@ -682,8 +684,10 @@ TOLVEN_API BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCST
 /* A top-level window's window menu (Alt+Space), made with its Close item at the first call;
  * bRevert drops what was added and gives null.  Its commands come as WM_SYSCOMMAND. */
 TOLVEN_API HMENU GetSystemMenu(HWND hWnd, BOOL bRevert);
-TOLVEN_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
-TOLVEN_API BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem);
+TOLVEN_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem,
+                            LPCSTR lpNewItem);
+TOLVEN_API BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem,
+                            LPCSTR lpNewItem);
 TOLVEN_API BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
 TOLVEN_API BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
 TOLVEN_API UINT EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
@@ -702,8 +706,8 @@ TOLVEN_API BOOL GetTextMetricsA(HDC hDC, LPTEXTMETRICA tm);
 TOLVEN_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR text, int len);
 TOLVEN_API BOOL LPtoDP(HDC hDC, LPPOINT pts, int count);
 TOLVEN_API BOOL DPtoLP(HDC hDC, LPPOINT pts, int count);
-TOLVEN_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
-                                 UINT uStartScan, UINT cScanLines, const void *bits,
+TOLVEN_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
+                                 int ySrc, UINT uStartScan, UINT cScanLines, const void *bits,
                                  const BITMAPINFO *bmi, UINT colorUse);
 TOLVEN_API COLORREF GetPixel(HDC hDC, int x, int y);
 TOLVEN_API COLORREF SetPixel(HDC hDC, int x, int y, COLORREF color);

@@ -46,10 +46,10 @@ struct TOLVEN_EXPORT CRuntimeClass {
   LPCSTR m_lpszClassName;
   int m_nObjectSize;
   UINT m_wSchema;
-  CObject *(PASCAL *m_pfnCreateObject)();     // dynamic creation (current framework)
+  CObject *(PASCAL *m_pfnCreateObject)();  // dynamic creation (current framework)
   CRuntimeClass *(PASCAL *m_pfnGetBaseClass)();
-  void(PASCAL *m_pfnConstruct)(void *p);      // construction in place (earlier framework)
-  CRuntimeClass *m_pNextClass;                // the process-wide chain of classes
+  void(PASCAL *m_pfnConstruct)(void *p);  // construction in place (earlier framework)
+  CRuntimeClass *m_pNextClass;            // the process-wide chain of classes
 
   // A new object of this class: through CreateObject, else by constructing in place;
   // null when the class is not dynamically creatable.
@@ -69,11 +69,11 @@ struct TOLVEN_EXPORT AFX_CLASSINIT {
 
 #define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
 
-#define DECLARE_DYNAMIC(class_name)                               \
- public:                                                          \
-  static CRuntimeClass class##class_name;                         \
-  static CRuntimeClass *PASCAL GetThisClass();                    \
-  static CRuntimeClass *PASCAL _GetBaseClass();                   \
+#define DECLARE_DYNAMIC(class_name)             \
+ public:                                        \
+  static CRuntimeClass class##class_name;       \
+  static CRuntimeClass *PASCAL GetThisClass();  \
+  static CRuntimeClass *PASCAL _GetBaseClass(); \
   CRuntimeClass *GetRuntimeClass() const override;
 
 #if TOLVEN32
@@ -92,18 +92,19 @@ struct TOLVEN_EXPORT AFX_CLASSINIT {
   CObject *PASCAL class_name::CreateObject() { return new class_name; }
 #endif
 
-#define _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, ...)                 \
-  CRuntimeClass class_name::class##class_name = {#class_name, (int)sizeof(class_name),    \
-                                                 wSchema, __VA_ARGS__, nullptr};          \
-  static const AFX_CLASSINIT _init_##class_name(&class_name::class##class_name);          \
-  CRuntimeClass *PASCAL class_name::GetThisClass() { return &class_name::class##class_name; } \
-  CRuntimeClass *PASCAL class_name::_GetBaseClass() { return RUNTIME_CLASS(base_class_name); } \
+#define _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, ...)                      \
+  CRuntimeClass class_name::class##class_name = {#class_name, (int)sizeof(class_name), wSchema, \
+                                                 __VA_ARGS__, nullptr};                         \
+  static const AFX_CLASSINIT _init_##class_name(&class_name::class##class_name);                \
+  CRuntimeClass *PASCAL class_name::GetThisClass() { return &class_name::class##class_name; }   \
+  CRuntimeClass *PASCAL class_name::_GetBaseClass() { return RUNTIME_CLASS(base_class_name); }  \
   CRuntimeClass *class_name::GetRuntimeClass() const { return &class_name::class##class_name; }
 
-#define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
-  _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr, &class_name::_GetBaseClass, nullptr)
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                  \
+  _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, nullptr, \
+                          &class_name::_GetBaseClass, nullptr)
 #define IMPLEMENT_DYNCREATE(class_name, base_class_name) \
-  _AFX_DYNCREATE_IMPL(class_name)                       \
+  _AFX_DYNCREATE_IMPL(class_name)                        \
   _IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, _AFX_DYNCREATE_FN(class_name))
 
 // ---- the root of the class tree ----
@@ -185,7 +186,10 @@ class TOLVEN_EXPORT CString {
   void TrimLeft();
   void TrimLeft(char chTarget);
   void TrimLeft(LPCSTR lpszTargets);
-  void Trim() { TrimRight(); TrimLeft(); }
+  void Trim() {
+    TrimRight();
+    TrimLeft();
+  }
 
   int Find(char ch) const { return Find(ch, 0); }
   int Find(char ch, int nStart) const;
@@ -234,17 +238,39 @@ class CArrayOfPointers_ {
   int GetCount() const { return (int)m_v.size(); }
   BOOL IsEmpty() const { return m_v.empty(); }
   int GetUpperBound() const { return (int)m_v.size() - 1; }
-  void SetSize(int nNewSize, int nGrowBy = -1) { (void)nGrowBy; m_v.resize((size_t)(nNewSize < 0 ? 0 : nNewSize), nullptr); }
+  void SetSize(int nNewSize, int nGrowBy = -1) {
+    (void)nGrowBy;
+    m_v.resize((size_t)(nNewSize < 0 ? 0 : nNewSize), nullptr);
+  }
   void FreeExtra() { m_v.shrink_to_fit(); }
   void RemoveAll() { m_v.clear(); }
-  T GetAt(int i) const { assert(i >= 0 && i < GetSize()); return m_v[(size_t)i]; }
-  void SetAt(int i, T p) { assert(i >= 0 && i < GetSize()); m_v[(size_t)i] = p; }
-  T &ElementAt(int i) { assert(i >= 0 && i < GetSize()); return m_v[(size_t)i]; }
+  T GetAt(int i) const {
+    assert(i >= 0 && i < GetSize());
+    return m_v[(size_t)i];
+  }
+  void SetAt(int i, T p) {
+    assert(i >= 0 && i < GetSize());
+    m_v[(size_t)i] = p;
+  }
+  T &ElementAt(int i) {
+    assert(i >= 0 && i < GetSize());
+    return m_v[(size_t)i];
+  }
   T *GetData() { return m_v.data(); }
   const T *GetData() const { return m_v.data(); }
-  void SetAtGrow(int i, T p) { if (i >= GetSize()) SetSize(i + 1); m_v[(size_t)i] = p; }
-  int Add(T p) { m_v.push_back(p); return (int)m_v.size() - 1; }
-  int Append(const CArrayOfPointers_ &src) { int n = GetSize(); m_v.insert(m_v.end(), src.m_v.begin(), src.m_v.end()); return n; }
+  void SetAtGrow(int i, T p) {
+    if (i >= GetSize()) SetSize(i + 1);
+    m_v[(size_t)i] = p;
+  }
+  int Add(T p) {
+    m_v.push_back(p);
+    return (int)m_v.size() - 1;
+  }
+  int Append(const CArrayOfPointers_ &src) {
+    int n = GetSize();
+    m_v.insert(m_v.end(), src.m_v.begin(), src.m_v.end());
+    return n;
+  }
   void Copy(const CArrayOfPointers_ &src) { m_v = src.m_v; }
   T operator[](int i) const { return GetAt(i); }
   T &operator[](int i) { return ElementAt(i); }
@@ -301,7 +327,10 @@ class TOLVEN_EXPORT CStringArray : public CObject {
   const CString &GetAt(int i) const { return m_v[(size_t)i]; }
   void SetAt(int i, LPCSTR s) { m_v[(size_t)i] = s; }
   CString &ElementAt(int i) { return m_v[(size_t)i]; }
-  int Add(LPCSTR s) { m_v.emplace_back(s); return (int)m_v.size() - 1; }
+  int Add(LPCSTR s) {
+    m_v.emplace_back(s);
+    return (int)m_v.size() - 1;
+  }
   void InsertAt(int i, LPCSTR s) { m_v.insert(m_v.begin() + i, CString(s)); }
   void RemoveAt(int i, int nCount = 1) { m_v.erase(m_v.begin() + i, m_v.begin() + i + nCount); }
   const CString &operator[](int i) const { return m_v[(size_t)i]; }
@@ -364,8 +393,14 @@ class TOLVEN_EXPORT CUserException : public CException {
 class CSize : public tagSIZE {
  public:
   CSize() { cx = cy = 0; }
-  CSize(int x, int y) { cx = x; cy = y; }
-  CSize(SIZE s) { cx = s.cx; cy = s.cy; }
+  CSize(int x, int y) {
+    cx = x;
+    cy = y;
+  }
+  CSize(SIZE s) {
+    cx = s.cx;
+    cy = s.cy;
+  }
   bool operator==(const CSize &o) const { return cx == o.cx && cy == o.cy; }
   bool operator!=(const CSize &o) const { return !(*this == o); }
 };
@@ -373,9 +408,18 @@ class CSize : public tagSIZE {
 class CPoint : public tagPOINT {
  public:
   CPoint() { x = y = 0; }
-  CPoint(int ix, int iy) { x = ix; y = iy; }
-  CPoint(POINT p) { x = p.x; y = p.y; }
-  void Offset(int dx, int dy) { x += dx; y += dy; }
+  CPoint(int ix, int iy) {
+    x = ix;
+    y = iy;
+  }
+  CPoint(POINT p) {
+    x = p.x;
+    y = p.y;
+  }
+  void Offset(int dx, int dy) {
+    x += dx;
+    y += dy;
+  }
   bool operator==(const CPoint &o) const { return x == o.x && y == o.y; }
   bool operator!=(const CPoint &o) const { return !(*this == o); }
   CPoint operator+(const CSize &s) const { return CPoint(x + s.cx, y + s.cy); }
@@ -385,9 +429,24 @@ class CPoint : public tagPOINT {
 class CRect : public tagRECT {
  public:
   CRect() { left = top = right = bottom = 0; }
-  CRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
-  CRect(const RECT &r) { left = r.left; top = r.top; right = r.right; bottom = r.bottom; }
-  CRect(POINT pt, SIZE sz) { left = pt.x; top = pt.y; right = pt.x + sz.cx; bottom = pt.y + sz.cy; }
+  CRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
+  CRect(const RECT &r) {
+    left = r.left;
+    top = r.top;
+    right = r.right;
+    bottom = r.bottom;
+  }
+  CRect(POINT pt, SIZE sz) {
+    left = pt.x;
+    top = pt.y;
+    right = pt.x + sz.cx;
+    bottom = pt.y + sz.cy;
+  }
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   CSize Size() const { return CSize(Width(), Height()); }
@@ -397,12 +456,29 @@ class CRect : public tagRECT {
   BOOL IsRectEmpty() const { return left >= right || top >= bottom; }
   BOOL IsRectNull() const { return left == 0 && right == 0 && top == 0 && bottom == 0; }
   BOOL PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  void SetRect(int l, int t, int r, int b) { left = l; top = t; right = r; bottom = b; }
+  void SetRect(int l, int t, int r, int b) {
+    left = l;
+    top = t;
+    right = r;
+    bottom = b;
+  }
   void SetRectEmpty() { left = top = right = bottom = 0; }
-  void OffsetRect(int dx, int dy) { left += dx; right += dx; top += dy; bottom += dy; }
-  void InflateRect(int dx, int dy) { left -= dx; right += dx; top -= dy; bottom += dy; }
+  void OffsetRect(int dx, int dy) {
+    left += dx;
+    right += dx;
+    top += dy;
+    bottom += dy;
+  }
+  void InflateRect(int dx, int dy) {
+    left -= dx;
+    right += dx;
+    top -= dy;
+    bottom += dy;
+  }
   void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
-  bool operator==(const RECT &o) const { return left == o.left && top == o.top && right == o.right && bottom == o.bottom; }
+  bool operator==(const RECT &o) const {
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+  }
   bool operator!=(const RECT &o) const { return !(*this == o); }
   operator LPRECT() { return this; }
   operator LPCRECT() const { return this; }

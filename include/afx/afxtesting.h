@@ -27,7 +27,7 @@ TOLVEN_EXPORT void ProcessEvents(int ms = 0);
 TOLVEN_EXPORT bool WaitFor(const std::function<bool()> &pred, int timeoutMs = 5000);
 
 // ---- acting as the user ----
-TOLVEN_EXPORT bool Click(CWnd *pControl);               // a push, radio or check button
+TOLVEN_EXPORT bool Click(CWnd *pControl);  // a push, radio or check button
 TOLVEN_EXPORT bool Click(CWnd *pDialog, int nID);
 TOLVEN_EXPORT bool DoubleClick(CWnd *pControl);
 // Key by key at the end of the text.
@@ -35,12 +35,12 @@ TOLVEN_EXPORT bool TypeText(CWnd *pEdit, const std::string &text);
 TOLVEN_EXPORT bool ClearText(CWnd *pEdit);              // selects all and deletes, as a user would
 TOLVEN_EXPORT bool SelectLine(CWnd *pList, int index);  // list or combo box: a click on the line
 TOLVEN_EXPORT bool DoubleClickLine(CWnd *pList, int index);
-TOLVEN_EXPORT bool PressKey(CWnd *pWnd, UINT vk);       // VK_RETURN, VK_ESCAPE, VK_TAB, VK_F1, ...
+TOLVEN_EXPORT bool PressKey(CWnd *pWnd, UINT vk);  // VK_RETURN, VK_ESCAPE, VK_TAB, VK_F1, ...
 // The same with modifier keys held down (kShift | kControl | kAlt); letters and digits are
 // their upper-case codes ('C'), function keys VK_F1 to VK_F12.
 enum : unsigned { kShift = 1, kControl = 2, kAlt = 4 };
 TOLVEN_EXPORT bool PressKey(CWnd *pWnd, UINT vk, unsigned modifiers);
-TOLVEN_EXPORT bool CloseBox(CWnd *pWnd);       // the window's close button
+TOLVEN_EXPORT bool CloseBox(CWnd *pWnd);  // the window's close button
 TOLVEN_EXPORT bool Focus(CWnd *pWnd);
 TOLVEN_EXPORT bool Activate(CWnd *pTopLevel);  // makes a top-level window the active one
 // Sends WM_QUERYENDSESSION / WM_ENDSESSION to every top-level window, as at logout.
@@ -79,8 +79,8 @@ TOLVEN_EXPORT size_t PendingModalActions();
 struct MessageBoxCall {
   std::string text;
   std::string caption;
-  UINT type;    // MB_ flags as given
-  int answer;   // what the box returned
+  UINT type;   // MB_ flags as given
+  int answer;  // what the box returned
 };
 // The next message boxes answer these, in order (IDOK, IDYES...); without a queued answer a
 // box under test gives its default button's answer.  Every box is recorded.
@@ -97,7 +97,7 @@ struct HelpRequest {
   UINT command;         // HELP_CONTENTS, HELP_KEY, HELP_CONTEXT, ...
   std::string keyword;  // for HELP_KEY
   ULONG_PTR data;
-  bool shown;           // the viewer found the file and shows it
+  bool shown;  // the viewer found the file and shows it
 };
 TOLVEN_EXPORT const std::vector<HelpRequest> &HelpRequests();
 TOLVEN_EXPORT void ClearHelpRequests();
@@ -114,9 +114,9 @@ struct ControlState {
   bool visible;
   bool enabled;
   bool focused;
-  bool isDefault;         // the push button Enter would press
-  int checked;            // BST_* for buttons
-  RECT rect;              // in the parent's client coordinates, pixels
+  bool isDefault;                  // the push button Enter would press
+  int checked;                     // BST_* for buttons
+  RECT rect;                       // in the parent's client coordinates, pixels
   std::vector<std::string> items;  // list and combo lines
   int curSel;
 };
@@ -133,7 +133,7 @@ struct TOLVEN_EXPORT Image {
   int width = 0, height = 0;
   std::vector<uint32_t> argb;  // row by row, top row first
   COLORREF Pixel(int x, int y) const;
-  bool IsBlank() const;        // a single colour throughout
+  bool IsBlank() const;  // a single colour throughout
   bool SavePng(const std::string &path) const;
 };
 // Renders the window as it would appear on the screen (frame excluded).

@@ -17,13 +17,13 @@ class CDataExchange;
 // ---- message maps ----
 // Everything a handler may need from the message that reaches it.
 struct AFX_MSGCALL {
-  HWND hWnd;       // the window the message was sent to (null for plain command targets)
+  HWND hWnd;  // the window the message was sent to (null for plain command targets)
   UINT message;
   WPARAM wParam;
   LPARAM lParam;
-  UINT nID;        // command or control id (WM_COMMAND)
-  int nCode;       // notification code, CN_COMMAND or CN_UPDATE_COMMAND_UI
-  void *pExtra;    // the CCmdUI of a command-state update
+  UINT nID;      // command or control id (WM_COMMAND)
+  int nCode;     // notification code, CN_COMMAND or CN_UPDATE_COMMAND_UI
+  void *pExtra;  // the CCmdUI of a command-state update
 };
 typedef LRESULT (*AFX_PTHUNK)(CCmdTarget *pTarget, const AFX_MSGCALL &call);
 
@@ -150,31 +150,35 @@ class TOLVEN_EXPORT CCmdTarget : public CObject {
   virtual const AFX_MSGMAP *GetMessageMap() const;
 };
 
-#define DECLARE_MESSAGE_MAP()                                              \
- private:                                                                  \
-  static const AFX_MSGMAP_ENTRY *PASCAL _messageEntries();                 \
-                                                                           \
- public:                                                                   \
-  static const AFX_MSGMAP *PASCAL GetThisMessageMap();                     \
-                                                                           \
- protected:                                                                \
-  static const AFX_MSGMAP messageMap;                                      \
-  static const AFX_MSGMAP *PASCAL _GetBaseMessageMap();                    \
+#define DECLARE_MESSAGE_MAP()                              \
+ private:                                                  \
+  static const AFX_MSGMAP_ENTRY *PASCAL _messageEntries(); \
+                                                           \
+ public:                                                   \
+  static const AFX_MSGMAP *PASCAL GetThisMessageMap();     \
+                                                           \
+ protected:                                                \
+  static const AFX_MSGMAP messageMap;                      \
+  static const AFX_MSGMAP *PASCAL _GetBaseMessageMap();    \
   const AFX_MSGMAP *GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                  \
-  const AFX_MSGMAP *PASCAL theClass::GetThisMessageMap() { return &theClass::messageMap; }     \
-  const AFX_MSGMAP *PASCAL theClass::_GetBaseMessageMap() { return baseClass::GetThisMessageMap(); } \
-  const AFX_MSGMAP *theClass::GetMessageMap() const { return theClass::GetThisMessageMap(); }   \
-  const AFX_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap, &theClass::_messageEntries}; \
-  const AFX_MSGMAP_ENTRY *PASCAL theClass::_messageEntries() {                                  \
-    typedef theClass ThisClass;                                                                 \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                \
+  const AFX_MSGMAP *PASCAL theClass::GetThisMessageMap() { return &theClass::messageMap; }    \
+  const AFX_MSGMAP *PASCAL theClass::_GetBaseMessageMap() {                                   \
+    return baseClass::GetThisMessageMap();                                                    \
+  }                                                                                           \
+  const AFX_MSGMAP *theClass::GetMessageMap() const { return theClass::GetThisMessageMap(); } \
+  const AFX_MSGMAP theClass::messageMap = {&theClass::_GetBaseMessageMap,                     \
+                                           &theClass::_messageEntries};                       \
+  const AFX_MSGMAP_ENTRY *PASCAL theClass::_messageEntries() {                                \
+    typedef theClass ThisClass;                                                               \
     static const AFX_MSGMAP_ENTRY _entries[] = {
-#define END_MESSAGE_MAP()                \
-  {0, 0, 0, 0, nullptr}                  \
-  };                                     \
-  (void)sizeof(ThisClass *);             \
-  return _entries;                       \
+#define END_MESSAGE_MAP()    \
+  { 0, 0, 0, 0, nullptr }    \
+  }                          \
+  ;                          \
+  (void)sizeof(ThisClass *); \
+  return _entries;           \
   }
 
 // The state a command has in a menu (or another user-interface element) while it is updated.
@@ -222,14 +226,16 @@ class TOLVEN_EXPORT CMenu : public CObject {
   static CMenu *PASCAL FromHandle(HMENU hMenu);
 
   UINT GetMenuItemCount() const;
-  UINT GetMenuItemID(int nPos) const;   // 0 for a separator, (UINT)-1 for a popup
+  UINT GetMenuItemID(int nPos) const;  // 0 for a separator, (UINT)-1 for a popup
   UINT GetMenuState(UINT nID, UINT nFlags) const;
   int GetMenuString(UINT nIDItem, LPSTR lpString, int nMaxCount, UINT nFlags) const;
   int GetMenuString(UINT nIDItem, CString &rString, UINT nFlags) const;
   CMenu *GetSubMenu(int nPos) const;
   BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = nullptr);
-  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = nullptr);
-  BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCSTR lpszNewItem = nullptr);
+  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0,
+                  LPCSTR lpszNewItem = nullptr);
+  BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0,
+                  LPCSTR lpszNewItem = nullptr);
   BOOL DeleteMenu(UINT nPosition, UINT nFlags);
   BOOL RemoveMenu(UINT nPosition, UINT nFlags);
   UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
@@ -263,8 +269,8 @@ class TOLVEN_EXPORT CWnd : public CCmdTarget {
   // name for a plain window.
   virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
                       CWnd *pParentWnd, UINT nID, void *pContext = nullptr);
-  BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
-                int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
+  BOOL CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x,
+                int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
                 LPVOID lpParam = nullptr);
   virtual BOOL DestroyWindow();
 
@@ -272,7 +278,8 @@ class TOLVEN_EXPORT CWnd : public CCmdTarget {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   LRESULT SendDlgItemMessage(int nID, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
-  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE);
+  void SendMessageToDescendants(UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
+                                BOOL bDeep = TRUE);
 
   // text, state, geometry
   void SetWindowText(LPCSTR lpszString);
@@ -409,9 +416,10 @@ class TOLVEN_EXPORT CFrameWnd : public CWnd {
   CFrameWnd();
   ~CFrameWnd() override;
   // A top-level window with a menu bar (lpszMenuName: a menu resource) and a client area.
-  virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
-                      const RECT &rect = rectDefault, CWnd *pParentWnd = nullptr,
-                      LPCSTR lpszMenuName = nullptr, DWORD dwExStyle = 0, void *pContext = nullptr);
+  virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName,
+                      DWORD dwStyle = WS_OVERLAPPEDWINDOW, const RECT &rect = rectDefault,
+                      CWnd *pParentWnd = nullptr, LPCSTR lpszMenuName = nullptr,
+                      DWORD dwExStyle = 0, void *pContext = nullptr);
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW,
                          CWnd *pParentWnd = nullptr, void *pContext = nullptr);
   virtual CFrameWnd *GetActiveFrame();
@@ -589,7 +597,8 @@ class TOLVEN_EXPORT CStatic : public CWnd {
   using CWnd::Create;
   CStatic();
   ~CStatic() override;
-  BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID = 0xffff);
+  BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd,
+              UINT nID = 0xffff);
 };
 
 class TOLVEN_EXPORT CEdit : public CWnd {

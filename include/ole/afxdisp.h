@@ -67,8 +67,8 @@ class TOLVEN_EXPORT COleDispatchException : public CException {
 
 [[noreturn]] TOLVEN_EXPORT void AFXAPI AfxThrowOleException(SCODE sc);
 [[noreturn]] TOLVEN_EXPORT void AFXAPI AfxThrowOleDispatchException(WORD wCode,
-                                                                     LPCSTR lpszDescription,
-                                                                     UINT nHelpID = 0);
+                                                                    LPCSTR lpszDescription,
+                                                                    UINT nHelpID = 0);
 
 // Initialises automation for the application's thread once; later calls only answer TRUE.
 TOLVEN_EXPORT BOOL AFXAPI AfxOleInit();

@@ -1,4 +1,5 @@
-/* The platform's name <afxwin.h>: the framework whole: windows, dialogs, controls, the application. */
+/* The platform's name <afxwin.h>: the framework whole: windows, dialogs, controls, the application.
+ */
 #ifndef TOLVEN_PLATFORM_AFXWIN_H
 #define TOLVEN_PLATFORM_AFXWIN_H
 #include "afxres.h"

@@ -10,12 +10,12 @@
 
 // The project manager's document object ("Zentrava.Document") as the library drives it.
 class TOLVEN_EXPORT IAmProj : public COleDispatchDriver {
-public:
+ public:
   IAmProj() = default;
   explicit IAmProj(LPDISPATCH pDispatch) : COleDispatchDriver(pDispatch) {}
 
-  BOOL ProjEditLibraries();                           // dispatch id 3
-  BOOL ProjSelectActiveProject(BOOL bSelect);         // dispatch id 16
+  BOOL ProjEditLibraries();                                    // dispatch id 3
+  BOOL ProjSelectActiveProject(BOOL bSelect);                  // dispatch id 16
   BOOL ProjSetEnvironment(LPCSTR lpszName, LPCSTR lpszValue);  // dispatch id 17
 };
 
@@ -52,7 +52,7 @@ enum OfficeProductsT : int {
 class TOLVEN_EXPORT CAmbrelOffice : public CCmdTarget {
   DECLARE_DYNCREATE(CAmbrelOffice)
 
-public:
+ public:
   CAmbrelOffice();
   virtual ~CAmbrelOffice();
 
@@ -85,16 +85,16 @@ public:
   // that tools can make the link EditLibraries and GetKorvelApp work on.
   BOOL InitOLE();
 
-private:
+ private:
 #if !TOLVEN32
   BOOL SetKorvelEnvironment(IAmProj *pLink);
 #endif
 
-public:
+ public:
   IAmProj *m_pKorvelApp;
   HINSTANCE m_hInstance;
 
-protected:
+ protected:
   DECLARE_MESSAGE_MAP()
 };
 
@@ -115,9 +115,9 @@ TOLVEN_API LPCSTR CAmbrelOffice_GetOfficeKeyStr(void);
 TOLVEN_API int CAmbrelOffice_GetNumProducts(void);
 TOLVEN_API LPCSTR CAmbrelOffice_GetProductName(int index);
 TOLVEN_API IAmProj *CAmbrelOffice_GetKorvelApp(void);
-TOLVEN_API void CAmbrelOffice_DoHelpAbout(LPCSTR lpszBitmap, LPCSTR lpszProduct,
-                                          LPCSTR lpszVersion, LPCSTR lpszBuild,
-                                          LPCSTR lpszCopyright, LPCSTR lpszCompany);
+TOLVEN_API void CAmbrelOffice_DoHelpAbout(LPCSTR lpszBitmap, LPCSTR lpszProduct, LPCSTR lpszVersion,
+                                          LPCSTR lpszBuild, LPCSTR lpszCopyright,
+                                          LPCSTR lpszCompany);
 #endif
 
 #endif

@@ -8,7 +8,7 @@
 
 // One Tools entry.  Arrays of entries own them: whoever empties an array deletes its entries.
 class TOLVEN_EXPORT CMenuItem : public CObject {
-public:
+ public:
   CMenuItem(const CString &strText, const CString &strCommand, const CString &strArguments,
             const CString &strInitialDir);
   ~CMenuItem() override;
@@ -38,7 +38,7 @@ typedef CTypedPtrArray<CPtrArray, CMenuItem *> CMenuItemArray;
 class TOLVEN_EXPORT CCustomFrameWnd : public CMDIFrameWnd {
   DECLARE_DYNCREATE(CCustomFrameWnd)
 
-public:
+ public:
   CCustomFrameWnd();
   ~CCustomFrameWnd() override;
 
@@ -59,7 +59,7 @@ public:
   // directory starts the program without one.
   virtual char *PreprocessArguments(const char *lpszText);
 
-protected:
+ protected:
   afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
   afx_msg void OnMDIActivate(BOOL bActivate, CWnd *pActivateWnd, CWnd *pDeactivateWnd);
   afx_msg void OnInitMenu(CMenu *pMenu);
@@ -73,7 +73,7 @@ protected:
   // A highlighted Tools entry shows its own command line as the status prompt.
   afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
 
-private:
+ private:
   void ReadRegistry();
   UINT ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray &array, UINT nFirstID);
   void CleanUp();

@@ -5,7 +5,7 @@
 #include <afx/afx.h>
 
 class TOLVEN_EXPORT CDIBitmap : public CObject {
-public:
+ public:
   CDIBitmap();
   virtual ~CDIBitmap();
 
@@ -24,14 +24,14 @@ public:
   UINT GetWidth() const;
   UINT GetHeight() const;
 
-protected:
+ protected:
   HGLOBAL m_hResource;
   CPalette m_palette;
   int m_nColors;
   BYTE *m_pBits;
   CPalette *m_pOldPalette;
 
-private:
+ private:
   void Initialize();
   BOOL Fits(HINSTANCE hInstance, HRSRC hInfo) const;
   const BITMAPINFOHEADER *LockHeader() const;

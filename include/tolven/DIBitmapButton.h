@@ -5,7 +5,7 @@
 #include <tolven/DIBitmap.h>
 
 class TOLVEN_EXPORT CDIBitmapButton : public CButton {
-public:
+ public:
   CDIBitmapButton();
   virtual ~CDIBitmapButton();
 
@@ -20,7 +20,7 @@ public:
 
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
 
-protected:
+ protected:
   afx_msg BOOL OnQueryNewPalette();
   DECLARE_MESSAGE_MAP()
 
@@ -29,7 +29,7 @@ protected:
   CDIBitmap m_bitmapFocus;
   CDIBitmap m_bitmapDisabled;
 
-private:
+ private:
   friend struct CDIBitmapButtonInspector;  // lets the tests reach LoadBitmaps
   BOOL LoadBitmaps(const char *lpszUp, const char *lpszDown, const char *lpszFocus,
                    const char *lpszDisabled);

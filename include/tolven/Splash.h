@@ -6,14 +6,14 @@
 #include <tolven/DIBitmapButton.h>
 
 class TOLVEN_EXPORT CSplash : public CDialog {
-public:
+ public:
   CSplash(UINT nBitmapID, UINT nDisplayTime, CWnd *pParent = NULL);
   CSplash(const char *lpszBitmapName, UINT nDisplayTime, CWnd *pParent = NULL);
   // The picture comes from the resources named by the picture control's caption.
   CSplash(UINT nDisplayTime, CWnd *pParent = NULL);
   virtual ~CSplash();
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange *pDX) override;
   BOOL OnInitDialog() override;
   void OnCancel() override;
@@ -32,7 +32,7 @@ protected:
   const char *m_pszBitmapName;
   UINT m_nDisplayTime;
 
-private:
+ private:
   void CreateSplashWindow(CWnd *pParent);
   UINT RefreshPalette();
 };

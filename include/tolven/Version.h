@@ -9,7 +9,7 @@
 class TOLVEN_EXPORT CVersion : public CObject {
   DECLARE_DYNAMIC(CVersion)
 
-public:
+ public:
   CVersion();
   explicit CVersion(const char *lpszFileName);
   virtual ~CVersion();
@@ -22,7 +22,7 @@ public:
   static const char *GetFullExeName(CString &strName);
   static BOOL TestDriver();
 
-protected:
+ protected:
   void *m_pData;
   DWORD m_dwSize;
   VS_FIXEDFILEINFO *m_pFixedInfo;
@@ -32,7 +32,7 @@ protected:
   BOOL m_bInitialized;
   CString m_strStringPrefix;
 
-private:
+ private:
   void Release();
 };
 

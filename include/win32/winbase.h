@@ -33,7 +33,7 @@ TOLVEN_API void SetLastError(DWORD code);
 #define SUBLANG_SYS_DEFAULT 0x02
 #define SUBLANG_ENGLISH_US 0x01
 #define MAKELANGID(p, s) ((((WORD)(s)) << 10) | (WORD)(p))
-#define PRIMARYLANGID(lgid) ((WORD)(lgid) & 0x3ff)
+#define PRIMARYLANGID(lgid) ((WORD)(lgid)&0x3ff)
 #define SUBLANGID(lgid) ((WORD)(lgid) >> 10)
 
 /* Texts of the system's own codes are the platform's usual English ones, ending in "\r\n".
@@ -238,13 +238,13 @@ struct tolven_ordinal_export {
  *     TOLVEN_EXPORT_ORDINAL(5, amOfficeTrackErrors);
  * The table entry is reached through an exported function tolven_ordinal_<n>, so that every
  * module may carry the same ordinals. */
-#define TOLVEN_EXPORT_ORDINAL(ord, fn)                                                         \
+#define TOLVEN_EXPORT_ORDINAL(ord, fn)                                                           \
   TOLVEN_ORDINAL_LINKAGE TOLVEN_EXPORT const struct tolven_ordinal_export *tolven_ordinal_##ord( \
-      void);                                                                                   \
-  TOLVEN_ORDINAL_LINKAGE const struct tolven_ordinal_export *tolven_ordinal_##ord(void) {      \
-    static const struct tolven_ordinal_export entry = {(ord), #fn, (void (*)(void))(fn)};      \
-    return &entry;                                                                             \
-  }                                                                                            \
+      void);                                                                                     \
+  TOLVEN_ORDINAL_LINKAGE const struct tolven_ordinal_export *tolven_ordinal_##ord(void) {        \
+    static const struct tolven_ordinal_export entry = {(ord), #fn, (void (*)(void))(fn)};        \
+    return &entry;                                                                               \
+  }                                                                                              \
   TOLVEN_ORDINAL_LINKAGE const struct tolven_ordinal_export *tolven_ordinal_##ord(void)
 
 /* ---- processes ---- */

@@ -46,19 +46,19 @@ typedef struct znMsgFile znMsgFileT;
 #define ZN_ACTION_DISABLED 2
 
 /* Class bits of a raise. */
-#define ZN_ERR_MISUSE 1    /* the caller broke the rules */
-#define ZN_ERR_DATA 2      /* data or the environment failed */
-#define ZN_ERR_ANY (-1)    /* a frame mask that catches everything */
+#define ZN_ERR_MISUSE 1 /* the caller broke the rules */
+#define ZN_ERR_DATA 2   /* data or the environment failed */
+#define ZN_ERR_ANY (-1) /* a frame mask that catches everything */
 
 /* A source whose text is complete by itself: printed without any prefix. */
 #define ZN_ERR_USER_FORMATTED "USER_FORMATTED"
 
 /* A catch frame lives in the stack frame of the code that catches. */
 typedef struct znErrFrame {
-  int32_t mask;              /* class bits this frame catches */
-  int32_t jump;              /* 0 while armed; 1 once a raise has been sent to it */
-  struct znErrFrame *outer;  /* the frame that was innermost when this one was pushed */
-  int32_t kind;              /* 0 caught by a C++ handler; 1 the frame of a znErrCFrameT */
+  int32_t mask;             /* class bits this frame catches */
+  int32_t jump;             /* 0 while armed; 1 once a raise has been sent to it */
+  struct znErrFrame *outer; /* the frame that was innermost when this one was pushed */
+  int32_t kind;             /* 0 caught by a C++ handler; 1 the frame of a znErrCFrameT */
 } znErrFrameT;
 
 /* A catch frame for C code, which has no handlers to throw to:
@@ -125,12 +125,12 @@ TOLVEN_API const char *znErrActionName(int32_t action);
 
 /* Raising.  None of these returns. */
 TOLVEN_API void znErrRaise(int32_t mask, znErrT *chain) __attribute__((noreturn));
-TOLVEN_API void znErrRaiseText(int32_t mask, const char *source, int32_t severity,
-                               const char *text) __attribute__((noreturn));
-TOLVEN_API void znErrRaiseMsg(int32_t mask, const char *context, znMsgFileT *file,
-                              int32_t number, ...) __attribute__((noreturn));
-TOLVEN_API void znErrRaiseMsgVa(int32_t mask, const char *context, znMsgFileT *file,
-                                int32_t number, va_list args) __attribute__((noreturn));
+TOLVEN_API void znErrRaiseText(int32_t mask, const char *source, int32_t severity, const char *text)
+    __attribute__((noreturn));
+TOLVEN_API void znErrRaiseMsg(int32_t mask, const char *context, znMsgFileT *file, int32_t number,
+                              ...) __attribute__((noreturn));
+TOLVEN_API void znErrRaiseMsgVa(int32_t mask, const char *context, znMsgFileT *file, int32_t number,
+                                va_list args) __attribute__((noreturn));
 /* Raises the pending error again with the raised class mask. */
 TOLVEN_API void znErrReraise(void) __attribute__((noreturn));
 

@@ -46,8 +46,7 @@ TOLVEN_API int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void
 /* Formats message NUMBER with the arguments and calls fn(data, formatted text). */
 TOLVEN_API int znMsgGenerateVa(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data,
                                va_list args);
-TOLVEN_API int znMsgGenerate(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data,
-                             ...);
+TOLVEN_API int znMsgGenerate(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data, ...);
 /* The formatted message in the library's message buffer, valid until the next call. */
 TOLVEN_API const char *znMsgFormatVa(znMsgFileT *file, int32_t number, va_list args);
 TOLVEN_API const char *znMsgFormat(znMsgFileT *file, int32_t number, ...);
@@ -61,8 +60,7 @@ TOLVEN_API const char *znMsgDefineText(const char *line);
 /* Copies SRC into DST (capacity CAP, always terminated) resolving backslash escapes, up to a
  * closing character (ENDCH, else ENDCH2, else a leading quote of SRC).  Returns the position
  * after the consumed text, or null (null arguments, or the closing character never came). */
-TOLVEN_API const char *znStrUnquote(const char *src, char *dst, int cap, int endch,
-                                    int endch2);
+TOLVEN_API const char *znStrUnquote(const char *src, char *dst, int cap, int endch, int endch2);
 
 /* The arguments a caller passes with message NUMBER: KINDS has one letter per argument, in
  * the order passed: d int (also taken by short and char conversions), l long, L 64-bit

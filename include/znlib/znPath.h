@@ -31,8 +31,8 @@ extern "C" {
 typedef int (*znPathRoutineT)(const char *path, void *data);
 
 TOLVEN_API int znPathSplit(const char *path, char *drive, char *dir, char *name, char *ext);
-TOLVEN_API int znPathSplitName(const char *path, char *drive, char *dir, char *name,
-                               char *ext, char *nameExt);
+TOLVEN_API int znPathSplitName(const char *path, char *drive, char *dir, char *name, char *ext,
+                               char *nameExt);
 TOLVEN_API int znPathJoin(char *out, const char *drive, const char *dir, const char *name,
                           const char *ext);
 TOLVEN_API int znPathSlashes(const char *src, char *out);

@@ -38,9 +38,9 @@ extern "C" {
 
 /* A compiled expression: one block, read-only while matching. */
 typedef struct znRegexp {
-  char start;             /* every match begins with this character, or 0 */
-  char anchored;          /* 1: every match begins at the start of the subject */
-  const char *required;   /* a literal every match contains (points into program), or null */
+  char start;           /* every match begins with this character, or 0 */
+  char anchored;        /* 1: every match begins at the start of the subject */
+  const char *required; /* a literal every match contains (points into program), or null */
   int32_t requiredLength;
   unsigned char program[1]; /* magic byte, then the nodes */
 } znRegexpT;

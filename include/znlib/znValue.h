@@ -45,9 +45,15 @@ typedef struct znValueType {
 TOLVEN_EXTERN_C TOLVEN_EXPORT znValueT znVTLastValue;
 
 /* Type-specific data of each class. */
-typedef struct { int32_t min, max; } znVTIntDataT;
-typedef struct { int64_t min, max; } znVTInt64DataT;
-typedef struct { double min, max; } znVTFloatDataT;
+typedef struct {
+  int32_t min, max;
+} znVTIntDataT;
+typedef struct {
+  int64_t min, max;
+} znVTInt64DataT;
+typedef struct {
+  double min, max;
+} znVTFloatDataT;
 typedef struct {
   int (*validate)(char *text);
   const char *name;
@@ -136,8 +142,7 @@ ZN_VT_DECLARE(znAnyVT);
 
 /* Convenience: the descriptor's class operations. */
 TOLVEN_API znValueT znValueParse(znValueTypeT *type, char *text);
-TOLVEN_API int znValuePrint(znValueTypeT *type, znValueT value, znVTWriterT writer,
-                            void *wdata);
+TOLVEN_API int znValuePrint(znValueTypeT *type, znValueT value, znVTWriterT writer, void *wdata);
 TOLVEN_API znValueT znValueCopy(znValueTypeT *type, znValueT value);
 TOLVEN_API void znValueRelease(znValueTypeT *type, znValueT value);
 

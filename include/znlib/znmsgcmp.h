@@ -45,8 +45,8 @@ TOLVEN_API int znMsgCmpAdd(znMsgCmpT *cmp, int32_t number, const char *text, cha
 TOLVEN_API int znMsgCmpReadSource(znMsgCmpT *cmp, const char *path, char *err, size_t errcap);
 /* The same for a source held in memory (LENGTH bytes, not necessarily terminated); errors
  * name PATH (or "(text)" when null) and the line. */
-TOLVEN_API int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length,
-                                const char *path, char *err, size_t errcap);
+TOLVEN_API int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const char *path,
+                                char *err, size_t errcap);
 /* Writes the catalogue: prefix, header, identity, version name, texts, the names (when any
  * were given; header entry 8 holds their position, which the library does not read), and
  * the sorted index. */

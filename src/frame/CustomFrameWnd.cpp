@@ -54,8 +54,8 @@ void Watch(const CCustomFrameWnd *frame, const CString &key, std::initializer_li
   for (HKEY root : roots) {
     HKEY hKey = nullptr;
     if (RegOpenKeyExA(root, key, 0, KEY_NOTIFY, &hKey) != ERROR_SUCCESS) continue;
-    RegNotifyChangeKeyValue(hKey, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
-                            event, TRUE);
+    RegNotifyChangeKeyValue(hKey, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, event,
+                            TRUE);
     RegCloseKey(hKey);
   }
   g_menuWatch[frame] = event;
@@ -71,15 +71,15 @@ bool MenusChanged(const CCustomFrameWnd *frame) {
 IMPLEMENT_DYNCREATE(CCustomFrameWnd, CMDIFrameWnd)
 
 BEGIN_MESSAGE_MAP(CCustomFrameWnd, CMDIFrameWnd)
-  ON_WM_CREATE()
-  ON_WM_MDIACTIVATE()
-  ON_WM_INITMENU()
-  ON_WM_ENDSESSION()
-  ON_WM_DESTROY()
-  ON_WM_SHOWWINDOW()
-  ON_COMMAND_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenu)
-  ON_UPDATE_COMMAND_UI_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenuUi)
-  ON_WM_MENUSELECT()
+ON_WM_CREATE()
+ON_WM_MDIACTIVATE()
+ON_WM_INITMENU()
+ON_WM_ENDSESSION()
+ON_WM_DESTROY()
+ON_WM_SHOWWINDOW()
+ON_COMMAND_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenu)
+ON_UPDATE_COMMAND_UI_RANGE(ID_CUSTOM_MENU_FIRST, ID_CUSTOM_MENU_LAST, OnCustomMenuUi)
+ON_WM_MENUSELECT()
 END_MESSAGE_MAP()
 
 CCustomFrameWnd::CCustomFrameWnd()
@@ -166,7 +166,7 @@ UINT CCustomFrameWnd::ReadCustomMenu(HKEY hRoot, LPCSTR lpszKey, CMenuItemArray 
     AfxMessageBox(msg);
     return nNext;
   }
-  ForEachEntry(hKey, [&](int, const char (*values)[kMaxValue + 1]) {
+  ForEachEntry(hKey, [&](int, const char(*values)[kMaxValue + 1]) {
     if (values == nullptr) return;  // left out; the Customize dialog names it
     auto *pItem = new CMenuItem(values[0], values[1], values[2], values[3]);
     pItem->m_nID = nNext++;
@@ -347,7 +347,8 @@ void CCustomFrameWnd::OnCustomMenu(UINT nID) {
   si.wShowWindow = SW_SHOW;
   OSVERSIONINFO os = {};
   os.dwOSVersionInfoSize = sizeof os;
-  if (GetVersionEx(&os) && os.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS) si.dwFlags |= STARTF_USESTDHANDLES;
+  if (GetVersionEx(&os) && os.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS)
+    si.dwFlags |= STARTF_USESTDHANDLES;
 
   std::string line(run.strCommandLine);
   PROCESS_INFORMATION pi = {};

@@ -19,7 +19,8 @@ namespace {
 
 const char kHelpKeyword[] = "Customize Tools Menu dialog box";
 const char kNoMenuText[] = "You must specify the menu text before adding";
-const int kFieldIds[4] = {IDC_TOOLS_TEXT, IDC_TOOLS_COMMAND, IDC_TOOLS_ARGUMENTS, IDC_TOOLS_INITIAL_DIR};
+const int kFieldIds[4] = {IDC_TOOLS_TEXT, IDC_TOOLS_COMMAND, IDC_TOOLS_ARGUMENTS,
+                          IDC_TOOLS_INITIAL_DIR};
 
 LONG SetText(HKEY hKey, LPCSTR lpszName, LPCSTR lpszText) {
   return RegSetValueEx(hKey, lpszName, 0, REG_SZ, reinterpret_cast<const BYTE *>(lpszText),
@@ -36,22 +37,22 @@ void CopyItems(CMenuItemArray *pFrom, CMenuItemArray &to) {
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CCustomizeToolsDialog, CDialog)
-  ON_BN_CLICKED(IDC_TOOLS_ADD, OnAdd)
-  ON_LBN_SELCHANGE(IDC_TOOLS_LIST, OnSelChange)
-  ON_BN_CLICKED(IDC_TOOLS_REMOVE, OnRemove)
-  ON_BN_CLICKED(IDC_TOOLS_MOVE_DOWN, OnMoveDown)
-  ON_BN_CLICKED(IDC_TOOLS_MOVE_UP, OnMoveUp)
-  ON_EN_CHANGE(IDC_TOOLS_COMMAND, OnCommandEdited)
-  ON_EN_CHANGE(IDC_TOOLS_TEXT, OnTextEdited)
-  ON_EN_CHANGE(IDC_TOOLS_ARGUMENTS, OnArgumentsEdited)
-  ON_EN_CHANGE(IDC_TOOLS_INITIAL_DIR, OnDirectoryEdited)
-  ON_BN_CLICKED(IDC_TOOLS_BROWSE, OnBrowse)
-  ON_BN_CLICKED(IDC_TOOLS_USER_MENU, OnMenuSwitched)
-  ON_BN_CLICKED(IDC_TOOLS_COMMON_MENU, OnMenuSwitched)
-  ON_WM_CLOSE()
-  ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_BN_CLICKED(IDC_TOOLS_ADD, OnAdd)
+ON_LBN_SELCHANGE(IDC_TOOLS_LIST, OnSelChange)
+ON_BN_CLICKED(IDC_TOOLS_REMOVE, OnRemove)
+ON_BN_CLICKED(IDC_TOOLS_MOVE_DOWN, OnMoveDown)
+ON_BN_CLICKED(IDC_TOOLS_MOVE_UP, OnMoveUp)
+ON_EN_CHANGE(IDC_TOOLS_COMMAND, OnCommandEdited)
+ON_EN_CHANGE(IDC_TOOLS_TEXT, OnTextEdited)
+ON_EN_CHANGE(IDC_TOOLS_ARGUMENTS, OnArgumentsEdited)
+ON_EN_CHANGE(IDC_TOOLS_INITIAL_DIR, OnDirectoryEdited)
+ON_BN_CLICKED(IDC_TOOLS_BROWSE, OnBrowse)
+ON_BN_CLICKED(IDC_TOOLS_USER_MENU, OnMenuSwitched)
+ON_BN_CLICKED(IDC_TOOLS_COMMON_MENU, OnMenuSwitched)
+ON_WM_CLOSE()
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 #if !TOLVEN32
-  ON_BN_CLICKED(IDC_TOOLS_COPY, OnCopy)
+ON_BN_CLICKED(IDC_TOOLS_COPY, OnCopy)
 #endif
 END_MESSAGE_MAP()
 
@@ -334,7 +335,8 @@ void CCustomizeToolsDialog::OnBrowse() {
 }
 
 LRESULT CCustomizeToolsDialog::OnCommandHelp(WPARAM, LPARAM) {
-  if (CWinApp *pApp = AfxGetApp()) pApp->WinHelp(reinterpret_cast<DWORD_PTR>(kHelpKeyword), HELP_KEY);
+  if (CWinApp *pApp = AfxGetApp())
+    pApp->WinHelp(reinterpret_cast<DWORD_PTR>(kHelpKeyword), HELP_KEY);
   return TRUE;
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 class TOLVEN_EXPORT CCustomizeToolsDialog : public CDialog {
-public:
+ public:
   CCustomizeToolsDialog(CWnd *pParent, LPCSTR lpszMenuKey);
   ~CCustomizeToolsDialog() override;
 
@@ -16,7 +16,7 @@ public:
   void ClearMenu(HKEY hRoot);
   void WriteMenu(HKEY hRoot, CMenuItemArray &entries);
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange *pDX) override;
   BOOL OnInitDialog() override;
   void OnOK() override;
@@ -36,7 +36,7 @@ protected:
   afx_msg LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
   afx_msg void OnCopy();
 
-private:
+ private:
   BOOL AddItem();
   void FillList();
   void UpdateButtons();

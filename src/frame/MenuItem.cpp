@@ -87,8 +87,8 @@ void FindOnPath(const char *name, char (&result)[_MAX_PATH]) {
 
 }  // namespace
 
-CMenuItem::CMenuItem(const CString &strText, const CString &strCommand,
-                     const CString &strArguments, const CString &strInitialDir)
+CMenuItem::CMenuItem(const CString &strText, const CString &strCommand, const CString &strArguments,
+                     const CString &strInitialDir)
     : m_strText(strText),
       m_strCommand(strCommand),
       m_strArguments(strArguments),
@@ -103,7 +103,8 @@ BOOL CMenuItem::Validate() {
     ShowError("You must specify menu text before proceeding");
     bValid = FALSE;
   }
-  if (!IsPlaceholder(m_strInitialDir) && !m_strInitialDir.IsEmpty() && !IsDirectory(m_strInitialDir)) {
+  if (!IsPlaceholder(m_strInitialDir) && !m_strInitialDir.IsEmpty() &&
+      !IsDirectory(m_strInitialDir)) {
     CString msg;
     msg.Format("The directory %s does not exist", (LPCSTR)m_strInitialDir);
     ShowError(msg);

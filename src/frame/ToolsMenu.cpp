@@ -100,7 +100,7 @@ void ForEachEntry(HKEY hKey, const std::function<void(int, const char (*)[kMaxVa
 
 std::vector<int> UnreadableEntries(HKEY hKey) {
   std::vector<int> numbers;
-  ForEachEntry(hKey, [&](int i, const char (*values)[kMaxValue + 1]) {
+  ForEachEntry(hKey, [&](int i, const char(*values)[kMaxValue + 1]) {
     if (values == nullptr) numbers.push_back(i);
   });
   return numbers;

@@ -56,8 +56,8 @@ struct ToolsRun {
 };
 bool PlanRun(CCustomFrameWnd *pFrame, const CMenuItem &item, ToolsRun *pRun);
 
-extern const char kNumMenus[];      // "NUM_MENUS"
-extern const char kEntryFormat[];   // "Menu_%d"
+extern const char kNumMenus[];     // "NUM_MENUS"
+extern const char kEntryFormat[];  // "Menu_%d"
 // The four values of an entry, in the order they are read and written.
 extern const char *const kEntryValues[4];
 

@@ -18,16 +18,14 @@ CDIBitmap::~CDIBitmap() { DeleteObject(); }
 BOOL CDIBitmap::IsLoaded() const { return m_hResource != NULL; }
 
 BOOL CDIBitmap::LoadBitmap(const char *lpszResourceName, HINSTANCE hInstance) {
-  if (hInstance == NULL)
-    hInstance = AfxGetModuleState()->m_hCurrentInstanceHandle;
+  if (hInstance == NULL) hInstance = AfxGetModuleState()->m_hCurrentInstanceHandle;
   HRSRC hInfo = FindResourceA(hInstance, lpszResourceName, RT_BITMAP);
   if (hInfo == NULL) {
     m_hResource = NULL;
     return FALSE;
   }
   m_hResource = LoadResource(hInstance, hInfo);
-  if (m_hResource == NULL)
-    return FALSE;
+  if (m_hResource == NULL) return FALSE;
   if (!Fits(hInstance, hInfo)) {
     m_hResource = NULL;
     return FALSE;
@@ -54,8 +52,7 @@ BOOL CDIBitmap::DeleteObject() {
 // header's image size.
 BOOL CDIBitmap::Fits(HINSTANCE hInstance, HRSRC hInfo) const {
   const BITMAPINFOHEADER *bih = LockHeader();
-  if (bih == NULL)
-    return FALSE;
+  if (bih == NULL) return FALSE;
   uint64_t size = SizeofResource(hInstance, hInfo);
   const bool coded = (bih->biCompression == BI_RLE8 && bih->biBitCount == 8) ||
                      (bih->biCompression == BI_RLE4 && bih->biBitCount == 4);
@@ -65,8 +62,9 @@ BOOL CDIBitmap::Fits(HINSTANCE hInstance, HRSRC hInfo) const {
       (bih->biBitCount == 1 || bih->biBitCount == 4 || bih->biBitCount == 8 ||
        bih->biBitCount == 24) &&
       (bih->biCompression == BI_RGB || coded)) {
-    uint64_t colours = bih->biClrUsed ? bih->biClrUsed
-                       : bih->biBitCount == 24 ? 0 : (uint64_t)1 << bih->biBitCount;
+    uint64_t colours = bih->biClrUsed          ? bih->biClrUsed
+                       : bih->biBitCount == 24 ? 0
+                                               : (uint64_t)1 << bih->biBitCount;
     uint64_t stride = ((uint64_t)bih->biWidth * bih->biBitCount + 31) / 32 * 4;
     uint64_t pixels = coded ? bih->biSizeImage : stride * (uint64_t)bih->biHeight;
     ok = (!coded || pixels > 0) && bih->biSize + 4 * colours + pixels <= size;
@@ -83,8 +81,7 @@ void CDIBitmap::UnlockHeader() const { DIB_DONE_WITH(m_hResource); }
 
 void CDIBitmap::Initialize() {
   const BITMAPINFOHEADER *bih = LockHeader();
-  if (bih == NULL)
-    return;
+  if (bih == NULL) return;
   if (bih->biClrUsed != 0) {
     m_nColors = (int)bih->biClrUsed;
   } else if (bih->biBitCount == 0 || bih->biBitCount == 24) {
@@ -94,8 +91,8 @@ void CDIBitmap::Initialize() {
     LOGPALETTE *lp = static_cast<LOGPALETTE *>(
         malloc(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * (size_t)m_nColors));
     if (lp != NULL) {
-      const RGBQUAD *table = reinterpret_cast<const RGBQUAD *>(
-          reinterpret_cast<const BYTE *>(bih) + bih->biSize);
+      const RGBQUAD *table =
+          reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const BYTE *>(bih) + bih->biSize);
       lp->palVersion = 0x300;
       lp->palNumEntries = (WORD)m_nColors;
       for (int i = 0; i < m_nColors; i++) {
@@ -108,8 +105,8 @@ void CDIBitmap::Initialize() {
       free(lp);
     }
   }
-  m_pBits = const_cast<BYTE *>(reinterpret_cast<const BYTE *>(bih)) + bih->biSize +
-            4 * (size_t)m_nColors;
+  m_pBits =
+      const_cast<BYTE *>(reinterpret_cast<const BYTE *>(bih)) + bih->biSize + 4 * (size_t)m_nColors;
   UnlockHeader();
 }
 
@@ -117,8 +114,7 @@ UINT CDIBitmap::SelectPalette(CDC *pDC, BOOL bForceBackground) {
   m_pOldPalette = pDC->SelectPalette(&m_palette, bForceBackground);
 #if !TOLVEN32
   // Nothing was selected (there is no palette to select), so there is nothing to realize.
-  if (m_pOldPalette == NULL)
-    return 0;
+  if (m_pOldPalette == NULL) return 0;
 #endif
   return pDC->RealizePalette();
 }
@@ -141,8 +137,7 @@ UINT CDIBitmap::UnselectPalette(CDC *pDC, BOOL bForceBackground) {
 
 void CDIBitmap::Draw(CDC *pDC, const CPoint &point) {
   const BITMAPINFOHEADER *bih = LockHeader();
-  if (bih == NULL)
-    return;
+  if (bih == NULL) return;
   ::SetDIBitsToDevice(pDC->GetSafeHdc(), point.x, point.y, (DWORD)bih->biWidth,
                       (DWORD)bih->biHeight, 0, 0, 0, (UINT)bih->biHeight, m_pBits,
                       reinterpret_cast<const BITMAPINFO *>(bih), DIB_RGB_COLORS);
@@ -151,8 +146,7 @@ void CDIBitmap::Draw(CDC *pDC, const CPoint &point) {
 
 UINT CDIBitmap::GetWidth() const {
   const BITMAPINFOHEADER *bih = LockHeader();
-  if (bih == NULL)
-    return 0;
+  if (bih == NULL) return 0;
   UINT width = (UINT)bih->biWidth;
   UnlockHeader();
   return width;
@@ -160,8 +154,7 @@ UINT CDIBitmap::GetWidth() const {
 
 UINT CDIBitmap::GetHeight() const {
   const BITMAPINFOHEADER *bih = LockHeader();
-  if (bih == NULL)
-    return 0;
+  if (bih == NULL) return 0;
   UINT height = (UINT)bih->biHeight;
   UnlockHeader();
   return height;

@@ -3,7 +3,7 @@
 #include <tolven/DIBitmapButton.h>
 
 BEGIN_MESSAGE_MAP(CDIBitmapButton, CButton)
-  ON_WM_QUERYNEWPALETTE()
+ON_WM_QUERYNEWPALETTE()
 END_MESSAGE_MAP()
 
 CDIBitmapButton::CDIBitmapButton() {}
@@ -22,28 +22,22 @@ BOOL CDIBitmapButton::LoadBitmap(const char *lpszBitmapResource, HINSTANCE hInst
   return m_bitmapUp.LoadBitmap(lpszBitmapResource, hInstance);
 }
 
-BOOL CDIBitmapButton::LoadBitmaps(const char *lpszUp, const char *lpszDown,
-                                  const char *lpszFocus, const char *lpszDisabled) {
-  if (!LoadBitmap(lpszUp, NULL))
-    return FALSE;
+BOOL CDIBitmapButton::LoadBitmaps(const char *lpszUp, const char *lpszDown, const char *lpszFocus,
+                                  const char *lpszDisabled) {
+  if (!LoadBitmap(lpszUp, NULL)) return FALSE;
   BOOL all = TRUE;
-  if (lpszDown != NULL && !m_bitmapDown.LoadBitmap(lpszDown, NULL))
-    all = FALSE;
-  if (lpszFocus != NULL && !m_bitmapFocus.LoadBitmap(lpszFocus, NULL))
-    all = FALSE;
-  if (lpszDisabled != NULL && !m_bitmapDisabled.LoadBitmap(lpszDisabled, NULL))
-    all = FALSE;
+  if (lpszDown != NULL && !m_bitmapDown.LoadBitmap(lpszDown, NULL)) all = FALSE;
+  if (lpszFocus != NULL && !m_bitmapFocus.LoadBitmap(lpszFocus, NULL)) all = FALSE;
+  if (lpszDisabled != NULL && !m_bitmapDisabled.LoadBitmap(lpszDisabled, NULL)) all = FALSE;
   return all;
 }
 
 BOOL CDIBitmapButton::AutoLoad(UINT nID, CWnd *pParent) {
-  if (!SubclassDlgItem(nID, pParent))
-    return FALSE;
+  if (!SubclassDlgItem(nID, pParent)) return FALSE;
   CString caption;
   GetWindowText(caption);
   LoadBitmaps(caption + "U", caption + "D", caption + "F", caption + "X");
-  if (!m_bitmapUp.IsLoaded())
-    return FALSE;
+  if (!m_bitmapUp.IsLoaded()) return FALSE;
   SizeToContent();
   return TRUE;
 }
@@ -62,8 +56,7 @@ UINT CDIBitmapButton::UnselectPalette(CDC *pDC, BOOL bForceBackground) {
 }
 
 void CDIBitmapButton::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
-  if (!m_bitmapUp.IsLoaded())
-    return;
+  if (!m_bitmapUp.IsLoaded()) return;
   CDC *pDC = CDC::FromHandle(lpDrawItemStruct->hDC);
   m_bitmapUp.SelectPalette(pDC, FALSE);
   m_bitmapUp.Draw(pDC, CPoint(0, 0));

@@ -21,20 +21,24 @@ static CSplash *g_pCurrentSplash = NULL;
 #endif
 
 BEGIN_MESSAGE_MAP(CSplash, CDialog)
-  ON_WM_PAINT()
-  ON_WM_TIMER()
-  ON_WM_QUERYNEWPALETTE()
-  ON_WM_PALETTECHANGED()
+ON_WM_PAINT()
+ON_WM_TIMER()
+ON_WM_QUERYNEWPALETTE()
+ON_WM_PALETTECHANGED()
 END_MESSAGE_MAP()
 
 CSplash::CSplash(UINT nBitmapID, UINT nDisplayTime, CWnd *pParent)
-    : m_dwStartTick(0), m_nBitmapID(nBitmapID), m_pszBitmapName(NULL),
+    : m_dwStartTick(0),
+      m_nBitmapID(nBitmapID),
+      m_pszBitmapName(NULL),
       m_nDisplayTime(nDisplayTime) {
   CreateSplashWindow(pParent);
 }
 
 CSplash::CSplash(const char *lpszBitmapName, UINT nDisplayTime, CWnd *pParent)
-    : m_dwStartTick(0), m_nBitmapID(0), m_pszBitmapName(lpszBitmapName),
+    : m_dwStartTick(0),
+      m_nBitmapID(0),
+      m_pszBitmapName(lpszBitmapName),
       m_nDisplayTime(nDisplayTime) {
   CreateSplashWindow(pParent);
 }
@@ -46,8 +50,7 @@ CSplash::CSplash(UINT nDisplayTime, CWnd *pParent)
 
 CSplash::~CSplash() {
 #if !TOLVEN32
-  if (g_pCurrentSplash == this)
-    g_pCurrentSplash = NULL;
+  if (g_pCurrentSplash == this) g_pCurrentSplash = NULL;
 #endif
 }
 
@@ -66,14 +69,12 @@ BOOL CSplash::OnInitDialog() {
     loaded = m_nBitmapID != 0 ? m_button.LoadBitmap(m_nBitmapID)
                               : m_button.LoadBitmap(m_pszBitmapName, NULL);
   }
-  if (!loaded)
-    return FALSE;
+  if (!loaded) return FALSE;
 
   m_button.SizeToContent();
   CRect rect;
   m_button.GetWindowRect(&rect);
-  SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(),
-               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(NULL, 0, 0, rect.Width(), rect.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   CenterWindow(CWnd::GetDesktopWindow());
 
   m_dwStartTick = GetTickCount();
@@ -109,16 +110,14 @@ UINT CSplash::RefreshPalette() {
   CClientDC dc(this);
   UINT mapped = m_button.SelectPalette(&dc, FALSE);
   m_button.UnselectPalette(&dc, FALSE);
-  if (mapped != 0)
-    InvalidateRect(NULL, FALSE);
+  if (mapped != 0) InvalidateRect(NULL, FALSE);
   return mapped;
 }
 
 BOOL CSplash::OnQueryNewPalette() { return RefreshPalette() != 0 ? TRUE : FALSE; }
 
 void CSplash::OnPaletteChanged(CWnd *pFocusWnd) {
-  if (pFocusWnd == this)
-    return;
+  if (pFocusWnd == this) return;
   RefreshPalette();
 }
 
@@ -130,8 +129,7 @@ void CSplash_new(const char *lpszBitmapName, UINT nDisplayTime) {
 void CSplash_delete(void) {
   CSplash *splash = g_pCurrentSplash;
   g_pCurrentSplash = NULL;
-  if (splash == NULL)
-    return;
+  if (splash == NULL) return;
   // A splash whose window was never made cannot free itself.
   if (splash->GetSafeHwnd() != NULL)
     splash->DestroyWindow();

@@ -17,7 +17,11 @@ static const char kTestDriverFile[] = "d:\\533\\obj\\i386_dbg\\exe\\tolven73.dll
 IMPLEMENT_DYNAMIC(CVersion, CObject)
 
 CVersion::CVersion()
-    : m_pData(NULL), m_dwSize(0), m_pFixedInfo(NULL), m_hMem(NULL), m_dwHandle(0),
+    : m_pData(NULL),
+      m_dwSize(0),
+      m_pFixedInfo(NULL),
+      m_hMem(NULL),
+      m_dwHandle(0),
       m_bInitialized(FALSE) {}
 
 CVersion::CVersion(const char *lpszFileName) : CVersion() { Initialize(lpszFileName); }
@@ -45,8 +49,7 @@ BOOL CVersion::Initialize(const char *lpszFileName) {
     GetFullExeName(m_strFileName);
 
   m_dwSize = GetFileVersionInfoSizeA(m_strFileName, &m_dwHandle);
-  if (m_dwSize == 0)
-    return FALSE;
+  if (m_dwSize == 0) return FALSE;
 
   m_hMem = GlobalAlloc(GMEM_MOVEABLE, m_dwSize);
   m_pData = m_hMem != NULL ? GlobalLock(m_hMem) : NULL;
@@ -56,13 +59,12 @@ BOOL CVersion::Initialize(const char *lpszFileName) {
     return FALSE;
   }
   m_bInitialized = GetFileVersionInfoA(m_strFileName, m_dwHandle, m_dwSize, m_pData);
-  if (!m_bInitialized)
-    return FALSE;  // the block holds nothing that could be looked at
+  if (!m_bInitialized) return FALSE;  // the block holds nothing that could be looked at
 
   UINT len = 0;
   void *fixed = NULL;
-  m_pFixedInfo = VerQueryValueA(m_pData, "\\", &fixed, &len)
-                     ? static_cast<VS_FIXEDFILEINFO *>(fixed) : NULL;
+  m_pFixedInfo =
+      VerQueryValueA(m_pData, "\\", &fixed, &len) ? static_cast<VS_FIXEDFILEINFO *>(fixed) : NULL;
 
   // The library expects a translation table; without one the reader answers from the
   // neutral table of the platform's Unicode code page rather than from an unset prefix.
@@ -101,11 +103,9 @@ const char *CVersion::GetFullExeName(CString &strName) {
 BOOL CVersion::TestDriver() {
   BOOL result = TRUE;
   CVersion fixed(kTestDriverFile);
-  if (*fixed.GetValue("ProductName") == '\0')
-    result = FALSE;
+  if (*fixed.GetValue("ProductName") == '\0') result = FALSE;
   CVersion unset;
-  if (*unset.GetValue("FileDescription") == '\0')
-    result = FALSE;
+  if (*unset.GetValue("FileDescription") == '\0') result = FALSE;
   return result;
 }
 
@@ -119,9 +119,7 @@ void DDX_CBString2(CDataExchange *pDX, int nIDC, CString &value, CComboBox &comb
       combo.GetLBText(index, value);
     return;
   }
-  if (combo.m_hWnd == NULL && !combo.SubclassWindow(hWndCtrl))
-    AfxThrowNotSupportedException();
-  if (::SendMessage(hWndCtrl, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)(const char *)value) ==
-      CB_ERR)
+  if (combo.m_hWnd == NULL && !combo.SubclassWindow(hWndCtrl)) AfxThrowNotSupportedException();
+  if (::SendMessage(hWndCtrl, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)(const char *)value) == CB_ERR)
     AfxSetWindowText(hWndCtrl, value);
 }

@@ -28,14 +28,26 @@ const char *const g_productNames[] = {
     "Design Rule Checker",
     "Bill of Materials",
     "Logic Simulator",
-    "Analog Simulator",     "Waveform Viewer",   "Model Editor",      "Stimulus Editor",
-    "Fault Simulator",      "Timing Analyzer",   "HDL Compiler",      "HDL Simulator",
-    "Logic Synthesis",      "PLD Compiler",      "FPGA Fitter",       "Board Layout",
-    "Autorouter",           "Gerber Viewer",     "Library Manager",
+    "Analog Simulator",
+    "Waveform Viewer",
+    "Model Editor",
+    "Stimulus Editor",
+    "Fault Simulator",
+    "Timing Analyzer",
+    "HDL Compiler",
+    "HDL Simulator",
+    "Logic Synthesis",
+    "PLD Compiler",
+    "FPGA Fitter",
+    "Board Layout",
+    "Autorouter",
+    "Gerber Viewer",
+    "Library Manager",
 #if TOLVEN32
     "Logic Simulator",
 #else
-    "Message Tracker",      "Tools Menu Editor",
+    "Message Tracker",
+    "Tools Menu Editor",
 #endif
 };
 constexpr int kNumProducts = (int)(sizeof g_productNames / sizeof g_productNames[0]);
@@ -125,7 +137,8 @@ BOOL CAmbrelOffice::DefineActiveProject(LPCSTR lpszProject, LPCSTR lpszDirectory
   // A text longer than a reader takes would read back as missing: such a project is not
   // defined at all, rather than half, and the caller is told.
   const size_t nMax = sizeof(ResultArea) - 1;
-  if ((lpszProject && strlen(lpszProject) > nMax) || (lpszDirectory && strlen(lpszDirectory) > nMax))
+  if ((lpszProject && strlen(lpszProject) > nMax) ||
+      (lpszDirectory && strlen(lpszDirectory) > nMax))
     return FALSE;
   HKEY hKey;
   if (RegCreateKeyA(HKEY_CURRENT_USER, kOfficeKey, &hKey) != ERROR_SUCCESS) return FALSE;

@@ -30,7 +30,9 @@ void CAmbrelOffice_SetInstance(HINSTANCE hInstance) {
   if (g_office) g_office->SetInstance(hInstance);
 }
 
-BOOL CAmbrelOffice_SetActiveProject(void) { return g_office ? g_office->SetActiveProject() : FALSE; }
+BOOL CAmbrelOffice_SetActiveProject(void) {
+  return g_office ? g_office->SetActiveProject() : FALSE;
+}
 
 LPCSTR CAmbrelOffice_GetActiveProject(void) {
   return g_office ? g_office->GetActiveProject() : nullptr;

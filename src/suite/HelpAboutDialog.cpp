@@ -21,10 +21,10 @@ LPCSTR Or(LPCSTR given, LPCSTR fallback) { return given ? given : fallback; }
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CHelpAboutDialog, CDialog)
-  ON_BN_CLICKED(IDC_ABOUT_TECHSUPPORT, OnTechSupport)
-  ON_BN_CLICKED(IDC_ABOUT_APPINFO, OnAppInfo)
-  ON_BN_CLICKED(IDC_ABOUT_AGREEMENT, OnAgreement)
-  ON_WM_SYSCOMMAND()
+ON_BN_CLICKED(IDC_ABOUT_TECHSUPPORT, OnTechSupport)
+ON_BN_CLICKED(IDC_ABOUT_APPINFO, OnAppInfo)
+ON_BN_CLICKED(IDC_ABOUT_AGREEMENT, OnAgreement)
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CHelpAboutDialog::CHelpAboutDialog(CDialog *pAppInfo, LPCSTR lpszBitmap, LPCSTR lpszProduct,

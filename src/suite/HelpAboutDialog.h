@@ -5,7 +5,7 @@
 #include <tolven/DIBitmapButton.h>
 
 class CHelpAboutDialog : public CDialog {
-public:
+ public:
   // The texts are borrowed and must outlive the dialog; any of them may be null.
   CHelpAboutDialog(CDialog *pAppInfo, LPCSTR lpszBitmap, LPCSTR lpszProduct, LPCSTR lpszVersion,
                    LPCSTR lpszBuild, LPCSTR lpszCopyright, LPCSTR lpszCompany,
@@ -14,7 +14,7 @@ public:
   // Ctrl+C anywhere in the box copies the support report.
   BOOL PreTranslateMessage(MSG *pMsg) override;
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange *pDX) override;
   BOOL OnInitDialog() override;
   afx_msg void OnTechSupport();
@@ -40,18 +40,18 @@ protected:
   CString m_strLegal;
   CString m_strLibrary;
 
-private:
+ private:
   void FillLibraryTexts(HMODULE hLibrary);
   void FillToolText();
 };
 
 class CTechSupportDialog : public CDialog {
-public:
+ public:
   explicit CTechSupportDialog(CWnd *pParent = nullptr);
   // Ctrl+C anywhere in the dialog copies the support report.
   BOOL PreTranslateMessage(MSG *pMsg) override;
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange *pDX) override;
   BOOL OnInitDialog() override;
   afx_msg void OnSelChangeSearchPath();
@@ -65,7 +65,7 @@ protected:
   CListBox m_lbSearchPath;
   CListBox m_lbDirectory;
 
-private:
+ private:
   static void FillPathList(CListBox &list, LPCSTR lpszValue, bool bHostLists);
   void ShowDirectoryOf(CListBox &selected, CListBox &other);
 };

@@ -115,8 +115,10 @@ BOOL CAmbrelOffice::SetKorvelEnvironment(IAmProj *pLink) {
           tooLong = true;
         }
       } else if (c != '\0') {
-        if (value.size() < kMaxValue) value.push_back(c);
-        else tooLong = true;
+        if (value.size() < kMaxValue)
+          value.push_back(c);
+        else
+          tooLong = true;
       } else {
         if (!tooLong) pLink->ProjSetEnvironment(name.c_str(), value.c_str());
         name.clear();

@@ -3,7 +3,6 @@
 #include "SupportReport.h"
 #include "SuiteStore.h"
 
-
 #include <tolven/Version.h>
 #include <win32/hives.h>
 #include <znlib/znAdir.h>
@@ -51,11 +50,12 @@ std::string PlatformLine() {
                        : info.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS ? "Windows 95"
                        : info.dwPlatformId == VER_PLATFORM_WIN32s        ? "Win32s"
                                                                          : "unknown family";
-  DWORD build = info.dwPlatformId == VER_PLATFORM_WIN32_NT ? info.dwBuildNumber : LOWORD(info.dwBuildNumber);
+  DWORD build =
+      info.dwPlatformId == VER_PLATFORM_WIN32_NT ? info.dwBuildNumber : LOWORD(info.dwBuildNumber);
   char text[256];
-  std::snprintf(text, sizeof text, "%s %lu.%lu build %lu%s%s", family, (unsigned long)info.dwMajorVersion,
-                (unsigned long)info.dwMinorVersion, (unsigned long)build, info.szCSDVersion[0] ? " " : "",
-                info.szCSDVersion);
+  std::snprintf(text, sizeof text, "%s %lu.%lu build %lu%s%s", family,
+                (unsigned long)info.dwMajorVersion, (unsigned long)info.dwMinorVersion,
+                (unsigned long)build, info.szCSDVersion[0] ? " " : "", info.szCSDVersion);
   std::string line = text;
   const char *chosen = std::getenv("TOLVEN_PLATFORM");
   line += std::string(" (TOLVEN_PLATFORM ") + (chosen && *chosen ? chosen : "not set") + ")";
@@ -74,7 +74,8 @@ void PathSection(std::string &out, const char *name, bool bHostLists) {
   const char *value = std::getenv(name);
   out += name;
   out += value ? ":\n" : ": not set\n";
-  for (const std::string &entry : SplitPathList(value, bHostLists)) out += "  " + FolderEntry(entry) + "\n";
+  for (const std::string &entry : SplitPathList(value, bHostLists))
+    out += "  " + FolderEntry(entry) + "\n";
 }
 
 // The library's catalogue as the library finds it; empty when it finds none.
@@ -92,13 +93,14 @@ std::string CatalogueVersion(const std::string &path) {
       int32_t header[15] = {};
       if (znDufsBRead(data, header, 15, ZN_DUFSB_LONG, 1) == 15 && header[0] == ZN_MSG_MAGIC) {
         char text[64];
-        std::snprintf(text, sizeof text, "%d.%d.%d", (int)header[1], (int)header[2], (int)header[3]);
+        std::snprintf(text, sizeof text, "%d.%d.%d", (int)header[1], (int)header[2],
+                      (int)header[3]);
         version = text;
         int16_t len = 0;
         char name[256];
         if (header[7] > 0 && znDufsBSeek(data, header[7], SEEK_SET) == 0 &&
-            znDufsBRead(data, &len, 1, ZN_DUFSB_SHORT, 1) == 1 && len > 0 && len < (int)sizeof name &&
-            znDufsBRead(data, name, len, ZN_DUFSB_RAW, 0) == len) {
+            znDufsBRead(data, &len, 1, ZN_DUFSB_SHORT, 1) == 1 && len > 0 &&
+            len < (int)sizeof name && znDufsBRead(data, name, len, ZN_DUFSB_RAW, 0) == len) {
           name[len] = '\0';
           version += std::string(" \"") + name + "\"";
         }
@@ -119,7 +121,8 @@ std::string HiveLine(const char *rootName, HKEY root, std::string *folder) {
   std::string p = path;
   if (folder->empty()) *folder = std::filesystem::path(p).parent_path().string();
   struct stat st;
-  return std::string("  ") + rootName + ": " + p + (::stat(path, &st) == 0 ? "" : "  (not made yet)") + "\n";
+  return std::string("  ") + rootName + ": " + p +
+         (::stat(path, &st) == 0 ? "" : "  (not made yet)") + "\n";
 }
 
 }  // namespace
@@ -162,7 +165,8 @@ std::string SupportReport() {
   std::string out = "Support report\n";
   out += "Tool: " + VersionLine(ModulePath(nullptr).c_str()) + "\n";
   HMODULE library = GetModuleHandleA(kLibraryModule);
-  out += "Library: " + (library ? VersionLine(ModulePath(library).c_str()) : std::string("not loaded")) +
+  out += "Library: " +
+         (library ? VersionLine(ModulePath(library).c_str()) : std::string("not loaded")) +
          " built " + __DATE__ + "\n";
   out += "Platform: " + PlatformLine() + "\n";
   const char *display = tolvenDisplayPlatform();
@@ -174,7 +178,8 @@ std::string SupportReport() {
     out += std::string("Message catalogue: ") + ZN_MSG_LIBNAME + "." + ZN_MSG_EXT + " not found\n";
   } else {
     const std::string version = CatalogueVersion(catalogue);
-    out += "Message catalogue: " + catalogue + (version.empty() ? "  (unreadable)" : "  version " + version) + "\n";
+    out += "Message catalogue: " + catalogue +
+           (version.empty() ? "  (unreadable)" : "  version " + version) + "\n";
   }
   std::string folder;
   std::string hives = HiveLine("HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT, &folder);

@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 BEGIN_MESSAGE_MAP(CTechSupportDialog, CDialog)
-  ON_LBN_SELCHANGE(IDC_TECH_ADIR_LIST, OnSelChangeSearchPath)
-  ON_LBN_SELCHANGE(IDC_TECH_PATH_LIST, OnSelChangeProgramPath)
-  ON_LBN_SETFOCUS(IDC_TECH_PATH_LIST, OnSetFocusProgramPath)
-  ON_WM_SYSCOMMAND()
+ON_LBN_SELCHANGE(IDC_TECH_ADIR_LIST, OnSelChangeSearchPath)
+ON_LBN_SELCHANGE(IDC_TECH_PATH_LIST, OnSelChangeProgramPath)
+ON_LBN_SETFOCUS(IDC_TECH_PATH_LIST, OnSetFocusProgramPath)
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 CTechSupportDialog::CTechSupportDialog(CWnd *pParent) : CDialog("IDD_TECH_SUPPORT", pParent) {}
@@ -64,9 +64,13 @@ void CTechSupportDialog::ShowDirectoryOf(CListBox &selected, CListBox &other) {
   m_lbDirectory.Invalidate(TRUE);
 }
 
-void CTechSupportDialog::OnSelChangeSearchPath() { ShowDirectoryOf(m_lbSearchPath, m_lbProgramPath); }
+void CTechSupportDialog::OnSelChangeSearchPath() {
+  ShowDirectoryOf(m_lbSearchPath, m_lbProgramPath);
+}
 
-void CTechSupportDialog::OnSelChangeProgramPath() { ShowDirectoryOf(m_lbProgramPath, m_lbSearchPath); }
+void CTechSupportDialog::OnSelChangeProgramPath() {
+  ShowDirectoryOf(m_lbProgramPath, m_lbSearchPath);
+}
 
 void CTechSupportDialog::OnSetFocusProgramPath() {}
 

@@ -37,7 +37,8 @@ void Configure(COleDispatchDriver *app) {
 // The visit object the application hands out, in a link of its own; null when it gave none.
 COleDispatchDriver *ReadVisitor(COleDispatchDriver *app) {
   LPDISPATCH pVisitor = nullptr;
-  app->InvokeHelper(kEdVisitor, DISPATCH_PROPERTYGET, VT_DISPATCH, &pVisitor, (const BYTE *)VTS_NONE);
+  app->InvokeHelper(kEdVisitor, DISPATCH_PROPERTYGET, VT_DISPATCH, &pVisitor,
+                    (const BYTE *)VTS_NONE);
   return pVisitor ? new COleDispatchDriver(pVisitor, TRUE) : nullptr;
 }
 
@@ -91,7 +92,8 @@ int CErrorTracker::FindRunningEditor() {
       bool isEditor = std::strstr(pszName, kEditorProgId) != nullptr;
       CoTaskMemFree(pszName);
       IUnknown *pUnknown = nullptr;
-      if (isEditor && (FAILED(m_pRunningObjects->GetObject(pMoniker, &pUnknown)) || pUnknown == nullptr)) {
+      if (isEditor &&
+          (FAILED(m_pRunningObjects->GetObject(pMoniker, &pUnknown)) || pUnknown == nullptr)) {
         AfxMessageBox("Unable to attach to running Penmoor, starting another instance.",
                       MB_OK | MB_ICONINFORMATION);
       } else if (isEditor) {

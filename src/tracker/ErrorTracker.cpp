@@ -99,12 +99,12 @@ struct SeverityColours {
   COLORREF onLight, onDark;
 };
 const SeverityColours kSeverityColours[] = {
-    {'E', RGB(176, 0, 0), RGB(255, 110, 110)},     // error
-    {'W', RGB(138, 80, 0), RGB(240, 190, 70)},     // warning
-    {'F', RGB(128, 0, 96), RGB(255, 140, 220)},    // fatal
-    {'S', RGB(0, 110, 0), RGB(110, 220, 110)},     // status
-    {'I', RGB(0, 80, 170), RGB(120, 180, 255)},    // note
-    {'Z', RGB(96, 48, 160), RGB(200, 160, 255)},   // internal
+    {'E', RGB(176, 0, 0), RGB(255, 110, 110)},    // error
+    {'W', RGB(138, 80, 0), RGB(240, 190, 70)},    // warning
+    {'F', RGB(128, 0, 96), RGB(255, 140, 220)},   // fatal
+    {'S', RGB(0, 110, 0), RGB(110, 220, 110)},    // status
+    {'I', RGB(0, 80, 170), RGB(120, 180, 255)},   // note
+    {'Z', RGB(96, 48, 160), RGB(200, 160, 255)},  // internal
 };
 
 // The severity letter of a terse error text, or 0 when the line does not begin as one.
@@ -133,7 +133,8 @@ double Luminance(COLORREF c) {
     double s = v / 255.0;
     return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
   };
-  return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+  return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) +
+         0.0722 * channel(GetBValue(c));
 }
 
 double Contrast(COLORREF a, COLORREF b) {
@@ -176,7 +177,8 @@ bool IsTrackerOf(const CObject *p, HINSTANCE hInstance) {
 
 CErrorTracker *FindTracker(CObArray *pArray, HINSTANCE hInstance) {
   for (int i = 0; pArray != nullptr && i < pArray->GetSize(); ++i)
-    if (IsTrackerOf(pArray->GetAt(i), hInstance)) return static_cast<CErrorTracker *>(pArray->GetAt(i));
+    if (IsTrackerOf(pArray->GetAt(i), hInstance))
+      return static_cast<CErrorTracker *>(pArray->GetAt(i));
   return nullptr;
 }
 
@@ -208,11 +210,11 @@ CErrorTracker *FindOrCreateTracker() {
 IMPLEMENT_DYNCREATE(CErrorTracker, CDialog)
 
 BEGIN_MESSAGE_MAP(CErrorTracker, CDialog)
-  ON_WM_DESTROY()
-  ON_LBN_SELCHANGE(IDC_TRACKER_LIST, OnSelChange)
-  ON_LBN_DBLCLK(IDC_TRACKER_LIST, OnVisit)
-  ON_BN_CLICKED(IDC_TRACKER_VISIT, OnVisit)
-  ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_WM_DESTROY()
+ON_LBN_SELCHANGE(IDC_TRACKER_LIST, OnSelChange)
+ON_LBN_DBLCLK(IDC_TRACKER_LIST, OnVisit)
+ON_BN_CLICKED(IDC_TRACKER_VISIT, OnVisit)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 END_MESSAGE_MAP()
 
 CErrorTracker::CErrorTracker(CObArray *pArray)
@@ -273,7 +275,8 @@ BOOL CErrorTracker::AddMessage(LPCSTR lpszText) {
   int index = m_ErrorList.AddString(lpszText);
   if (index >= 0) {
     if (char letter = SeverityLetter(lpszText))
-      tolvenListBoxSetItemColor(m_ErrorList.m_hWnd, index, SeverityColour(m_ErrorList.m_hWnd, letter));
+      tolvenListBoxSetItemColor(m_ErrorList.m_hWnd, index,
+                                SeverityColour(m_ErrorList.m_hWnd, letter));
   }
 
   if (g_advances.owner != this) FillAdvances(this);

@@ -44,12 +44,12 @@ std::string ReadText() {
 TEST(Clipboard, TextWrittenIsReadBackAndSeenByOtherQtCode) {
   struct {
     const char *written;
-    const char *read;   // UTF-8, as window texts come back
+    const char *read;  // UTF-8, as window texts come back
     const char16_t *qt;
   } cases[] = {
       {"two\nlines", "two\nlines", u"two\nlines"},
       {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC", u"caf\u00E9 \u20AC"},  // Windows-1252
-      {"caf\xC3\xA9", "caf\xC3\xA9", u"caf\u00E9"},                        // UTF-8 as it is
+      {"caf\xC3\xA9", "caf\xC3\xA9", u"caf\u00E9"},                       // UTF-8 as it is
   };
   for (const auto &c : cases) {
     ASSERT_TRUE(PutText(c.written)) << c.written;
@@ -72,7 +72,7 @@ TEST(Clipboard, CallsNeedTheClipboardOpenAndOnlyOnce) {
   EXPECT_FALSE(CloseClipboard());
   ASSERT_TRUE(OpenClipboard(nullptr));
   EXPECT_FALSE(OpenClipboard(nullptr));
-  EXPECT_EQ(GetClipboardData(2), nullptr);          // only text is kept
+  EXPECT_EQ(GetClipboardData(2), nullptr);  // only text is kept
   EXPECT_EQ(SetClipboardData(2, stray), nullptr);
   EXPECT_TRUE(CloseClipboard());
   GlobalFree(stray);
@@ -100,16 +100,21 @@ class CKeyDialog : public CDialog {
   };
   std::vector<Seen> seen;
   BOOL PreTranslateMessage(MSG *pMsg) override {
-    seen.push_back({pMsg->hwnd, pMsg->message, pMsg->wParam, GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0});
-    return pMsg->message == WM_KEYDOWN && (pMsg->wParam == VK_F4 || (pMsg->wParam == 'C' && GetKeyState(VK_CONTROL) < 0));
+    seen.push_back({pMsg->hwnd, pMsg->message, pMsg->wParam, GetKeyState(VK_CONTROL) < 0,
+                    GetKeyState(VK_SHIFT) < 0});
+    return pMsg->message == WM_KEYDOWN &&
+           (pMsg->wParam == VK_F4 || (pMsg->wParam == 'C' && GetKeyState(VK_CONTROL) < 0));
   }
 };
 
 std::vector<uint8_t> KeyTemplate() {
   TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU, 10, 10, 160, 90, "Keys");
-  t.Control("LISTBOX", "", IDC_KEYLIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 5, 5, 150, 60)
-      .Control("COMBOBOX", "", IDC_KEYCOMBO, WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 60, 70, 60, 40)
-      .Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 70, 50, 14);
+  t.Control("LISTBOX", "", IDC_KEYLIST,
+            WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | WS_TABSTOP, 5, 5, 150, 60)
+      .Control("COMBOBOX", "", IDC_KEYCOMBO, WS_CHILD | WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN, 60,
+               70, 60, 40)
+      .Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 70,
+               50, 14);
   return t.Bytes();
 }
 
@@ -134,7 +139,9 @@ TEST(Keys, APressReachesTheDialogsPreTranslateMessageOnceWithItsModifiers) {
     UINT vk;
     unsigned mods;
     bool control, shift;
-  } cases[] = {{'C', kControl, true, false}, {VK_F4, kShift, false, true}, {'X', 0, false, false},
+  } cases[] = {{'C', kControl, true, false},
+               {VK_F4, kShift, false, true},
+               {'X', 0, false, false},
                {VK_F5, 0, false, false}};  // the list lets F5 go on to the dialog: offered once
   for (const auto &c : cases) {
     dlg.seen.clear();

@@ -21,19 +21,39 @@ using namespace tolven::afxtest;
 
 namespace {
 
-enum { IDC_EDIT = 100, IDC_LIST = 101, IDC_R1 = 102, IDC_R2 = 103, IDC_R3 = 104, IDC_OTHER = 105, IDC_ADD = 106 };
+enum {
+  IDC_EDIT = 100,
+  IDC_LIST = 101,
+  IDC_R1 = 102,
+  IDC_R2 = 103,
+  IDC_R3 = 104,
+  IDC_OTHER = 105,
+  IDC_ADD = 106
+};
 
 std::vector<uint8_t> SampleTemplate(bool ex = false) {
-  TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 200, 120, "Sample", "MS Sans Serif", 8, ex);
-  t.Control("EDIT", "", IDC_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 10, 8, 100, 13)
-      .Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | WS_TABSTOP, 10, 26, 100, 50)
-      .Control("BUTTON", "&One", IDC_R1, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 120, 8, 60, 10)
-      .Control("BUTTON", "&Two", IDC_R2, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 120, 20, 60, 10)
-      .Control("BUTTON", "T&hree", IDC_R3, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 120, 32, 60, 10)
-      .Control("BUTTON", "Other", IDC_OTHER, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, 120, 60, 50, 14)
-      .Control("BUTTON", "&Add", IDC_ADD, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 120, 80, 50, 14)
-      .Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 10, 100, 50, 14)
-      .Control("BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 70, 100, 50, 14);
+  TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 10, 10, 200, 120, "Sample",
+                    "MS Sans Serif", 8, ex);
+  t.Control("EDIT", "", IDC_EDIT, WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL,
+            10, 8, 100, 13)
+      .Control(
+          "LISTBOX", "", IDC_LIST,
+          WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | WS_HSCROLL | LBS_NOTIFY | WS_TABSTOP, 10,
+          26, 100, 50)
+      .Control("BUTTON", "&One", IDC_R1,
+               WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_AUTORADIOBUTTON, 120, 8, 60, 10)
+      .Control("BUTTON", "&Two", IDC_R2, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 120, 20, 60,
+               10)
+      .Control("BUTTON", "T&hree", IDC_R3, WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON, 120, 32, 60,
+               10)
+      .Control("BUTTON", "Other", IDC_OTHER,
+               WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP | BS_PUSHBUTTON, 120, 60, 50, 14)
+      .Control("BUTTON", "&Add", IDC_ADD, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
+               120, 80, 50, 14)
+      .Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 10, 100,
+               50, 14)
+      .Control("BUTTON", "Cancel", IDCANCEL, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 70,
+               100, 50, 14);
   return t.Bytes();
 }
 
@@ -71,8 +91,8 @@ class CSample : public CRecorder {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CSample, CRecorder)
-  ON_BN_CLICKED(IDC_ADD, OnAdd)
-  ON_EN_CHANGE(IDC_EDIT, OnEditChange)
+ON_BN_CLICKED(IDC_ADD, OnAdd)
+ON_EN_CHANGE(IDC_EDIT, OnEditChange)
 END_MESSAGE_MAP()
 
 size_t Count(const CRecorder &d, UINT id, UINT code) {
@@ -100,11 +120,16 @@ TEST_F(Dialogs, ControlsSitWhereDialogUnitsAndTheFontPutThem) {
     QFont font("MS Sans Serif");
     font.setPointSize(8);
     QFontMetrics fm(font);
-    int baseX = (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
+    int baseX =
+        (fm.horizontalAdvance("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") / 26 + 1) / 2;
     int baseY = fm.height();
     auto px = [](int du, int base, int div) { return (du * base + div / 2) / div; };
-    struct { int id, x, y, cx, cy; } cases[] = {
-        {IDC_EDIT, 10, 8, 100, 13}, {IDC_LIST, 10, 26, 100, 50}, {IDC_R3, 120, 32, 60, 10}, {IDCANCEL, 70, 100, 50, 14}};
+    struct {
+      int id, x, y, cx, cy;
+    } cases[] = {{IDC_EDIT, 10, 8, 100, 13},
+                 {IDC_LIST, 10, 26, 100, 50},
+                 {IDC_R3, 120, 32, 60, 10},
+                 {IDCANCEL, 70, 100, 50, 14}};
     for (auto &c : cases) {
       ControlState s = State(dlg.GetDlgItem(c.id));
       EXPECT_EQ(s.rect.left, px(c.x, baseX, 4)) << c.id;
@@ -135,13 +160,16 @@ TEST_F(Dialogs, TemplatesLargerThanAnyScreenAreRefused) {
       {"control", 100, 60, 8, 32767, 32767},
   };
   for (const auto &c : cases) {
-    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, c.cx, c.cy, "Huge", "MS Sans Serif", c.points);
+    TemplateBuilder t(WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, c.cx, c.cy, "Huge", "MS Sans Serif",
+                      c.points);
     t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE, 0, 0, c.controlCx, c.controlCy);
     CDialog modeless;
     SetLastError(0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(modeless.CreateIndirect(t.Bytes().data())) << c.what;
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("larger than any screen"), std::string::npos) << c.what;
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("larger than any screen"),
+              std::string::npos)
+        << c.what;
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_DATA) << c.what;
     EXPECT_EQ(modeless.m_hWnd, nullptr) << c.what;
 
@@ -171,10 +199,12 @@ TEST_F(Dialogs, TextInAnyEncodingShowsItsCharacters) {
   const struct {
     const char *given, *shown;  // bytes from the program; UTF-8 of what Qt shows
   } cases[] = {
-      {"r\xe9seau", "r\xc3\xa9seau"},                                    // Latin-1
-      {"\x93net\x94 \x80 5\x85 \x8a\x9f", "\u201cnet\u201d \u20ac 5\u2026 \u0160\u0178"},  // Windows-1252
-      {"r\xc3\xa9seau \xe2\x82\xac", "r\xc3\xa9seau \xe2\x82\xac"},                // UTF-8
-      {"\xc0\xaf \xed\xa0\x80", "\u00c0\u00af \u00ed\u00a0\u20ac"},             // overlong, surrogate: not UTF-8
+      {"r\xe9seau", "r\xc3\xa9seau"},  // Latin-1
+      {"\x93net\x94 \x80 5\x85 \x8a\x9f",
+       "\u201cnet\u201d \u20ac 5\u2026 \u0160\u0178"},               // Windows-1252
+      {"r\xc3\xa9seau \xe2\x82\xac", "r\xc3\xa9seau \xe2\x82\xac"},  // UTF-8
+      {"\xc0\xaf \xed\xa0\x80",
+       "\u00c0\u00af \u00ed\u00a0\u20ac"},  // overlong, surrogate: not UTF-8
   };
   TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Encodings");
   t.Control("STATIC", "", 200, WS_CHILD | WS_VISIBLE, 0, 0, 100, 10)
@@ -216,10 +246,15 @@ TEST_F(Dialogs, AutoRadioButtonsKeepOneCheckedInTheirGroup) {
 TEST_F(Dialogs, ArrowKeysMoveFocusAndCheckRoundTheRadioGroup) {
   // Each row starts on the checked radio; the key moves both to the next radio of the group,
   // round the ends, past a disabled one, and never into the next group.
-  struct { int from; UINT vk; int disabled; int to; } cases[] = {
-      {IDC_R1, VK_DOWN, 0, IDC_R2},  {IDC_R2, VK_RIGHT, 0, IDC_R3}, {IDC_R3, VK_DOWN, 0, IDC_R1},
-      {IDC_R1, VK_UP, 0, IDC_R3},    {IDC_R2, VK_LEFT, 0, IDC_R1},  {IDC_R1, VK_DOWN, IDC_R2, IDC_R3},
-      {IDC_R3, VK_UP, IDC_R2, IDC_R1}};
+  struct {
+    int from;
+    UINT vk;
+    int disabled;
+    int to;
+  } cases[] = {{IDC_R1, VK_DOWN, 0, IDC_R2},   {IDC_R2, VK_RIGHT, 0, IDC_R3},
+               {IDC_R3, VK_DOWN, 0, IDC_R1},   {IDC_R1, VK_UP, 0, IDC_R3},
+               {IDC_R2, VK_LEFT, 0, IDC_R1},   {IDC_R1, VK_DOWN, IDC_R2, IDC_R3},
+               {IDC_R3, VK_UP, IDC_R2, IDC_R1}};
   for (auto &c : cases) {
     CSample dlg;
     ASSERT_TRUE(Open(dlg));
@@ -238,8 +273,13 @@ TEST_F(Dialogs, ArrowKeysMoveFocusAndCheckRoundTheRadioGroup) {
 }
 
 TEST_F(Dialogs, ButtonsThatAreNotAutomaticChangeOnlyWhenTheProgramSays) {
-  struct { DWORD style; int afterClick; } cases[] = {
-      {BS_AUTOCHECKBOX, BST_CHECKED}, {BS_CHECKBOX, BST_UNCHECKED}, {BS_RADIOBUTTON, BST_UNCHECKED}, {BS_3STATE, BST_UNCHECKED}};
+  struct {
+    DWORD style;
+    int afterClick;
+  } cases[] = {{BS_AUTOCHECKBOX, BST_CHECKED},
+               {BS_CHECKBOX, BST_UNCHECKED},
+               {BS_RADIOBUTTON, BST_UNCHECKED},
+               {BS_3STATE, BST_UNCHECKED}};
   for (auto &c : cases) {
     TemplateBuilder t(WS_POPUP, 0, 0, 80, 30, "Buttons");
     t.Control("BUTTON", "&Box", 300, WS_CHILD | WS_VISIBLE | WS_TABSTOP | c.style, 4, 4, 60, 10);
@@ -349,7 +389,8 @@ TEST_F(Dialogs, ModelessDialogDeletesItselfAfterItsLastMessage) {
   dlg->deletedFlag = &deleted;
   ASSERT_TRUE(dlg->CreateIndirect(tpl.data()));
   HWND h = dlg->m_hWnd;
-  ASSERT_TRUE(CloseBox(dlg));  // the close box cancels; a modeless dialog is then destroyed by its owner
+  ASSERT_TRUE(
+      CloseBox(dlg));  // the close box cancels; a modeless dialog is then destroyed by its owner
   EXPECT_FALSE(deleted);
   ::DestroyWindow(h);
   EXPECT_TRUE(deleted);
@@ -382,7 +423,8 @@ TEST_F(Dialogs, DirectoryListingShowsOnlyOrdinaryReadWriteFilesSorted) {
   fs::create_directory(dir + "/subdir");
   chmod((dir + "/locked.dat").c_str(), 0444);
   TemplateBuilder t(WS_POPUP, 0, 0, 100, 100, "Dir");
-  t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_MULTICOLUMN, 0, 0, 100, 100);
+  t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_MULTICOLUMN, 0, 0, 100,
+            100);
   CDialog dlg;
   ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
   char pattern[4096];
@@ -442,7 +484,9 @@ TEST_F(Dialogs, HorizontalExtentFollowsTheLongestMeasuredLine) {
   ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
   CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(IDC_LIST));
   int widest = 0;
-  for (const char *line : {"short", "a considerably longer line of text, longer than the list is wide", "mid length"}) {
+  for (const char *line :
+       {"short", "a considerably longer line of text, longer than the list is wide",
+        "mid length"}) {
     list->AddString(line);
     CWindowDC dc(&dlg);
     CSize size = dc.GetTextExtent(line, (int)std::strlen(line));
@@ -456,7 +500,8 @@ TEST_F(Dialogs, HorizontalExtentFollowsTheLongestMeasuredLine) {
   // The list scrolls sideways by the extent, so that the longest line can be read whole.
   QListWidget *shown = nullptr;
   for (QWidget *widget : QApplication::allWidgets())
-    if (auto *l = qobject_cast<QListWidget *>(widget); l && l->count() == 3 && l->item(0)->text() == "short")
+    if (auto *l = qobject_cast<QListWidget *>(widget);
+        l && l->count() == 3 && l->item(0)->text() == "short")
       shown = l;
   ASSERT_NE(shown, nullptr);
   ASSERT_LT(shown->viewport()->width(), widest);
@@ -493,7 +538,9 @@ TEST_F(Dialogs, EditsSelectReplaceLimitAndTurnReadOnly) {
   dlg.ShowWindow(SW_SHOW);
   CEdit *edit = static_cast<CEdit *>(dlg.GetDlgItem(IDC_EDIT));
   // An end before the start or past the text is the end of the text.
-  struct { int from, to, gotFrom, gotTo; } cases[] = {{0, 5, 0, 5}, {6, -1, 6, 11}, {3, 99, 3, 11}, {2, 2, 2, 2}};
+  struct {
+    int from, to, gotFrom, gotTo;
+  } cases[] = {{0, 5, 0, 5}, {6, -1, 6, 11}, {3, 99, 3, 11}, {2, 2, 2, 2}};
   for (auto &c : cases) {
     edit->SetSel(c.from, c.to);
     int from = -1, to = -1;
@@ -582,7 +629,8 @@ TEST_F(Dialogs, StaticTextsShowTheirMnemonicsUnlessTold) {
 
 TEST_F(Dialogs, ListsSelectManyLinesScrollAndPlaceThem) {
   TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Many");
-  t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_MULTIPLESEL, 0, 0, 60, 40);
+  t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_MULTIPLESEL, 0, 0, 60,
+            40);
   CDialog dlg;
   ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
   dlg.ShowWindow(SW_SHOW);
@@ -614,7 +662,8 @@ TEST_F(Dialogs, ListsSelectManyLinesScrollAndPlaceThem) {
 TEST_F(Dialogs, CombosInsertDeleteAndKeepItemData) {
   TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Combos");
   t.Control("COMBOBOX", "", 200, WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 100, 60)
-      .Control("COMBOBOX", "", 201, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_SORT, 0, 20, 100, 60);
+      .Control("COMBOBOX", "", 201, WS_CHILD | WS_VISIBLE | CBS_DROPDOWN | CBS_SORT, 0, 20, 100,
+               60);
   CDialog dlg;
   ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
   CComboBox *combo = static_cast<CComboBox *>(dlg.GetDlgItem(200));

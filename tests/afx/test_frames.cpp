@@ -32,7 +32,9 @@ class CMainFrame : public CMDIFrameWnd {
     CMDIFrameWnd::OnDestroy();
   }
   afx_msg void OnEndSession(BOOL ending) { log.push_back(ending ? "endsession" : "stay"); }
-  afx_msg void OnActivate(UINT state, CWnd *, BOOL) { log.push_back(state == WA_INACTIVE ? "inactive" : "active"); }
+  afx_msg void OnActivate(UINT state, CWnd *, BOOL) {
+    log.push_back(state == WA_INACTIVE ? "inactive" : "active");
+  }
   afx_msg void OnInitMenu(CMenu *menu) {
     log.push_back("initmenu");
     CMDIFrameWnd::OnInitMenu(menu);
@@ -43,7 +45,8 @@ class CMainFrame : public CMDIFrameWnd {
       if (!popup) continue;
       for (int i = (int)popup->GetMenuItemCount() - 1; i >= 0; --i) {
         if (popup->GetMenuItemID(i) != ID_TOOLS_ANCHOR) continue;
-        for (int j = (int)popup->GetMenuItemCount() - 1; j > i; --j) popup->DeleteMenu((UINT)j, MF_BYPOSITION);
+        for (int j = (int)popup->GetMenuItemCount() - 1; j > i; --j)
+          popup->DeleteMenu((UINT)j, MF_BYPOSITION);
         popup->AppendMenu(MF_SEPARATOR);
         for (int k = 0; k < extra; ++k) {
           CString text;
@@ -63,16 +66,16 @@ class CMainFrame : public CMDIFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CMainFrame, CMDIFrameWnd)
-  ON_WM_CREATE()
-  ON_WM_SHOWWINDOW()
-  ON_WM_DESTROY()
-  ON_WM_ENDSESSION()
-  ON_WM_ACTIVATE()
-  ON_WM_INITMENU()
-  ON_WM_MDIACTIVATE()
-  ON_COMMAND(ID_FILE_A, OnFileA)
-  ON_COMMAND_RANGE(9000, 9100, OnTool)
-  ON_UPDATE_COMMAND_UI_RANGE(9000, 9100, OnToolUi)
+ON_WM_CREATE()
+ON_WM_SHOWWINDOW()
+ON_WM_DESTROY()
+ON_WM_ENDSESSION()
+ON_WM_ACTIVATE()
+ON_WM_INITMENU()
+ON_WM_MDIACTIVATE()
+ON_COMMAND(ID_FILE_A, OnFileA)
+ON_COMMAND_RANGE(9000, 9100, OnTool)
+ON_UPDATE_COMMAND_UI_RANGE(9000, 9100, OnToolUi)
 END_MESSAGE_MAP()
 
 HMENU MakeBar(const char *docItem) {
@@ -96,7 +99,8 @@ struct MainWindow {
   CMainFrame *frame = new CMainFrame;
   MainWindow() {
     HMENU bar = MakeBar(nullptr);
-    EXPECT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, bar));
+    EXPECT_TRUE(
+        frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, bar));
     frame->m_hMenuDefault = bar;
     app.m_pMainWnd = frame;
     frame->ShowWindow(SW_SHOW);
@@ -132,7 +136,8 @@ TEST(Frames, LifeMessagesArriveInOrderAndTheFrameDeletesItself) {
 TEST(Frames, ActivationReachesTheTopLevelWindow) {
   MainWindow s;
   CWnd other;
-  ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, 600, 0, 50, 50, nullptr, nullptr));
+  ASSERT_TRUE(
+      other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, 600, 0, 50, 50, nullptr, nullptr));
   ASSERT_TRUE(Activate(&other));
   s.frame->log.clear();
   ASSERT_TRUE(Activate(s.frame));
@@ -145,7 +150,8 @@ TEST(Frames, MenusRebuiltAtInitMenuShowTheNewItems) {
   MainWindow s;
   s.frame->extra = 2;
   std::vector<MenuLine> tools = OpenMenu(s.frame, 1);
-  EXPECT_EQ(Texts(tools), (std::vector<std::string>{"&Customize... (off)", "-", "Tool 0", "Tool 1"}));
+  EXPECT_EQ(Texts(tools),
+            (std::vector<std::string>{"&Customize... (off)", "-", "Tool 0", "Tool 1"}));
   EXPECT_EQ(tools[2].id, 9000u);
   s.frame->extra = 3;
   tools = OpenMenu(s.frame, 1);
@@ -169,14 +175,17 @@ TEST(Frames, MdiActivationReachesTheFrameAndSwitchesDocumentMenus) {
   s.frame->log.clear();
   auto *doc = new CMDIChildWnd;
   doc->m_hMenuShared = MakeBar("&Document item");
-  ASSERT_TRUE(doc->Create(nullptr, "Doc 1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, s.frame));
+  ASSERT_TRUE(doc->Create(nullptr, "Doc 1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                          CFrameWnd::rectDefault, s.frame));
   ProcessEvents(0);
-  EXPECT_NE(std::find(s.frame->log.begin(), s.frame->log.end(), "activate child"), s.frame->log.end());
+  EXPECT_NE(std::find(s.frame->log.begin(), s.frame->log.end(), "activate child"),
+            s.frame->log.end());
   EXPECT_EQ(s.frame->MDIGetActive(), doc);
   EXPECT_EQ(::GetMenu(s.frame->m_hWnd), doc->m_hMenuShared);
   EXPECT_EQ(OpenMenu(s.frame, 0).back().text, "&Document item");
   auto *plain = new CMDIChildWnd;
-  ASSERT_TRUE(plain->Create(nullptr, "Doc 2", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, s.frame));
+  ASSERT_TRUE(plain->Create(nullptr, "Doc 2", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                            CFrameWnd::rectDefault, s.frame));
   ProcessEvents(0);
   EXPECT_EQ(s.frame->MDIGetActive(), plain);
   EXPECT_EQ(::GetMenu(s.frame->m_hWnd), s.frame->m_hMenuDefault);
@@ -195,12 +204,14 @@ TEST(Frames, TheActiveChildIsTheFramesOwnWhateverHasTheFocus) {
   CWinApp app{"MdiTool"};
   auto *frame = new CMainFrame;
   HMENU bar = MakeBar(nullptr);
-  ASSERT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, bar));
+  ASSERT_TRUE(
+      frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 500, 400, nullptr, bar));
   frame->m_hMenuDefault = bar;
   app.m_pMainWnd = frame;
   auto *first = new CMDIChildWnd;
   first->m_hMenuShared = MakeBar("&First document");
-  ASSERT_TRUE(first->Create(nullptr, "Doc 1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame));
+  ASSERT_TRUE(first->Create(nullptr, "Doc 1", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                            CFrameWnd::rectDefault, frame));
   frame->MDIActivate(first);
   EXPECT_EQ(frame->MDIGetActive(), first);
   EXPECT_EQ(::GetMenu(frame->m_hWnd), first->m_hMenuShared);
@@ -208,10 +219,12 @@ TEST(Frames, TheActiveChildIsTheFramesOwnWhateverHasTheFocus) {
 
   frame->ShowWindow(SW_SHOW);
   auto *second = new CMDIChildWnd;
-  ASSERT_TRUE(second->Create(nullptr, "Doc 2", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, frame));
+  ASSERT_TRUE(second->Create(nullptr, "Doc 2", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                             CFrameWnd::rectDefault, frame));
   EXPECT_EQ(frame->MDIGetActive(), second);
   CWnd other;
-  ASSERT_TRUE(other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, 600, 0, 50, 50, nullptr, nullptr));
+  ASSERT_TRUE(
+      other.CreateEx(0, nullptr, "other", WS_POPUP | WS_VISIBLE, 600, 0, 50, 50, nullptr, nullptr));
   ASSERT_TRUE(Activate(&other));
   ProcessEvents(20);
   EXPECT_EQ(frame->MDIGetActive(), second);
@@ -249,7 +262,8 @@ TEST(Frames, AWindowsMenuGoesWithItButADocumentTypesBarStays) {
     own = s.frame->m_hMenuDefault;
     auto *doc = new CMDIChildWnd;
     shared = doc->m_hMenuShared = MakeBar("&Document item");
-    ASSERT_TRUE(doc->Create(nullptr, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, s.frame));
+    ASSERT_TRUE(doc->Create(nullptr, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                            CFrameWnd::rectDefault, s.frame));
     ASSERT_EQ(::GetMenu(s.frame->m_hWnd), shared);
   }
   EXPECT_FALSE(::IsMenu(own));

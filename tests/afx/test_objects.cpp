@@ -131,9 +131,9 @@ class CTarget : public CCmdTarget {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CTarget, CCmdTarget)
-  ON_COMMAND(100, OnOne)
-  ON_COMMAND_RANGE(9000, 9100, OnRange)
-  ON_UPDATE_COMMAND_UI_RANGE(9000, 9100, OnRangeUi)
+ON_COMMAND(100, OnOne)
+ON_COMMAND_RANGE(9000, 9100, OnRange)
+ON_UPDATE_COMMAND_UI_RANGE(9000, 9100, OnRangeUi)
 END_MESSAGE_MAP()
 
 class CDerivedTarget : public CTarget {
@@ -142,7 +142,7 @@ class CDerivedTarget : public CTarget {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CDerivedTarget, CTarget)
-  ON_COMMAND(100, OnOverride)
+ON_COMMAND(100, OnOverride)
 END_MESSAGE_MAP()
 
 TEST(MessageMaps, CommandsRangesAndBaseMaps) {

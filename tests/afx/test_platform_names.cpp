@@ -17,7 +17,8 @@ TEST(PlatformNames, TheFrameworksOwnCommandsAreTheStandardIds) {
   struct {
     UINT id;
     bool handled;
-  } commands[] = {{ID_APP_EXIT, true}, {ID_HELP, true}, {ID_FILE_OPEN, false}, {ID_APP_ABOUT, false}};
+  } commands[] = {
+      {ID_APP_EXIT, true}, {ID_HELP, true}, {ID_FILE_OPEN, false}, {ID_APP_ABOUT, false}};
   for (const auto &c : commands) {
     AFX_CMDHANDLERINFO info{nullptr, nullptr};
     EXPECT_EQ(app.OnCmdMsg(c.id, CN_COMMAND, nullptr, &info) != FALSE, c.handled) << c.id;

@@ -15,7 +15,8 @@ extern "C" void afx_test_extlib_leave();
 namespace {
 
 BOOL CALLBACK Collect(HMODULE, LPCSTR, LPSTR name, LONG_PTR lParam) {
-  reinterpret_cast<std::vector<std::string> *>(lParam)->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string((ULONG_PTR)name) : name);
+  reinterpret_cast<std::vector<std::string> *>(lParam)->push_back(
+      IS_INTRESOURCE(name) ? "#" + std::to_string((ULONG_PTR)name) : name);
   return TRUE;
 }
 
@@ -70,13 +71,14 @@ TEST(Resources, MenusLoadFromTheirResource) {
 TEST(Resources, AHighlightedCommandShowsItsPromptUntilTheMenuCloses) {
   CWinApp app("PromptTool");
   auto *frame = new CFrameWnd;
-  ASSERT_TRUE(frame->Create(nullptr, "Prompts", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CFrameWnd::rectDefault, nullptr, "IDM_MAIN"));
+  ASSERT_TRUE(frame->Create(nullptr, "Prompts", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                            CFrameWnd::rectDefault, nullptr, "IDM_MAIN"));
   app.m_pMainWnd = frame;
   frame->m_bAutoMenuEnable = FALSE;
   EXPECT_EQ(HoverMenuItem(frame, 1, 300), "Changes the programs of the Tools menu");
   EXPECT_STREQ(frame->GetMessageText(), "Ready");
   EXPECT_EQ(HoverMenuItem(frame, 0, 57601), "");  // no string for this command
-  frame->DestroyWindow();  // the frame deletes itself
+  frame->DestroyWindow();                         // the frame deletes itself
 }
 
 TEST(Resources, ALibrarysTemplatesAndStringsAreFoundOnceItIsInTheChain) {
@@ -121,25 +123,61 @@ TEST(Resources, AMissingResourceFailsWithTheLookupsError) {
     std::function<bool()> failed;
     DWORD error;
   } cases[] = {
-      {"LoadFrame", [] {
+      {"LoadFrame",
+       [] {
          auto *frame = new CFrameWnd;
          BOOL ok = frame->LoadFrame(4242);
          bool noWindow = frame->m_hWnd == nullptr;
-         if (ok) frame->DestroyWindow();
-         else delete frame;
+         if (ok)
+           frame->DestroyWindow();
+         else
+           delete frame;
          return !ok && noWindow;
-       }, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"CMenu::LoadMenu", [] { CMenu m; return !m.LoadMenu("IDM_NONE") && !m.m_hMenu; }, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"LoadMenu by number", [] { CMenu m; return !m.LoadMenu(4242); }, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"LoadMenuA of a module without menus", [lib] { return ::LoadMenuA(lib, "IDM_MAIN") == nullptr; },
-       ERROR_RESOURCE_TYPE_NOT_FOUND},
-      {"CDialog::Create", [] { CDialog d; return !d.Create("IDD_NONE") && !d.m_hWnd; }, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"CDialog::DoModal", [] { CDialog d("IDD_NONE"); return d.DoModal() == -1; }, ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"CString::LoadString", [] { CString s("old"); return !s.LoadString(4242) && s.IsEmpty(); },
+       },
        ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"AfxLoadString", [] { char buf[32] = "x"; return AfxLoadString(4242, buf, sizeof buf) == 0 && !buf[0]; },
+      {"CMenu::LoadMenu",
+       [] {
+         CMenu m;
+         return !m.LoadMenu("IDM_NONE") && !m.m_hMenu;
+       },
        ERROR_RESOURCE_NAME_NOT_FOUND},
-      {"LoadStringA", [] { char buf[32]; return ::LoadStringA(nullptr, 4242, buf, sizeof buf) == 0; },
+      {"LoadMenu by number",
+       [] {
+         CMenu m;
+         return !m.LoadMenu(4242);
+       },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"LoadMenuA of a module without menus",
+       [lib] { return ::LoadMenuA(lib, "IDM_MAIN") == nullptr; }, ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"CDialog::Create",
+       [] {
+         CDialog d;
+         return !d.Create("IDD_NONE") && !d.m_hWnd;
+       },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"CDialog::DoModal",
+       [] {
+         CDialog d("IDD_NONE");
+         return d.DoModal() == -1;
+       },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"CString::LoadString",
+       [] {
+         CString s("old");
+         return !s.LoadString(4242) && s.IsEmpty();
+       },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"AfxLoadString",
+       [] {
+         char buf[32] = "x";
+         return AfxLoadString(4242, buf, sizeof buf) == 0 && !buf[0];
+       },
+       ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"LoadStringA",
+       [] {
+         char buf[32];
+         return ::LoadStringA(nullptr, 4242, buf, sizeof buf) == 0;
+       },
        ERROR_RESOURCE_NAME_NOT_FOUND},
   };
   for (const Case &c : cases) {

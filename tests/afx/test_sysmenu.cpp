@@ -32,8 +32,8 @@ class CMenuWindow : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(CMenuWindow, CWnd)
-  ON_WM_SYSCOMMAND()
-  ON_WM_CLOSE()
+ON_WM_SYSCOMMAND()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 std::vector<std::string> Texts(const std::vector<at::MenuLine> &lines) {
@@ -45,15 +45,16 @@ std::vector<std::string> Texts(const std::vector<at::MenuLine> &lines) {
 TEST(SystemMenu, AltSpaceOpensItAndItsCommandsReachTheWindow) {
   CWinApp app("SystemMenuTool");
   CMenuWindow w;
-  ASSERT_TRUE(w.CreateEx(0, nullptr, "menu window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200, 120,
-                         nullptr, nullptr));
+  ASSERT_TRUE(w.CreateEx(0, nullptr, "menu window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                         120, nullptr, nullptr));
   at::Activate(&w);
   EXPECT_EQ(Texts(at::OpenSystemMenu(&w)), std::vector<std::string>{"&Close"});
   CMenu *menu = w.GetSystemMenu(FALSE);
   ASSERT_NE(menu, nullptr);
   menu->AppendMenu(MF_STRING, kOwnCommand, "&Own Command");
   menu->AppendMenu(MF_STRING | MF_GRAYED, kOwnCommand + 0x10, "&Greyed");
-  EXPECT_EQ(Texts(at::OpenSystemMenu(&w)), (std::vector<std::string>{"&Close", "&Own Command", "&Greyed"}));
+  EXPECT_EQ(Texts(at::OpenSystemMenu(&w)),
+            (std::vector<std::string>{"&Close", "&Own Command", "&Greyed"}));
   EXPECT_TRUE(at::ChooseSystemMenuItem(&w, kOwnCommand));
   EXPECT_FALSE(at::ChooseSystemMenuItem(&w, kOwnCommand + 0x10));  // disabled
   EXPECT_EQ(w.commands, std::vector<UINT>{kOwnCommand});
@@ -69,8 +70,10 @@ TEST(SystemMenu, AltSpaceOpensItAndItsCommandsReachTheWindow) {
 TEST(SystemMenu, OnlyTopLevelWindowsWithOneHaveIt) {
   CWinApp app("SystemMenuTool");
   CWnd plain, child;
-  ASSERT_TRUE(plain.CreateEx(0, nullptr, "no menu", WS_POPUP | WS_VISIBLE, 10, 10, 100, 60, nullptr, nullptr));
-  ASSERT_TRUE(child.CreateEx(0, nullptr, "child", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, plain.m_hWnd, nullptr));
+  ASSERT_TRUE(plain.CreateEx(0, nullptr, "no menu", WS_POPUP | WS_VISIBLE, 10, 10, 100, 60, nullptr,
+                             nullptr));
+  ASSERT_TRUE(child.CreateEx(0, nullptr, "child", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, plain.m_hWnd,
+                             nullptr));
   EXPECT_EQ(::GetSystemMenu(child.m_hWnd, FALSE), nullptr);
   at::Activate(&plain);
   EXPECT_TRUE(at::OpenSystemMenu(&plain).empty());  // no WS_SYSMENU: Alt+Space opens nothing

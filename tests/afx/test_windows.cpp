@@ -27,7 +27,7 @@ class CTicker : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CTicker, CWnd)
-  ON_WM_TIMER()
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 CFrameWnd *NewFrame(const char *title = "Frame") {
@@ -91,8 +91,10 @@ void RoundTrip(CWinApp &app) {
   WINDOWPLACEMENT back;
   g->GetWindowPlacement(&back);
   back.showCmd = app.GetProfileInt("Version 1.0", "showCmd", -1);
-  back.rcNormalPosition = RECT{(LONG)app.GetProfileInt("Version 1.0", "x1", -1), (LONG)app.GetProfileInt("Version 1.0", "y1", -1),
-                               (LONG)app.GetProfileInt("Version 1.0", "x2", -1), (LONG)app.GetProfileInt("Version 1.0", "y2", -1)};
+  back.rcNormalPosition = RECT{(LONG)app.GetProfileInt("Version 1.0", "x1", -1),
+                               (LONG)app.GetProfileInt("Version 1.0", "y1", -1),
+                               (LONG)app.GetProfileInt("Version 1.0", "x2", -1),
+                               (LONG)app.GetProfileInt("Version 1.0", "y2", -1)};
   ASSERT_TRUE(g->SetWindowPlacement(&back));
   WINDOWPLACEMENT now;
   g->GetWindowPlacement(&now);
@@ -152,7 +154,8 @@ TEST(Placement, NoWindowGrowsBeyondAnyScreen) {
   int way = 0;
   for (const auto &grow : ways) {
     auto *f = new CFrameWnd;
-    ASSERT_TRUE(f->Create(nullptr, "Huge", WS_OVERLAPPEDWINDOW, way ? CRect(0, 0, 300, 200) : CRect(0, 0, 70000, 70000)));
+    ASSERT_TRUE(f->Create(nullptr, "Huge", WS_OVERLAPPEDWINDOW,
+                          way ? CRect(0, 0, 300, 200) : CRect(0, 0, 70000, 70000)));
     grow(f);
     CRect r, client;
     f->GetWindowRect(&r);
@@ -185,7 +188,7 @@ class CRestoringFrame : public CFrameWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CRestoringFrame, CFrameWnd)
-  ON_WM_SHOWWINDOW()
+ON_WM_SHOWWINDOW()
 END_MESSAGE_MAP()
 
 TEST(Placement, AHideAskedForInsideTheFirstShowingSticks) {
@@ -216,7 +219,7 @@ class CThrower : public CWnd {
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CThrower, CWnd)
-  ON_MESSAGE(WM_USER + 1, OnPoke)
+ON_MESSAGE(WM_USER + 1, OnPoke)
 END_MESSAGE_MAP()
 
 int g_callbacks = 0;
@@ -234,8 +237,10 @@ TEST(Exceptions, TimerCallbacksAndPostedMessagesAreStoppedAtTheWindow) {
     std::function<void()> start, stop;
     std::function<int()> count;
   } cases[] = {
-      {"posted", [&] { ASSERT_TRUE(w.PostMessage(WM_USER + 1)); }, [] {}, [&] { return w.handled; }},
-      {"window timer", [&] { w.SetTimer(3, 5, ThrowingTimer); }, [&] { w.KillTimer(3); }, [] { return g_callbacks; }},
+      {"posted", [&] { ASSERT_TRUE(w.PostMessage(WM_USER + 1)); }, [] {},
+       [&] { return w.handled; }},
+      {"window timer", [&] { w.SetTimer(3, 5, ThrowingTimer); }, [&] { w.KillTimer(3); },
+       [] { return g_callbacks; }},
       {"thread timer", [&] { threadTimer = ::SetTimer(nullptr, 0, 5, ThrowingTimer); },
        [&] { ::KillTimer(nullptr, threadTimer); }, [] { return g_callbacks; }},
   };
@@ -257,7 +262,8 @@ TEST(Profiles, PlacementRoundTripsThroughTheRegistry) {
   app.SetRegistryKey("Zentrava");
   RoundTrip(app);
   HKEY k;
-  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Zentrava\\PlaceTool\\Version 1.0", &k), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Zentrava\\PlaceTool\\Version 1.0", &k),
+            ERROR_SUCCESS);
   RegCloseKey(k);
 }
 
@@ -291,15 +297,23 @@ Dib MakeDib(int bpp) {
   d.h.biHeight = 2;
   d.h.biPlanes = 1;
   d.h.biBitCount = (WORD)bpp;
-  d.colors[0] = RGBQUAD{0, 0, 255, 0};    // red
-  d.colors[1] = RGBQUAD{255, 0, 0, 0};    // blue
-  d.colors[2] = RGBQUAD{0, 255, 0, 0};    // green
+  d.colors[0] = RGBQUAD{0, 0, 255, 0};  // red
+  d.colors[1] = RGBQUAD{255, 0, 0, 0};  // blue
+  d.colors[2] = RGBQUAD{0, 255, 0, 0};  // green
   d.colors[3] = RGBQUAD{255, 255, 255, 0};
   switch (bpp) {
-    case 1: d.bits = {0x40, 0, 0, 0, 0x80, 0, 0, 0}; break;            // bottom: red blue; top: blue red
-    case 4: d.bits = {0x01, 0, 0, 0, 0x23, 0, 0, 0}; break;            // bottom: red blue; top: green white
-    case 8: d.bits = {0, 1, 0, 0, 2, 3, 0, 0}; break;
-    default: d.bits = {0, 0, 255, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0}; break;  // 24-bit BGR
+    case 1:
+      d.bits = {0x40, 0, 0, 0, 0x80, 0, 0, 0};
+      break;  // bottom: red blue; top: blue red
+    case 4:
+      d.bits = {0x01, 0, 0, 0, 0x23, 0, 0, 0};
+      break;  // bottom: red blue; top: green white
+    case 8:
+      d.bits = {0, 1, 0, 0, 2, 3, 0, 0};
+      break;
+    default:
+      d.bits = {0, 0, 255, 255, 0, 0, 0, 0, 0, 255, 0, 255, 255, 255, 0, 0};
+      break;  // 24-bit BGR
   }
   return d;
 }
@@ -309,24 +323,28 @@ class CCanvas : public CWnd {
   Dib dib;
   afx_msg void OnPaint() {
     CPaintDC dc(this);
-    ::SetDIBitsToDevice(dc, 3, 4, 2, 2, 0, 0, 0, 2, dib.bits.data(), reinterpret_cast<BITMAPINFO *>(&dib.h), DIB_RGB_COLORS);
+    ::SetDIBitsToDevice(dc, 3, 4, 2, 2, 0, 0, 0, 2, dib.bits.data(),
+                        reinterpret_cast<BITMAPINFO *>(&dib.h), DIB_RGB_COLORS);
   }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CCanvas, CWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 TEST(Drawing, DibsOfEveryDepthGiveTheirPixels) {
-  struct { int bpp; COLORREF bl, br, tl, tr; } cases[] = {
-      {1, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 255), RGB(255, 0, 0)},
-      {4, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 255)},
-      {8, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 255)},
-      {24, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 255)}};
+  struct {
+    int bpp;
+    COLORREF bl, br, tl, tr;
+  } cases[] = {{1, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 0, 255), RGB(255, 0, 0)},
+               {4, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 255)},
+               {8, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 255)},
+               {24, RGB(255, 0, 0), RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 255, 255)}};
   for (auto &c : cases) {
     CCanvas w;
     w.dib = MakeDib(c.bpp);
-    ASSERT_TRUE(w.CreateEx(0, nullptr, "canvas", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr));
+    ASSERT_TRUE(
+        w.CreateEx(0, nullptr, "canvas", WS_POPUP | WS_VISIBLE, 0, 0, 20, 20, nullptr, nullptr));
     Image img = Capture(&w);
     EXPECT_EQ(img.Pixel(3, 5), c.bl) << c.bpp;
     EXPECT_EQ(img.Pixel(4, 5), c.br) << c.bpp;
@@ -341,21 +359,26 @@ TEST(Drawing, DibsOfEveryDepthGiveTheirPixels) {
 class CListener : public CWnd {
  public:
   std::vector<HWND> changedBy;
-  afx_msg void OnPaletteChanged(CWnd *pFocusWnd) { changedBy.push_back(pFocusWnd ? pFocusWnd->m_hWnd : nullptr); }
+  afx_msg void OnPaletteChanged(CWnd *pFocusWnd) {
+    changedBy.push_back(pFocusWnd ? pFocusWnd->m_hWnd : nullptr);
+  }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CListener, CWnd)
-  ON_WM_PALETTECHANGED()
+ON_WM_PALETTECHANGED()
 END_MESSAGE_MAP()
 
 TEST(Palettes, SelectionDisplacesAndRealizationMapsEntries) {
   CListener listener;
-  ASSERT_TRUE(listener.CreateEx(0, nullptr, "listener", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+  ASSERT_TRUE(listener.CreateEx(0, nullptr, "listener", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10,
+                                nullptr, nullptr));
   std::vector<BYTE> buf(sizeof(LOGPALETTE) + 16 * sizeof(PALETTEENTRY));
   auto *lp = reinterpret_cast<LOGPALETTE *>(buf.data());
   lp->palVersion = 0x300;
   lp->palNumEntries = 16;
-  for (int i = 0; i < 16; ++i) lp->palPalEntry[i] = PALETTEENTRY{(BYTE)(i * 13 + 1), (BYTE)(200 - i * 7), (BYTE)(i * 5 + 3), 0};
+  for (int i = 0; i < 16; ++i)
+    lp->palPalEntry[i] =
+        PALETTEENTRY{(BYTE)(i * 13 + 1), (BYTE)(200 - i * 7), (BYTE)(i * 5 + 3), 0};
   CPalette pal;
   ASSERT_TRUE(pal.CreatePalette(lp));
   EXPECT_EQ(pal.GetEntryCount(), 16);
@@ -379,12 +402,20 @@ TEST(Palettes, SelectionDisplacesAndRealizationMapsEntries) {
 
 TEST(MessageBoxes, WithNobodyThereTheDefaultAnswerComesBackAndTheTextIsPrinted) {
   ClearMessageBoxes();
-  struct { UINT type; int answer; } cases[] = {
-      {MB_OK | MB_ICONERROR, IDOK}, {MB_YESNO | MB_DEFBUTTON2, IDNO}, {MB_OKCANCEL | MB_SYSTEMMODAL, IDOK}, {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}};
+  struct {
+    UINT type;
+    int answer;
+  } cases[] = {{MB_OK | MB_ICONERROR, IDOK},
+               {MB_YESNO | MB_DEFBUTTON2, IDNO},
+               {MB_OKCANCEL | MB_SYSTEMMODAL, IDOK},
+               {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL}};
   for (auto &c : cases) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(AfxMessageBox("Unable to create registry key HKEY_CURRENT_USER Software\\Zentrava", c.type), c.answer);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to create registry key"), std::string::npos);
+    EXPECT_EQ(
+        AfxMessageBox("Unable to create registry key HKEY_CURRENT_USER Software\\Zentrava", c.type),
+        c.answer);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to create registry key"),
+              std::string::npos);
   }
   AnswerMessageBox(IDYES);
   EXPECT_EQ(AfxMessageBox("Replace?", MB_YESNO), IDYES);
@@ -395,12 +426,14 @@ TEST(MessageBoxes, WithNobodyThereTheDefaultAnswerComesBackAndTheTextIsPrinted) 
 
 TEST(Help, RequestsReachTheViewerAndAreRecorded) {
   std::string dir = tolven::test::FreshDir("help");
-  tolven::test::WriteFile(dir + "/tool.hlp", "<h1>Contents</h1><a name=\"Customize Tools Menu dialog box\"></a><p>Customizing</p>");
+  tolven::test::WriteFile(
+      dir + "/tool.hlp",
+      "<h1>Contents</h1><a name=\"Customize Tools Menu dialog box\"></a><p>Customizing</p>");
   setenv("TOLVEN_HELP_DIR", dir.c_str(), 1);
   ClearHelpRequests();
   CWinApp app("HelpTool");
   app.m_pszHelpFilePath = "tool.hlp";
-  app.WinHelp((DWORD_PTR)"Customize Tools Menu dialog box", HELP_KEY);
+  app.WinHelp((DWORD_PTR) "Customize Tools Menu dialog box", HELP_KEY);
   app.WinHelp(0, HELP_CONTENTS);
   ASSERT_EQ(HelpRequests().size(), 2u);
   EXPECT_EQ(HelpRequests()[0].command, (UINT)HELP_KEY);
@@ -419,7 +452,8 @@ TEST(SystemMetrics, ScreenSizeCanBeSetForTests) {
   EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
   EXPECT_EQ(GetSystemMetrics(SM_CXICON), 32);
   CWnd w;
-  ASSERT_TRUE(w.CreateEx(0, nullptr, "centre", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr));
+  ASSERT_TRUE(
+      w.CreateEx(0, nullptr, "centre", WS_POPUP | WS_VISIBLE, 0, 0, 100, 50, nullptr, nullptr));
   w.CenterWindow();
   CRect r;
   w.GetWindowRect(&r);
@@ -436,7 +470,8 @@ TEST(FileDialog, ChecksTheAnswerAsItsFlagsAsk) {
   ClearMessageBoxes();
   const char *filter = "Executables (*.exe)|*.exe|All Files (*.*)|*.*||";
   {
-    CFileDialog dlg(TRUE, "*.exe", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY, filter);
+    CFileDialog dlg(TRUE, "*.exe", nullptr, OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY,
+                    filter);
     AnswerFileDialog(dir + "/missing.exe");
     AnswerFileDialog(dir + "/tool");  // the default extension completes it
     ASSERT_EQ(dlg.DoModal(), IDOK);

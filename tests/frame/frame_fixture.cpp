@@ -11,12 +11,15 @@
 
 namespace frametest {
 
-std::string MenuKey(const std::string &tool) { return "Software\\Zentrava\\" + tool + "\\Customize"; }
+std::string MenuKey(const std::string &tool) {
+  return "Software\\Zentrava\\" + tool + "\\Customize";
+}
 
 void PutText(HKEY root, const std::string &key, const std::string &name, const std::string &text,
              bool terminator) {
   HKEY h = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr),
+            ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExA(h, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
                            (DWORD)text.size() + (terminator ? 1 : 0)),
             ERROR_SUCCESS);

@@ -61,7 +61,8 @@ inline void PrintTo(const CRect &r, std::ostream *os) {
 
 namespace frametest {
 inline void PrintTo(const Entry &e, std::ostream *os) {
-  *os << "{\"" << e.text << "\", \"" << e.command << "\", \"" << e.arguments << "\", \"" << e.dir << "\"}";
+  *os << "{\"" << e.text << "\", \"" << e.command << "\", \"" << e.arguments << "\", \"" << e.dir
+      << "\"}";
 }
 }  // namespace frametest
 

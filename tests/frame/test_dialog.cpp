@@ -58,7 +58,8 @@ class Dialog : public ::testing::Test {
       frame = new CCustomFrameWnd;
       frame->CreateCustomMenu(kTool, ID_ANCHOR);
       bar = Bar();
-      ASSERT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500, nullptr, bar));
+      ASSERT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 0, 0, 600, 500,
+                                  nullptr, bar));
       frame->m_hMenuDefault = bar;
       app.m_pMainWnd = frame;
       frame->ShowWindow(SW_SHOW);
@@ -90,8 +91,8 @@ class Dialog : public ::testing::Test {
 #endif
   }
   static std::vector<bool> Buttons(CDialog *d) {
-    return {S(d, IDC_TOOLS_REMOVE).enabled, S(d, IDC_TOOLS_COPY).enabled, S(d, IDC_TOOLS_MOVE_UP).enabled,
-            S(d, IDC_TOOLS_MOVE_DOWN).enabled};
+    return {S(d, IDC_TOOLS_REMOVE).enabled, S(d, IDC_TOOLS_COPY).enabled,
+            S(d, IDC_TOOLS_MOVE_UP).enabled, S(d, IDC_TOOLS_MOVE_DOWN).enabled};
   }
   static std::vector<std::string> Fields(CDialog *d) {
     return {S(d, IDC_TOOLS_TEXT).text, S(d, IDC_TOOLS_COMMAND).text, S(d, IDC_TOOLS_ARGUMENTS).text,
@@ -126,7 +127,8 @@ TEST_F(Dialog, TheCommandAsItWillRunFollowsTheFields) {
 #endif
     EXPECT_EQ(tip(d, IDC_TOOLS_COMMAND), "Runs: " + prog + " -b\nIn: " + dir);
     Retype(d, IDC_TOOLS_ARGUMENTS, "$PROJDIR\\top.sch");
-    EXPECT_EQ(tip(d, IDC_TOOLS_ARGUMENTS), "Runs: " + prog + " " + project + "\\top.sch\nIn: " + dir);
+    EXPECT_EQ(tip(d, IDC_TOOLS_ARGUMENTS),
+              "Runs: " + prog + " " + project + "\\top.sch\nIn: " + dir);
     Retype(d, IDC_TOOLS_COMMAND, "no-such-program-here");
     EXPECT_EQ(tip(d, IDC_TOOLS_LIST), "Not run: no-such-program-here not found");
     PressKey(d, VK_ESCAPE);
@@ -223,7 +225,8 @@ TEST_F(Dialog, AddChecksTheNewEntry) {
   ASSERT_EQ(MessageBoxes().size(), 2u);
   EXPECT_EQ(MessageBoxes()[0].text, "You must specify the menu text before adding");
   EXPECT_EQ(MessageBoxes()[0].type & 0xF0, (UINT)MB_ICONSTOP);
-  EXPECT_EQ(MessageBoxes()[1].text.rfind("The command C:\\no\\such\\program does not exist", 0), 0u);
+  EXPECT_EQ(MessageBoxes()[1].text.rfind("The command C:\\no\\such\\program does not exist", 0),
+            0u);
   user.push_back({"Bad", other, "", ""});
   EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
 }
@@ -310,7 +313,8 @@ TEST_F(Dialog, AnEntryThatCannotBeReadIsNamedAndKeptAsStored) {
   PutEntry(HKEY_CURRENT_USER, kTool, 1, {"B", prog, longArgs, ""});
   PutMenu(HKEY_LOCAL_MACHINE, kTool, {common[0], {"Y", prog, "", ""}});
   HKEY h;
-  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, (MenuKey(kTool) + "\\Menu_1").c_str(), &h), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, (MenuKey(kTool) + "\\Menu_1").c_str(), &h),
+            ERROR_SUCCESS);
   RegDeleteValueA(h, "MenuInitialDir");
   RegCloseKey(h);
   const std::vector<std::string> told{
@@ -399,7 +403,8 @@ TEST_F(Dialog, OkKeepsWhatWasTypedBesideAnExistingMenuText) {
     Click(d, IDOK);
     // The command cannot be kept, and the user is told why; the dialog stays.
     ASSERT_EQ(MessageBoxes().size(), 1u);
-    EXPECT_EQ(MessageBoxes()[0].text.rfind("The command C:\\no\\such\\program does not exist", 0), 0u);
+    EXPECT_EQ(MessageBoxes()[0].text.rfind("The command C:\\no\\such\\program does not exist", 0),
+              0u);
     EXPECT_TRUE(::IsWindow(d->m_hWnd) && d->IsWindowVisible());
     Retype(d, IDC_TOOLS_COMMAND, other);
     Click(d, IDOK);
@@ -532,7 +537,8 @@ TEST_F(Dialog, BrowseRefusesAPathTooLongToStore) {
     dir += "/" + std::string(20, 'd');
     std::filesystem::create_directory(dir);
   }
-  std::string chosen = PlatformPath(MakeFile(dir, std::string(258 - PlatformPath(dir).size() - 1, 'p'), "#!/bin/sh\n", 0755));
+  std::string chosen = PlatformPath(
+      MakeFile(dir, std::string(258 - PlatformPath(dir).size() - 1, 'p'), "#!/bin/sh\n", 0755));
   ASSERT_EQ(chosen.size(), 258u);
   Customize([&](CDialog *d) {
     SelectLine(Item(d, IDC_TOOLS_LIST), 2);
@@ -542,7 +548,8 @@ TEST_F(Dialog, BrowseRefusesAPathTooLongToStore) {
     Click(d, IDOK);
   });
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text.rfind("The path " + chosen + " is longer than 255 characters", 0), 0u);
+  EXPECT_EQ(
+      MessageBoxes()[0].text.rfind("The path " + chosen + " is longer than 255 characters", 0), 0u);
   EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool), user);
 }
 
@@ -562,12 +569,14 @@ TEST_F(Dialog, EveryControlStandsWhereTheTemplateTablePutsIt) {
     int id, x, y, cx, cy;  // dialog units
   };
   const Placed table[] = {
-      {-1, 4, 2, 192, 31},     {8009, 15, 14, 54, 10},  {8010, 84, 14, 65, 10},  {-1, 4, 38, 52, 8},
-      {8008, 6, 50, 190, 78},  {8000, 60, 136, 135, 13}, {-1, 5, 139, 38, 8},    {8002, 60, 156, 135, 13},
-      {-1, 6, 160, 35, 8},     {8003, 60, 176, 135, 13}, {-1, 4, 179, 38, 8},    {8001, 60, 196, 135, 13},
-      {-1, 2, 199, 53, 8},     {IDOK, 203, 2, 50, 14},   {IDCANCEL, 203, 22, 50, 14}, {8004, 203, 42, 50, 14},
-      {8005, 203, 62, 50, 14}, {8006, 203, 82, 50, 14},  {8007, 203, 102, 50, 14}, {8040, 203, 122, 50, 14},
-      {8011, 203, 156, 50, 14}, {ID_HELP, 203, 194, 50, 14},
+      {-1, 4, 2, 192, 31},         {8009, 15, 14, 54, 10},   {8010, 84, 14, 65, 10},
+      {-1, 4, 38, 52, 8},          {8008, 6, 50, 190, 78},   {8000, 60, 136, 135, 13},
+      {-1, 5, 139, 38, 8},         {8002, 60, 156, 135, 13}, {-1, 6, 160, 35, 8},
+      {8003, 60, 176, 135, 13},    {-1, 4, 179, 38, 8},      {8001, 60, 196, 135, 13},
+      {-1, 2, 199, 53, 8},         {IDOK, 203, 2, 50, 14},   {IDCANCEL, 203, 22, 50, 14},
+      {8004, 203, 42, 50, 14},     {8005, 203, 62, 50, 14},  {8006, 203, 82, 50, 14},
+      {8007, 203, 102, 50, 14},    {8040, 203, 122, 50, 14}, {8011, 203, 156, 50, 14},
+      {ID_HELP, 203, 194, 50, 14},
   };
   Customize([&](CDialog *d) {
     // MapDialogRect turns each of the four numbers into pixels on its own: place and size.
@@ -584,7 +593,8 @@ TEST_F(Dialog, EveryControlStandsWhereTheTemplateTablePutsIt) {
     for (size_t i = 0; i < controls.size(); ++i) {
       const Placed &p = table[i];
       EXPECT_EQ(controls[i].id, p.id) << i;
-      EXPECT_EQ(CRect(controls[i].rect), pixels(p.x, p.y, p.cx, p.cy)) << "control " << p.id << ", line " << i;
+      EXPECT_EQ(CRect(controls[i].rect), pixels(p.x, p.y, p.cx, p.cy))
+          << "control " << p.id << ", line " << i;
     }
     Click(d, IDCANCEL);
   });
@@ -596,10 +606,18 @@ TEST_F(Dialog, TheTemplateAsAPicture) {
     std::vector<std::pair<int, std::string>> captions;
     for (auto &c : Controls(d))
       if (c.className == "BUTTON") captions.emplace_back(c.id, c.text);
-    EXPECT_EQ(captions, (std::vector<std::pair<int, std::string>>{
-                            {-1, "&Menu"}, {8009, "&User Menu"}, {8010, "&Common Menu"}, {IDOK, "OK"},
-                            {IDCANCEL, "Cancel"}, {8004, "&Add"}, {8005, "&Remove"}, {8006, "Move &Up"},
-                            {8007, "Move &Down"}, {8040, "Cop&y"}, {8011, "&Browse..."}, {ID_HELP, "&Help"}}));
+    EXPECT_EQ(captions, (std::vector<std::pair<int, std::string>>{{-1, "&Menu"},
+                                                                  {8009, "&User Menu"},
+                                                                  {8010, "&Common Menu"},
+                                                                  {IDOK, "OK"},
+                                                                  {IDCANCEL, "Cancel"},
+                                                                  {8004, "&Add"},
+                                                                  {8005, "&Remove"},
+                                                                  {8006, "Move &Up"},
+                                                                  {8007, "Move &Down"},
+                                                                  {8040, "Cop&y"},
+                                                                  {8011, "&Browse..."},
+                                                                  {ID_HELP, "&Help"}}));
     EXPECT_TRUE(S(d, IDC_TOOLS_ADD).isDefault);
     // Tab reaches the list, the fields and the buttons, and the list has the focus first; the
     // radio group is reached by its mnemonics.
@@ -609,8 +627,8 @@ TEST_F(Dialog, TheTemplateAsAPicture) {
       if (c.style & WS_TABSTOP) tabStops.push_back(c.id);
       if ((c.style & WS_GROUP) && c.className == "BUTTON") groups.push_back(c.id);
     }
-    EXPECT_EQ(tabStops, (std::vector<int>{8008, 8000, 8002, 8003, 8001, IDOK, IDCANCEL, 8004, 8005, 8006, 8007,
-                                          8040, 8011, ID_HELP}));
+    EXPECT_EQ(tabStops, (std::vector<int>{8008, 8000, 8002, 8003, 8001, IDOK, IDCANCEL, 8004, 8005,
+                                          8006, 8007, 8040, 8011, ID_HELP}));
     EXPECT_EQ(groups, std::vector<int>{8009});
     SelectLine(Item(d, IDC_TOOLS_LIST), 1);
     Image img = Capture(d);

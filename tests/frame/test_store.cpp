@@ -23,7 +23,8 @@ struct Read {
 
 std::vector<std::pair<std::string, UINT>> Lines(CMenuItemArray *a) {
   std::vector<std::pair<std::string, UINT>> out;
-  for (int i = 0; i < a->GetSize(); ++i) out.emplace_back(a->GetAt(i)->m_strText.str(), a->GetAt(i)->m_nID);
+  for (int i = 0; i < a->GetSize(); ++i)
+    out.emplace_back(a->GetAt(i)->m_strText.str(), a->GetAt(i)->m_nID);
   return out;
 }
 
@@ -70,52 +71,74 @@ TEST_F(Store, ReadingOneMenu) {
        },
        {{"A", 9000}, {"B", 9001}}},
       {"no count, no menu",
-       [](const std::string &) { PutEntry(HKEY_CURRENT_USER, kTool, 0, E("A")); }, {}},
-      {"letters only", [](const std::string &) {
+       [](const std::string &) { PutEntry(HKEY_CURRENT_USER, kTool, 0, E("A")); },
+       {}},
+      {"letters only",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "two");
-       }, {}},
-      {"negative", [](const std::string &) {
+       },
+       {}},
+      {"negative",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "-1");
-       }, {}},
-      {"blank, digit, letter", [](const std::string &) {
+       },
+       {}},
+      {"blank, digit, letter",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B"), E("C")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", " 2x");
-       }, {{"A", 9000}, {"B", 9001}}},
-      {"a count of 10 bytes is read", [](const std::string &) {
+       },
+       {{"A", 9000}, {"B", 9001}}},
+      {"a count of 10 bytes is read",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "0000000002");
-       }, {{"A", 9000}, {"B", 9001}}},
+       },
+       {{"A", 9000}, {"B", 9001}}},
       // A damaged count must not keep the tool looking for entries that are not there.
-      {"the largest count reads the stored entries only", [](const std::string &) {
+      {"the largest count reads the stored entries only",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "2147483647");
-       }, {{"A", 9000}, {"B", 9001}}},
-      {"the largest count beside a subkey that is no entry", [](const std::string &) {
+       },
+       {{"A", 9000}, {"B", 9001}}},
+      {"the largest count beside a subkey that is no entry",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool) + "\\Notes", "Text", "kept by hand");
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "2147483647");
-       }, {{"A", 9000}, {"B", 9001}}},
-      {"a count beyond the int range stops at the largest", [](const std::string &) {
+       },
+       {{"A", 9000}, {"B", 9001}}},
+      {"a count beyond the int range stops at the largest",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "3000000000");
-       }, {{"A", 9000}, {"B", 9001}}},
-      {"a count of 11 bytes counts as missing", [](const std::string &) {
+       },
+       {{"A", 9000}, {"B", 9001}}},
+      {"a count of 11 bytes counts as missing",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          PutText(HKEY_CURRENT_USER, MenuKey(kTool), "NUM_MENUS", "00000000002");
-       }, {}},
-      {"255-byte value read, 256-byte value leaves its entry out", [&](const std::string &) {
+       },
+       {}},
+      {"255-byte value read, 256-byte value leaves its entry out",
+       [&](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool,
                  {{"A", "cmd", longArgs, ""}, {"B", "cmd", longArgs + "b", ""}, E("C")});
-       }, {{"A", 9000}, {"C", 9001}}},
-      {"an entry missing one value is left out", [](const std::string &) {
+       },
+       {{"A", 9000}, {"C", 9001}}},
+      {"an entry missing one value is left out",
+       [](const std::string &) {
          PutMenu(HKEY_CURRENT_USER, kTool, {E("A"), E("B")});
          HKEY h;
-         ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, (MenuKey(kTool) + "\\Menu_0").c_str(), &h), ERROR_SUCCESS);
+         ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, (MenuKey(kTool) + "\\Menu_0").c_str(), &h),
+                   ERROR_SUCCESS);
          RegDeleteValueA(h, "MenuInitialDir");
          RegCloseKey(h);
-       }, {{"B", 9000}}},
+       },
+       {{"B", 9000}}},
   };
   for (const ReadCase &c : cases) {
     ClearRegistry();
@@ -177,7 +200,8 @@ TEST_F(Store, AMenuKeyThatCannotBeCreatedReadsEmptyWithItsMessage) {
     Read r = ReadBoth();
     EXPECT_EQ(r.user, (Layout{{"U1", 9000}}));
     EXPECT_TRUE(r.common.empty());
-    ASSERT_EQ(BoxTexts(), (std::vector<std::string>{"Unable to create key HKEY_LOCAL_MACHINE\\" + key}));
+    ASSERT_EQ(BoxTexts(),
+              (std::vector<std::string>{"Unable to create key HKEY_LOCAL_MACHINE\\" + key}));
     EXPECT_EQ(MessageBoxes()[0].type & kIconMask, 0u);
 
     ClearMessageBoxes();
@@ -187,7 +211,8 @@ TEST_F(Store, AMenuKeyThatCannotBeCreatedReadsEmptyWithItsMessage) {
     dlg.ClearMenu(HKEY_LOCAL_MACHINE);
     dlg.WriteMenu(HKEY_LOCAL_MACHINE, items);
     delete items.GetAt(0);
-    ASSERT_EQ(BoxTexts(), (std::vector<std::string>{"Unable to create registry key " + key, "UpdateRegistry Failed"}));
+    ASSERT_EQ(BoxTexts(), (std::vector<std::string>{"Unable to create registry key " + key,
+                                                    "UpdateRegistry Failed"}));
     EXPECT_EQ(MessageBoxes()[0].type & kIconMask, (UINT)MB_ICONSTOP);
     EXPECT_EQ(MessageBoxes()[1].type & kIconMask, 0u);
     tolvenRegCloseHives();
@@ -215,19 +240,24 @@ TEST_F(Store, ValidationShowsEachFailingCheckInOrder) {
 #endif
   ValidateCase cases[] = {
       {"placeholder", CMenuItem("", "", "", "$PROJDIR"), placeholder},
-      {"other placeholder", CMenuItem("T", prog.c_str(), "", "$BLOCKDIR"),
+      {"other placeholder",
+       CMenuItem("T", prog.c_str(), "", "$BLOCKDIR"),
 #if TOLVEN32
        {"The directory $BLOCKDIR does not exist"}},
 #else
        {}},
 #endif
-      {"placeholder in lower case", CMenuItem("", "", "", "$projdir"),
+      {"placeholder in lower case",
+       CMenuItem("", "", "", "$projdir"),
        {noText, "The directory $projdir does not exist", noCommand}},
-      {"missing program", CMenuItem("T", "C:\\no\\such\\prog", "", ""),
+      {"missing program",
+       CMenuItem("T", "C:\\no\\such\\prog", "", ""),
        {"The command C:\\no\\such\\prog does not exist, check path\nPATH=" + path}},
-      {"a directory is no program", CMenuItem("T", PlatformPath(here).c_str(), "", ""),
+      {"a directory is no program",
+       CMenuItem("T", PlatformPath(here).c_str(), "", ""),
        {"The command " + PlatformPath(here) + " does not exist, check path\nPATH=" + path}},
-      {"a file is no directory", CMenuItem("T", prog.c_str(), "", prog.c_str()),
+      {"a file is no directory",
+       CMenuItem("T", prog.c_str(), "", prog.c_str()),
        {"The directory " + prog + " does not exist"}},
       {"all well", CMenuItem("T", prog.c_str(), "a b", PlatformPath(here).c_str()), {}},
   };
@@ -256,13 +286,20 @@ TEST_F(Store, BareNamesAreFoundExactlyAlongPathOnly) {
   ASSERT_TRUE(_getcwd(old, sizeof old));
   ASSERT_EQ(_chdir(PlatformPath(cwdDir).c_str()), 0);
   const std::pair<const char *, std::string> cases[] = {
-      {"tool.exe", onPath}, {"tool", ""}, {"plain", exact}, {"plain.exe", ""}, {"script", script},
-      {"both.exe", both},  // not the file of that name in the current directory
-      {"here", ""},        // the current directory is not searched
+      {"tool.exe", onPath},
+      {"tool", ""},
+      {"plain", exact},
+      {"plain.exe", ""},
+      {"script", script},
+      {"both.exe", both},      // not the file of that name in the current directory
+      {"here", ""},            // the current directory is not searched
       {".\\here", ".\\here"},  // a name with a folder is taken as it stands
-      {"C:\\nowhere\\tool.exe", ""}, {"nowhere\\tool.exe", ""}, {"", ""},
+      {"C:\\nowhere\\tool.exe", ""},
+      {"nowhere\\tool.exe", ""},
+      {"", ""},
   };
-  for (auto &[command, expected] : cases) EXPECT_EQ(CMenuItem::ResolveCommand(command), expected) << command;
+  for (auto &[command, expected] : cases)
+    EXPECT_EQ(CMenuItem::ResolveCommand(command), expected) << command;
   ClearMessageBoxes();
   EXPECT_TRUE(CMenuItem("T", "tool.exe", "", "").Validate());
   EXPECT_FALSE(CMenuItem("T", "tool", "", "").Validate());
@@ -285,12 +322,14 @@ TEST_F(Store, WritingTwoWhereFiveWereStored) {
   for (int i = 0; i < items.GetSize(); ++i) delete items.GetAt(i);
 
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "2");
-  for (int i = 2; i < 5; ++i) EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << i;
+  for (int i = 2; i < 5; ++i)
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << i;
   // Texts are stored without their terminator; an empty one has length 0.
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, key + "\\Menu_0", "MenuArguments"), "");
   EXPECT_EQ(GetText(HKEY_CURRENT_USER, key + "\\Menu_1", "MenuArguments"), "-x y");
-  EXPECT_EQ(ReadMenu(HKEY_CURRENT_USER, kTool),
-            (std::vector<Entry>{{"New A", "C:\\bin\\a", "", ""}, {"New B", "b", "-x y", "$PROJDIR"}}));
+  EXPECT_EQ(
+      ReadMenu(HKEY_CURRENT_USER, kTool),
+      (std::vector<Entry>{{"New A", "C:\\bin\\a", "", ""}, {"New B", "b", "-x y", "$PROJDIR"}}));
   EXPECT_EQ(ReadBoth().user, (Layout{{"New A", 9000}, {"New B", 9001}}));
   EXPECT_TRUE(MessageBoxes().empty());
 }
@@ -306,7 +345,8 @@ TEST_F(Store, ClearingAMenuWithADamagedCountRemovesItsEntries) {
     dlg.ClearMenu(HKEY_CURRENT_USER);
     EXPECT_EQ(GetText(HKEY_CURRENT_USER, key, "NUM_MENUS"), "0") << count;
     for (int i = 0; i < 3; ++i)
-      EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i))) << count << " " << i;
+      EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, key + "\\Menu_" + std::to_string(i)))
+          << count << " " << i;
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, key + "\\Notes")) << count;
     // Writing one entry leaves no older one to come back when the count grows.
     CMenuItemArray items;

@@ -70,7 +70,8 @@ struct MainWindow {
   HWND hWnd = nullptr;  // the frame deletes itself with its window
   explicit MainWindow(bool show = true) {
     frame->CreateCustomMenu(kTool, ID_ANCHOR);
-    EXPECT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 30, 40, 500, 400, nullptr, bar));
+    EXPECT_TRUE(frame->CreateEx(0, "AfxFrame", "Main", WS_OVERLAPPEDWINDOW, 30, 40, 500, 400,
+                                nullptr, bar));
     hWnd = frame->m_hWnd;
     frame->m_hMenuDefault = bar;
     app.m_pMainWnd = frame;
@@ -96,12 +97,13 @@ class Window : public ::testing::Test {
 };
 
 TEST_F(Window, ToolsEntriesFollowTheAnchorOfTheCurrentBar) {
-  PutMenu(HKEY_CURRENT_USER, kTool, {{"U1", "a", "", ""}, {"U2", "b", "", ""}, {"U3", "c", "", ""}});
+  PutMenu(HKEY_CURRENT_USER, kTool,
+          {{"U1", "a", "", ""}, {"U2", "b", "", ""}, {"U3", "c", "", ""}});
   PutMenu(HKEY_LOCAL_MACHINE, kTool, {{"C1", "d", "", ""}, {"C2", "e", "", ""}});
   MainWindow w;
   std::vector<MenuLine> tools = OpenMenu(w.frame, 1);
-  EXPECT_EQ(Texts(tools), (std::vector<std::string>{"&Customize...", "-", "C1 (common)", "C2 (common)", "-",
-                                                    "U1", "U2", "U3"}));
+  EXPECT_EQ(Texts(tools), (std::vector<std::string>{"&Customize...", "-", "C1 (common)",
+                                                    "C2 (common)", "-", "U1", "U2", "U3"}));
   std::vector<UINT> ids;
   for (auto &l : tools) ids.push_back(l.id);
   EXPECT_EQ(ids, (std::vector<UINT>{ID_ANCHOR, 0, 9003, 9004, 0, 9000, 9001, 9002}));
@@ -110,13 +112,14 @@ TEST_F(Window, ToolsEntriesFollowTheAnchorOfTheCurrentBar) {
 
   auto *doc = new CMDIChildWnd;
   doc->m_hMenuShared = DocumentBar();
-  ASSERT_TRUE(doc->Create(nullptr, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault, w.frame));
+  ASSERT_TRUE(doc->Create(nullptr, "Doc", WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW,
+                          CFrameWnd::rectDefault, w.frame));
   ProcessEvents(0);
   ASSERT_EQ(::GetMenu(w.frame->m_hWnd), doc->m_hMenuShared);
   EXPECT_EQ(Texts(OpenMenu(w.frame, 0)), (std::vector<std::string>{"File anchor", "Kept"}));
   EXPECT_EQ(Texts(OpenMenu(w.frame, 1)),
-            (std::vector<std::string>{"First anchor", "Between", "Last anchor", "-", "C1 (common)", "C2 (common)",
-                                      "-", "U1", "U2", "U3"}));
+            (std::vector<std::string>{"First anchor", "Between", "Last anchor", "-", "C1 (common)",
+                                      "C2 (common)", "-", "U1", "U2", "U3"}));
   HMENU shared = doc->m_hMenuShared;
   doc->DestroyWindow();
   ::DestroyMenu(shared);
@@ -167,7 +170,8 @@ TEST_F(Window, SeparatorsOnlyForGroupsWithEntries) {
 
 TEST_F(Window, CommandsUpTo9100AreDispatchedAndLaterOnesShowDisabled) {
   std::vector<Entry> many;
-  for (int i = 0; i < 102; ++i) many.push_back({"T" + std::to_string(i), "C:\\missing\\t" + std::to_string(i), "", ""});
+  for (int i = 0; i < 102; ++i)
+    many.push_back({"T" + std::to_string(i), "C:\\missing\\t" + std::to_string(i), "", ""});
   PutMenu(HKEY_CURRENT_USER, kTool, many);
   MainWindow w;
   std::vector<MenuLine> tools = OpenMenu(w.frame, 1);
@@ -181,19 +185,25 @@ TEST_F(Window, CommandsUpTo9100AreDispatchedAndLaterOnesShowDisabled) {
   // A dispatched entry is checked first: its program is missing.
   ASSERT_TRUE(ChooseMenuItem(w.frame, 1, 9100));
   ASSERT_EQ(MessageBoxes().size(), 1u);
-  EXPECT_EQ(MessageBoxes()[0].text.rfind("The command C:\\missing\\t100 does not exist, check path\nPATH=", 0), 0u);
+  EXPECT_EQ(MessageBoxes()[0].text.rfind(
+                "The command C:\\missing\\t100 does not exist, check path\nPATH=", 0),
+            0u);
 }
 
 TEST_F(Window, EveryToolsEntryPromptsWithItsOwnCommandLine) {
   std::vector<Entry> many;
-  for (int i = 0; i < 23; ++i) many.push_back({"T" + std::to_string(i), "prog" + std::to_string(i), "", ""});
+  for (int i = 0; i < 23; ++i)
+    many.push_back({"T" + std::to_string(i), "prog" + std::to_string(i), "", ""});
   many[22].arguments = "-x  y ";
   PutMenu(HKEY_CURRENT_USER, kTool, many);
   PutMenu(HKEY_LOCAL_MACHINE, kTool, {{"C", "C:\\bin\\common", "all", ""}});
   MainWindow w;
   // 9021 and 9022 are also numbers of the About box's texts in the library's string table.
-  const std::pair<UINT, std::string> cases[] = {
-      {9000, "prog0"}, {9020, "prog20"}, {9021, "prog21"}, {9022, "prog22 -x  y"}, {9023, "C:\\bin\\common all"}};
+  const std::pair<UINT, std::string> cases[] = {{9000, "prog0"},
+                                                {9020, "prog20"},
+                                                {9021, "prog21"},
+                                                {9022, "prog22 -x  y"},
+                                                {9023, "C:\\bin\\common all"}};
   for (auto &[id, prompt] : cases) EXPECT_EQ(HoverMenuItem(w.frame, 1, id), prompt) << id;
 }
 
@@ -224,7 +234,9 @@ class Run : public Window {
     }));
     return {line, dir};
   }
-  void SetProjectDir(const std::string &dir) { PutText(HKEY_CURRENT_USER, kSuiteKey, "ActiveProjectDir", dir); }
+  void SetProjectDir(const std::string &dir) {
+    PutText(HKEY_CURRENT_USER, kSuiteKey, "ActiveProjectDir", dir);
+  }
   std::optional<ScopedEnv> path, probeOut;
   std::string out, toolCwd;
   std::string output;  // what the probe's standard output was: "null" or "other"
@@ -233,7 +245,8 @@ class Run : public Window {
 TEST_F(Run, ABareProgramNameStartsInTheActiveProjectDirectory) {
   std::string project = PlatformPath(NewDir("project"));
   SetProjectDir(project);
-  PutMenu(HKEY_CURRENT_USER, kTool, {{"Two", "frame_probe", "two words", ""}, {"None", "frame_probe", "", ""}});
+  PutMenu(HKEY_CURRENT_USER, kTool,
+          {{"Two", "frame_probe", "two words", ""}, {"None", "frame_probe", "", ""}});
   MainWindow w;
 #if TOLVEN32
   const std::string where = toolCwd;  // the earlier build never looks the project up
@@ -296,8 +309,8 @@ TEST_F(Run, TheInitialDirectoryWhenTheEntryHasNone) {
     std::optional<std::string> offered;  // the directory PreprocessArguments is given
   } cases[] = {
       {"active project directory", [&] { SetProjectDir(project); }, project},
-      {"suite key without a project directory", [] { PutText(HKEY_CURRENT_USER, kSuiteKey, "ActiveProject", "p"); },
-       std::nullopt},
+      {"suite key without a project directory",
+       [] { PutText(HKEY_CURRENT_USER, kSuiteKey, "ActiveProject", "p"); }, std::nullopt},
       {"no suite key", [] {}, toolCwd},
   };
   for (const Case &c : cases) {
@@ -315,7 +328,8 @@ TEST_F(Run, TheInitialDirectoryWhenTheEntryHasNone) {
     EXPECT_EQ(w.frame->calls, (std::vector<std::optional<std::string>>{"$PROJDIR"})) << c.name;
     EXPECT_EQ(dir, toolCwd) << c.name;
 #else
-    EXPECT_EQ(w.frame->calls, (std::vector<std::optional<std::string>>{"$PROJDIR", c.offered})) << c.name;
+    EXPECT_EQ(w.frame->calls, (std::vector<std::optional<std::string>>{"$PROJDIR", c.offered}))
+        << c.name;
     EXPECT_EQ(dir, c.offered ? *c.offered : toolCwd) << c.name;
 #endif
   }
@@ -337,13 +351,14 @@ TEST_F(Run, AFileThatIsNoProgramShowsTheSystemsText) {
   ASSERT_TRUE(ChooseMenuItem(w.frame, 1, 9000));
   ASSERT_EQ(MessageBoxes().size(), 1u);
   char *sys = nullptr;
-  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, ERROR_BAD_EXE_FORMAT,
-                           0, reinterpret_cast<LPSTR>(&sys), 0, nullptr),
+  ASSERT_GT(FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+                           ERROR_BAD_EXE_FORMAT, 0, reinterpret_cast<LPSTR>(&sys), 0, nullptr),
             0u);
   // The system's text without its closing line break.
   std::string sysText = sys;
   ASSERT_EQ(sysText.substr(sysText.size() - 2), "\r\n");
-  EXPECT_EQ(MessageBoxes()[0].text, "Error executing program\n" + sysText.substr(0, sysText.size() - 2));
+  EXPECT_EQ(MessageBoxes()[0].text,
+            "Error executing program\n" + sysText.substr(0, sysText.size() - 2));
   EXPECT_EQ(MessageBoxes()[0].type & 0xF0, (UINT)MB_ICONSTOP);
   LocalFree(sys);
 }
@@ -354,8 +369,12 @@ class Placement : public Window {
  protected:
   void Store(int showCmd, int x1, int y1, int x2, int y2) {
     CWinApp app("FrameWindowTool");
-    for (auto [name, v] : {std::pair<const char *, int>{"flags", 0}, {"showCmd", showCmd}, {"x1", x1}, {"y1", y1},
-                           {"x2", x2}, {"y2", y2}})
+    for (auto [name, v] : {std::pair<const char *, int>{"flags", 0},
+                           {"showCmd", showCmd},
+                           {"x1", x1},
+                           {"y1", y1},
+                           {"x2", x2},
+                           {"y2", y2}})
       app.WriteProfileInt("Version 1.0", name, v);
   }
   static CRect Normal(CWnd *w) {
@@ -375,28 +394,33 @@ TEST_F(Placement, RestoredAtTheFirstShowingOnly) {
     bool settled = true;  // false: the presenter's showing decides the outcome, see below
   } cases[] = {
 #if TOLVEN32
-      {"maximised comes back normal", SW_SHOWMAXIMIZED, 10, 20, true, false, true},
-      // Hidden by a placement applied inside the first WM_SHOWWINDOW of a showing: the
-      // presenter completes the showing afterwards, so only the state is asked here.
-      {"minimised is not restored minimised", SW_SHOWMINIMIZED, 10, 20, true, false, false, false},
+    {"maximised comes back normal", SW_SHOWMAXIMIZED, 10, 20, true, false, true},
+    // Hidden by a placement applied inside the first WM_SHOWWINDOW of a showing: the
+    // presenter completes the showing afterwards, so only the state is asked here.
+    {"minimised is not restored minimised", SW_SHOWMINIMIZED, 10, 20, true, false, false, false},
 #else
-      {"maximised", SW_SHOWMAXIMIZED, 10, 20, true, true, true},
-      {"minimised comes back normal", SW_SHOWMINIMIZED, 10, 20, true, false, true},
+    {"maximised", SW_SHOWMAXIMIZED, 10, 20, true, true, true},
+    {"minimised comes back normal", SW_SHOWMINIMIZED, 10, 20, true, false, true},
 #endif
-      {"normal", SW_SHOWNORMAL, 10, 20, true, false, true},
-      {"left edge beyond the screen less an icon", SW_SHOWNORMAL, 800 - GetSystemMetrics(SM_CXICON) + 1, 20, false,
-       false, true},
-      {"top edge beyond the screen less an icon", SW_SHOWNORMAL, 10, 600 - GetSystemMetrics(SM_CYICON) + 1, false,
-       false, true},
-      {"left edge at the screen less an icon", SW_SHOWNORMAL, 800 - GetSystemMetrics(SM_CXICON), 20, true, false, true},
-      // The same rule at the left and the top edge: an icon's width or height of the window
-      // must stay on the screen.
-      {"right edge before an icon's width", SW_SHOWNORMAL, GetSystemMetrics(SM_CXICON) - 301, 20, false, false, true},
-      {"far off the left edge", SW_SHOWNORMAL, -3000, 20, false, false, true},
-      {"bottom edge above an icon's height", SW_SHOWNORMAL, 10, GetSystemMetrics(SM_CYICON) - 201, false, false, true},
-      {"far off the top edge", SW_SHOWNORMAL, 10, -3000, false, false, true},
-      {"an icon's width left on the screen", SW_SHOWNORMAL, GetSystemMetrics(SM_CXICON) - 300, 20, true, false, true},
-      {"an icon's height left on the screen", SW_SHOWNORMAL, 10, GetSystemMetrics(SM_CYICON) - 200, true, false, true},
+    {"normal", SW_SHOWNORMAL, 10, 20, true, false, true},
+    {"left edge beyond the screen less an icon", SW_SHOWNORMAL,
+     800 - GetSystemMetrics(SM_CXICON) + 1, 20, false, false, true},
+    {"top edge beyond the screen less an icon", SW_SHOWNORMAL, 10,
+     600 - GetSystemMetrics(SM_CYICON) + 1, false, false, true},
+    {"left edge at the screen less an icon", SW_SHOWNORMAL, 800 - GetSystemMetrics(SM_CXICON), 20,
+     true, false, true},
+    // The same rule at the left and the top edge: an icon's width or height of the window
+    // must stay on the screen.
+    {"right edge before an icon's width", SW_SHOWNORMAL, GetSystemMetrics(SM_CXICON) - 301, 20,
+     false, false, true},
+    {"far off the left edge", SW_SHOWNORMAL, -3000, 20, false, false, true},
+    {"bottom edge above an icon's height", SW_SHOWNORMAL, 10, GetSystemMetrics(SM_CYICON) - 201,
+     false, false, true},
+    {"far off the top edge", SW_SHOWNORMAL, 10, -3000, false, false, true},
+    {"an icon's width left on the screen", SW_SHOWNORMAL, GetSystemMetrics(SM_CXICON) - 300, 20,
+     true, false, true},
+    {"an icon's height left on the screen", SW_SHOWNORMAL, 10, GetSystemMetrics(SM_CYICON) - 200,
+     true, false, true},
   };
   // Where the tool puts the window when nothing is stored.
   CRect created;
@@ -447,8 +471,10 @@ TEST_F(Placement, SavedWhenTheWindowIsDestroyedAndWhenTheSessionEnds) {
     EXPECT_EQ(w.app.GetProfileInt("Version 1.0", "x1", -1), 70u);
     w.frame->MoveWindow(90, 100, 400, 300);
     w.frame->DestroyWindow();
-    const std::pair<const char *, int> expected[] = {{"showCmd", SW_SHOWNORMAL}, {"x1", 90}, {"y1", 100}, {"x2", 490}, {"y2", 400}};
-    for (auto [name, v] : expected) EXPECT_EQ((int)w.app.GetProfileInt("Version 1.0", name, -1), v) << name;
+    const std::pair<const char *, int> expected[] = {
+        {"showCmd", SW_SHOWNORMAL}, {"x1", 90}, {"y1", 100}, {"x2", 490}, {"y2", 400}};
+    for (auto [name, v] : expected)
+      EXPECT_EQ((int)w.app.GetProfileInt("Version 1.0", name, -1), v) << name;
   }
 }
 

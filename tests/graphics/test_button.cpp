@@ -12,8 +12,8 @@ namespace at = tolven::afxtest;
 
 // Reaches the button's private loader and its four pictures.
 struct CDIBitmapButtonInspector {
-  static BOOL LoadBitmaps(CDIBitmapButton &b, const char *up, const char *down,
-                          const char *focus, const char *disabled) {
+  static BOOL LoadBitmaps(CDIBitmapButton &b, const char *up, const char *down, const char *focus,
+                          const char *disabled) {
     return b.LoadBitmaps(up, down, focus, disabled);
   }
   static std::array<bool, 4> Loaded(const CDIBitmapButton &b) {
@@ -73,11 +73,11 @@ TEST_P(PictureSet, LoadsEveryNameGivenAndReportsMisses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Button, PictureSet,
-    ::testing::Values(SetCase{"FULLU", "FULLD", "FULLF", "FULLX", TRUE, {true, true, true, true}},
-                      SetCase{"PICU", "PICD", "PICF", "PICX", FALSE, {true, true, false, true}},
-                      SetCase{"PICU", nullptr, nullptr, nullptr, TRUE, {true, false, false, false}},
-                      SetCase{"NOPEU", "FULLD", "FULLF", "FULLX", FALSE,
-                              {false, false, false, false}}));
+    ::testing::Values(
+        SetCase{"FULLU", "FULLD", "FULLF", "FULLX", TRUE, {true, true, true, true}},
+        SetCase{"PICU", "PICD", "PICF", "PICX", FALSE, {true, true, false, true}},
+        SetCase{"PICU", nullptr, nullptr, nullptr, TRUE, {true, false, false, false}},
+        SetCase{"NOPEU", "FULLD", "FULLF", "FULLX", FALSE, {false, false, false, false}}));
 
 TEST_F(Button, LoadBitmapAfterAutoLoadKeepsOnlyTheNormalPicture) {
   CDIBitmapButton button;
@@ -103,10 +103,9 @@ TEST_F(Button, PressedAndDisabledButtonsShowTheNormalPicture) {
   const struct {
     int x, y;
     COLORREF color;
-  } squares[] = {{5, 5, RGB(0, 0, 0)},     {15, 5, RGB(255, 0, 0)},  {25, 5, RGB(0, 255, 0)},
-                 {35, 5, RGB(0, 0, 255)},  {5, 15, RGB(255, 0, 0)},  {35, 25, RGB(255, 255, 0)}};
-  for (const auto &s : squares)
-    EXPECT_EQ(normal.Pixel(s.x, s.y), s.color) << s.x << "," << s.y;
+  } squares[] = {{5, 5, RGB(0, 0, 0)},    {15, 5, RGB(255, 0, 0)}, {25, 5, RGB(0, 255, 0)},
+                 {35, 5, RGB(0, 0, 255)}, {5, 15, RGB(255, 0, 0)}, {35, 25, RGB(255, 255, 0)}};
+  for (const auto &s : squares) EXPECT_EQ(normal.Pixel(s.x, s.y), s.color) << s.x << "," << s.y;
 
   button.SetState(TRUE);
   at::Image pressed = at::Capture(&button);
@@ -123,7 +122,7 @@ TEST(ButtonSplash, SplashWithoutNameFindsTheCaptionPicture) {
   CRect r;
   splash->GetWindowRect(&r);
   EXPECT_EQ(r.Size(), CSize(40, 30));  // SPLASHU, through the caption "SPLASH"
-  splash->DestroyWindow();              // frees it
+  splash->DestroyWindow();             // frees it
 }
 
 }  // namespace

@@ -47,16 +47,16 @@ class Canvas : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(Canvas, CWnd)
-  ON_WM_PAINT()
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 HINSTANCE LibraryInstance() { return GetModuleHandleA(GRAPHICS_LIBRARY_DLL); }
 
 struct DepthCase {
   const char *name;
-  int colors;       // m_nColors
-  int palette;      // entries of the palette made, 0 for none
-  ptrdiff_t pixels; // where the pixels start in the resource
+  int colors;        // m_nColors
+  int palette;       // entries of the palette made, 0 for none
+  ptrdiff_t pixels;  // where the pixels start in the resource
 };
 
 class Depth : public ::testing::TestWithParam<DepthCase> {};
@@ -95,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     Bitmaps, Depth,
     ::testing::Values(DepthCase{"CARD8U", 256, 0, 40 + 4 * 256},  // used colours recorded
                       DepthCase{"CARD8", 256, 256, 40 + 4 * 256},
-                      DepthCase{"CARD4", 16, 16, 40 + 4 * 16},
-                      DepthCase{"CARD24", 0, 0, 40},
+                      DepthCase{"CARD4", 16, 16, 40 + 4 * 16}, DepthCase{"CARD24", 0, 0, 40},
                       DepthCase{"CARD1", 2, 2, 40 + 4 * 2},
                       DepthCase{"CARD8RLE", 256, 256, 40 + 4 * 256},
                       DepthCase{"CARD4RLE", 16, 16, 40 + 4 * 16},
@@ -206,10 +205,10 @@ TEST(DIBitmap, DrawsTheBitmapsPixelsAtThePoint) {
     const char *name;
     CPoint at;
     const COLORREF (*expect)[3];
-  } placed[] = {{"CARD8U", {1, 1}, kCard}, {"CARD8", {6, 1}, kCard}, {"CARD4", {11, 1}, kCard},
-                {"CARD24", {1, 5}, kCard}, {"CARD1", {6, 5}, kMono},
-                {"CARD8RLE", {11, 5}, kCard}, {"CARD4RLE", {1, 9}, kCard},
-                {"CARD8MANY", {6, 9}, kCard}};
+  } placed[] = {{"CARD8U", {1, 1}, kCard},   {"CARD8", {6, 1}, kCard},
+                {"CARD4", {11, 1}, kCard},   {"CARD24", {1, 5}, kCard},
+                {"CARD1", {6, 5}, kMono},    {"CARD8RLE", {11, 5}, kCard},
+                {"CARD4RLE", {1, 9}, kCard}, {"CARD8MANY", {6, 9}, kCard}};
   constexpr int kPlaced = sizeof placed / sizeof placed[0];
   Probe bitmaps[kPlaced];
   Canvas canvas;

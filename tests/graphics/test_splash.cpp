@@ -37,8 +37,7 @@ bool Freed(int serial) { return g_freed.count(serial) != 0; }
 
 [[maybe_unused]] int VisibleTopLevels() {
   int n = 0;
-  for (QWidget *w : QApplication::topLevelWidgets())
-    n += w->isVisible() ? 1 : 0;
+  for (QWidget *w : QApplication::topLevelWidgets()) n += w->isVisible() ? 1 : 0;
   return n;
 }
 
@@ -94,8 +93,7 @@ TEST_P(Tick, ClosesOnlyOnceMoreThanTheTimeHasPassed) {
   ASSERT_NE(splash->GetSafeHwnd(), nullptr);
   splash->TickAfter(c.ago);
   EXPECT_EQ(Freed(id), c.closes);
-  if (!Freed(id))
-    splash->DestroyWindow();
+  if (!Freed(id)) splash->DestroyWindow();
 }
 
 #if TOLVEN32
@@ -146,11 +144,9 @@ TEST_F(Splash, ClickOrEscapeCloseItBeforeItsTime) {
 }
 
 TEST_F(Splash, WithoutPictureStaysEmptyAndWithoutTimer) {
-  const std::pair<Watched *, int> made[] = {
-      Make(50u, nullptr),  // "SPLASHU" is not in this program
-      Make("NO_SUCH_PICTURE", 50u, nullptr)};
-  for (auto [splash, id] : made)
-    ASSERT_NE(splash->GetSafeHwnd(), nullptr);
+  const std::pair<Watched *, int> made[] = {Make(50u, nullptr),  // "SPLASHU" is not in this program
+                                            Make("NO_SUCH_PICTURE", 50u, nullptr)};
+  for (auto [splash, id] : made) ASSERT_NE(splash->GetSafeHwnd(), nullptr);
   at::ProcessEvents(400);  // many display times
   for (auto [splash, id] : made) {
     EXPECT_FALSE(Freed(id));

@@ -14,7 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kImproper[] = "Improper use of the CVersion Class.\nCall Initialize(<filename>) first.\n";
+const char kImproper[] =
+    "Improper use of the CVersion Class.\nCall Initialize(<filename>) first.\n";
 
 struct Reader : CVersion {
   using CVersion::CVersion;
@@ -158,8 +159,9 @@ TEST_F(ComboExchange, LoadingBindsTheControlAndSelectsByPrefix) {
     const char *value;
     int selected;
     const char *text;
-  } cases[] = {{"ban", 1, "Banana"}, {"CH", 2, "Cherry"}, {"b", 1, "Banana"},
-               {"Blue", 3, "blueberry"}, {"kiwi", CB_ERR, "kiwi"}, {"Applesauce", CB_ERR, "Applesauce"}};
+  } cases[] = {{"ban", 1, "Banana"},     {"CH", 2, "Cherry"},
+               {"b", 1, "Banana"},       {"Blue", 3, "blueberry"},
+               {"kiwi", CB_ERR, "kiwi"}, {"Applesauce", CB_ERR, "Applesauce"}};
   for (const auto &c : cases) {
     SCOPED_TRACE(c.value);
     ::SendMessage(control, CB_SETCURSEL, (WPARAM)-1, 0);

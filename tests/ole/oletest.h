@@ -86,7 +86,9 @@ class Impostor {
   }
   ~Impostor() { Stop(); }
   // Started, and the owner of the class's name.
-  bool Serving() const { return pid > 0 && Eventually([] { return ClassOnBus(kClsid); }); }
+  bool Serving() const {
+    return pid > 0 && Eventually([] { return ClassOnBus(kClsid); });
+  }
   void Stop() {
     if (pid <= 0) return;
     kill(pid, SIGKILL);
@@ -126,7 +128,8 @@ inline HRESULT Call(IDispatch *object, DISPID id, WORD kind, std::vector<VARIANT
     params.cNamedArgs = 1;
   }
   EXCEPINFO scratch;
-  const HRESULT hr = object->Invoke(id, IID_NULL, 0, kind, &params, result, info ? info : &scratch, nullptr);
+  const HRESULT hr =
+      object->Invoke(id, IID_NULL, 0, kind, &params, result, info ? info : &scratch, nullptr);
   for (VARIANT &v : args) VariantClear(&v);
   if (!info) {
     SysFreeString(scratch.bstrSource);

@@ -14,8 +14,9 @@ void SetClassesText(const char *key, const char *text) {
   HKEY h;
   ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, key, 0, nullptr, 0, KEY_WRITE,
                                            nullptr, &h, nullptr));
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, nullptr, 0, REG_SZ,
-                                          reinterpret_cast<const BYTE *>(text), DWORD(strlen(text))));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
+                           DWORD(strlen(text))));
   RegCloseKey(h);
 }
 
@@ -32,11 +33,10 @@ TEST(ClassIds, TextFormRoundTrips) {
 }
 
 TEST(ClassIds, MalformedTextsAreRefused) {
-  for (const char *text : {"", "5D6C1E2A-7B41-4C0E-9A33-1F528E640BD7",
-                           "{5D6C1E2A-7B41-4C0E-9A33-1F528E640BD}",
-                           "{5D6C1E2A-7B41-4C0E-9A33-1F528E640BD77}",
-                           "{5D6C1E2A_7B41-4C0E-9A33-1F528E640BD7}",
-                           "{5D6C1E2G-7B41-4C0E-9A33-1F528E640BD7}"}) {
+  for (const char *text :
+       {"", "5D6C1E2A-7B41-4C0E-9A33-1F528E640BD7", "{5D6C1E2A-7B41-4C0E-9A33-1F528E640BD}",
+        "{5D6C1E2A-7B41-4C0E-9A33-1F528E640BD77}", "{5D6C1E2A_7B41-4C0E-9A33-1F528E640BD7}",
+        "{5D6C1E2G-7B41-4C0E-9A33-1F528E640BD7}"}) {
     CLSID clsid = kClsid;
     EXPECT_EQ(CO_E_CLASSSTRING, CLSIDFromString(text, &clsid)) << text;
     EXPECT_TRUE(clsid == GUID_NULL) << text;
@@ -54,9 +54,10 @@ TEST(ClassRegistration, ServerRegistersAndUnregistersItself) {
   CoTaskMemFree(progId);
 
   HKEY h;
-  ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CLASSES_ROOT,
-                                         "CLSID\\{5D6C1E2A-7B41-4C0E-9A33-1F528E640BD7}\\LocalServer32",
-                                         0, KEY_READ, &h));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegOpenKeyExA(HKEY_CLASSES_ROOT,
+                          "CLSID\\{5D6C1E2A-7B41-4C0E-9A33-1F528E640BD7}\\LocalServer32", 0,
+                          KEY_READ, &h));
   char command[1024] = {};
   DWORD size = sizeof command - 1;
   ASSERT_EQ(ERROR_SUCCESS, RegQueryValueExA(h, nullptr, nullptr, nullptr,

@@ -54,12 +54,17 @@ TEST_F(Driver, MethodArgumentsAndResultsRoundTrip) {
       {"adder", TRUE, 17, "adder|T|17"},
       {"", FALSE, -5, "|F|-5"},
       {nullptr, TRUE, 0, "|T|0"},  // a null text travels as an empty one
-      {"Gr\xc3\xbc\xc3\x9f" "e\tnet CLK", FALSE, INT_MIN, "Gr\xc3\xbc\xc3\x9f" "e\tnet CLK|F|-2147483648"},
+      {"Gr\xc3\xbc\xc3\x9f"
+       "e\tnet CLK",
+       FALSE, INT_MIN,
+       "Gr\xc3\xbc\xc3\x9f"
+       "e\tnet CLK|F|-2147483648"},
   };
   for (const Case &c : cases) {
     CString result;
     static const BYTE params[] = VTS_BSTR VTS_BOOL VTS_I4;
-    app.InvokeHelper(kDescribe, DISPATCH_METHOD, VT_BSTR, &result, params, c.text, c.flag, c.number);
+    app.InvokeHelper(kDescribe, DISPATCH_METHOD, VT_BSTR, &result, params, c.text, c.flag,
+                     c.number);
     EXPECT_STREQ(c.expected, result);
   }
   BOOL negated = TRUE;
@@ -98,9 +103,11 @@ TEST_F(Driver, ReturnedObjectIsBoundAndInvoked) {
 
   static const BYTE params[] = VTS_BSTR VTS_BSTR VTS_I4 VTS_I4;
   LONG visits = 0;
-  visit.InvokeHelper(kVisit, DISPATCH_METHOD, VT_I4, &visits, params, "adder", "CLK", LONG(0), LONG(1));
+  visit.InvokeHelper(kVisit, DISPATCH_METHOD, VT_I4, &visits, params, "adder", "CLK", LONG(0),
+                     LONG(1));
   EXPECT_EQ(1, visits);
-  visit.InvokeHelper(kVisit, DISPATCH_METHOD, VT_I4, &visits, params, "top", nullptr, LONG(0), LONG(0));
+  visit.InvokeHelper(kVisit, DISPATCH_METHOD, VT_I4, &visits, params, "top", nullptr, LONG(0),
+                     LONG(0));
   EXPECT_EQ(2, visits);
   CString last;
   visit.GetProperty(kLastVisit, VT_BSTR, &last);
@@ -140,12 +147,15 @@ TEST_F(Driver, ServerFailureGivesDispatchExceptionWithItsTexts) {
 }
 
 TEST_F(Driver, FaultyCallsGiveOleException) {
-  EXPECT_EQ(DISP_E_MEMBERNOTFOUND,
-            OleFailure([&] { app.InvokeHelper(999, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }));
-  EXPECT_EQ(DISP_E_BADPARAMCOUNT,
-            OleFailure([&] { app.InvokeHelper(kTwice, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr); }));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, OleFailure([&] {
+              app.InvokeHelper(999, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
+            }));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, OleFailure([&] {
+              app.InvokeHelper(kTwice, DISPATCH_METHOD, VT_EMPTY, nullptr, nullptr);
+            }));
   EXPECT_EQ(DISP_E_TYPEMISMATCH, OleFailure([&] {
-              app.InvokeHelper(kTwice, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE *)VTS_BSTR, "x");
+              app.InvokeHelper(kTwice, DISPATCH_METHOD, VT_EMPTY, nullptr, (const BYTE *)VTS_BSTR,
+                               "x");
             }));
   LONG n;
   EXPECT_EQ(DISP_E_TYPEMISMATCH, OleFailure([&] { app.GetProperty(kName, VT_I4, &n); }));

@@ -38,11 +38,11 @@ IDispatch *Create(REFCLSID clsid = kClsid, HRESULT *hr = nullptr) {
 void RegisterCommand(const char *clsidText, const char *command) {
   const std::string key = std::string("CLSID\\") + clsidText + "\\LocalServer32";
   HKEY h;
-  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0,
-                                           KEY_WRITE, nullptr, &h, nullptr));
-  ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(h, nullptr, 0, REG_SZ,
-                                          reinterpret_cast<const BYTE *>(command),
-                                          DWORD(strlen(command) + 1)));
+  ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE,
+                                           nullptr, &h, nullptr));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(command),
+                           DWORD(strlen(command) + 1)));
   RegCloseKey(h);
 }
 
@@ -103,7 +103,8 @@ TEST_F(Running, ActiveObjectIsFoundAndOnlyOneServerStarts) {
 TEST_F(Running, ServerStartedForAutomationEndsWhenNobodyComesOrTheBusGoes) {
   {
     Timeout shortly("300");
-    char *argv[] = {const_cast<char *>(OLE_TEST_SERVER), const_cast<char *>("/Automation"), nullptr};
+    char *argv[] = {const_cast<char *>(OLE_TEST_SERVER), const_cast<char *>("/Automation"),
+                    nullptr};
     pid_t pid;
     ASSERT_EQ(0, posix_spawn(&pid, OLE_TEST_SERVER, nullptr, nullptr, argv, environ));
     // Nobody binds to it: it ends by itself, after having published (status 0, not 2).
@@ -135,10 +136,13 @@ TEST_F(Running, ClientThatLeavesTheBusDropsItsHolds) {
   IDispatch *app = Create();
   ASSERT_NE(nullptr, app);
   const std::string dest = "--dest=" + tolven::ole::BusNameOfClass(kClsid);
-  char *argv[] = {const_cast<char *>("dbus-send"), const_cast<char *>("--session"),
-                  const_cast<char *>("--print-reply"), const_cast<char *>(dest.c_str()),
+  char *argv[] = {const_cast<char *>("dbus-send"),
+                  const_cast<char *>("--session"),
+                  const_cast<char *>("--print-reply"),
+                  const_cast<char *>(dest.c_str()),
                   const_cast<char *>("/org/tolven/ole/0"),
-                  const_cast<char *>("org.tolven.ole.Dispatch.AddRef"), nullptr};
+                  const_cast<char *>("org.tolven.ole.Dispatch.AddRef"),
+                  nullptr};
   pid_t pid;
   ASSERT_EQ(0, posix_spawnp(&pid, "dbus-send", nullptr, nullptr, argv, environ));
   int status = -1;
@@ -190,10 +194,13 @@ TEST_F(Running, OnlyTheRegisteredProgramIsCalled) {
   // With no program registered at all, nobody is the right one.
   char clsidText[40];
   StringFromGUID2(kClsid, clsidText, sizeof clsidText);
-  ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(HKEY_CLASSES_ROOT, (std::string("CLSID\\") + clsidText + "\\LocalServer32").c_str()));
+  ASSERT_EQ(ERROR_SUCCESS,
+            RegDeleteKeyA(HKEY_CLASSES_ROOT,
+                          (std::string("CLSID\\") + clsidText + "\\LocalServer32").c_str()));
   testing::internal::CaptureStderr();
   EXPECT_EQ(E_ACCESSDENIED, GetActiveObject(kClsid, nullptr, &active));
-  EXPECT_NE(std::string::npos, testing::internal::GetCapturedStderr().find("no program is registered"));
+  EXPECT_NE(std::string::npos,
+            testing::internal::GetCapturedStderr().find("no program is registered"));
   impostor.Stop();
 
   const std::string link = tolven::test::FreshDir("linked") + "/test server";
@@ -264,8 +271,9 @@ TEST_F(Running, TableListsRunningServersAndTheirFailures) {
 TEST_F(Running, ServersAreFoundAndCalledWithPlainBusCalls) {
   IDispatch *app = Create();
   ASSERT_NE(nullptr, app);
-  QDBusConnection plain = QDBusConnection::connectToBus(
-      QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")), QStringLiteral("plain-tools"));
+  QDBusConnection plain =
+      QDBusConnection::connectToBus(QString::fromLocal8Bit(std::getenv("DBUS_SESSION_BUS_ADDRESS")),
+                                    QStringLiteral("plain-tools"));
   ASSERT_TRUE(plain.isConnected());
   QString service;
   for (const QString &name : plain.interface()->registeredServiceNames().value())
@@ -277,7 +285,8 @@ TEST_F(Running, ServersAreFoundAndCalledWithPlainBusCalls) {
     const QString path = pending.back();
     pending.pop_back();
     QDBusMessage reply = plain.call(QDBusMessage::createMethodCall(
-        service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"), QStringLiteral("Introspect")));
+        service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+        QStringLiteral("Introspect")));
     ASSERT_EQ(QDBusMessage::ReplyMessage, reply.type()) << path.toStdString();
     QXmlStreamReader xml(reply.arguments().value(0).toString());
     for (int depth = 0; !xml.atEnd();) {
@@ -298,7 +307,8 @@ TEST_F(Running, ServersAreFoundAndCalledWithPlainBusCalls) {
                                                      QStringLiteral("Invoke"));
   call << int(kDescribe) << uint(DISPATCH_METHOD)
        << QVariantList{QVariant::fromValue(QDBusVariant(QStringLiteral("adder"))),
-                       QVariant::fromValue(QDBusVariant(true)), QVariant::fromValue(QDBusVariant(17))};
+                       QVariant::fromValue(QDBusVariant(true)),
+                       QVariant::fromValue(QDBusVariant(17))};
   QDBusMessage reply = plain.call(call);
   ASSERT_EQ(QDBusMessage::ReplyMessage, reply.type()) << reply.errorMessage().toStdString();
   const QVariantList result = qdbus_cast<QVariantList>(reply.arguments().value(0));
@@ -311,9 +321,12 @@ TEST_F(Running, ServersAreFoundAndCalledWithPlainBusCalls) {
 TEST_F(Running, ServerInTheSameThreadAnswersWithoutAnEventLoop) {
   tolven::ole::CAutomationServer server(kProgId, kClsid);
   tolven::ole::CServerObject app;
-  app.DefineMethod(kEcho2, [](const tolven::ole::ServerArgs &a) -> tolven::ole::ServerValue {
-    return tolven::ole::ArgText(a, 0) + tolven::ole::ArgText(a, 1);
-  }, 2);
+  app.DefineMethod(
+      kEcho2,
+      [](const tolven::ole::ServerArgs &a) -> tolven::ole::ServerValue {
+        return tolven::ole::ArgText(a, 0) + tolven::ole::ArgText(a, 1);
+      },
+      2);
   app.DefineMethod(kFail, [](const tolven::ole::ServerArgs &) -> tolven::ole::ServerValue {
     throw tolven::ole::DispatchError{7, "Here", "Not today", 0};
   });
@@ -354,7 +367,10 @@ TEST(Initialisation, CountsPerThreadAndGuardsTheServerCalls) {
   EXPECT_EQ(S_OK, OleInitialize(nullptr));
   EXPECT_EQ(S_FALSE, OleInitialize(nullptr));
   OleUninitialize();
-  std::thread([] { EXPECT_EQ(S_OK, OleInitialize(nullptr)); OleUninitialize(); }).join();
+  std::thread([] {
+    EXPECT_EQ(S_OK, OleInitialize(nullptr));
+    OleUninitialize();
+  }).join();
   OleUninitialize();
   EXPECT_EQ(CO_E_NOTINITIALIZED, GetActiveObject(kClsid, nullptr, &unknown));
 }

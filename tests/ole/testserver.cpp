@@ -1,6 +1,7 @@
 // A small automation server for the tests and the benchmark.  Switches: /RegServer,
 // /UnregServer, /Automation; /Silent runs without ever taking its bus name.  Besides its
-// dispatch objects it answers a plain method, Echo2(s, s) -> s at /raw, so that the benchmark can compare a raw call with an Invoke of the same payload.
+// dispatch objects it answers a plain method, Echo2(s, s) -> s at /raw, so that the benchmark can
+// compare a raw call with an Invoke of the same payload.
 #include "testserver.h"
 
 #include <ole/oleserver.h>
@@ -54,46 +55,60 @@ int main(int argc, char **argv) {
   std::string lastVisit;
 
   CServerObject visitor;
-  visitor.DefineMethod(kVisit, [&](const ServerArgs &a) -> ServerValue {
-    lastVisit = ArgText(a, 0) + "/" + ArgText(a, 1) + "/" + std::to_string(ArgInt(a, 2)) + "/" +
-                std::to_string(ArgInt(a, 3));
-    return int32_t(++visits);
-  }, 4);
+  visitor.DefineMethod(
+      kVisit,
+      [&](const ServerArgs &a) -> ServerValue {
+        lastVisit = ArgText(a, 0) + "/" + ArgText(a, 1) + "/" + std::to_string(ArgInt(a, 2)) + "/" +
+                    std::to_string(ArgInt(a, 3));
+        return int32_t(++visits);
+      },
+      4);
   visitor.DefineProperty(kLastVisit, [&]() -> ServerValue { return lastVisit; });
 
   CServerObject application;
-  application.DefineMethod(kDescribe, [](const ServerArgs &a) -> ServerValue {
-    return ArgText(a, 0) + "|" + (ArgBool(a, 1) ? "T" : "F") + "|" + std::to_string(ArgInt(a, 2));
-  }, 3);
-  application.DefineMethod(kNegate, [](const ServerArgs &a) -> ServerValue { return !ArgBool(a, 0); }, 1);
-  application.DefineMethod(kTwice, [](const ServerArgs &a) -> ServerValue { return int32_t(2 * ArgInt(a, 0)); }, 1);
-  application.DefineProperty(kName, [&]() -> ServerValue { return name; },
-                             [&](const ServerValue &v) {
-                               const std::string *text = std::get_if<std::string>(&v);
-                               if (!text) throw DispatchResult{DISP_E_TYPEMISMATCH};
-                               name = *text;
-                             });
-  application.DefineProperty(kVisible, [&]() -> ServerValue { return visible; },
-                             [&](const ServerValue &v) { visible = ArgBool({v}, 0); });
+  application.DefineMethod(
+      kDescribe,
+      [](const ServerArgs &a) -> ServerValue {
+        return ArgText(a, 0) + "|" + (ArgBool(a, 1) ? "T" : "F") + "|" +
+               std::to_string(ArgInt(a, 2));
+      },
+      3);
+  application.DefineMethod(
+      kNegate, [](const ServerArgs &a) -> ServerValue { return !ArgBool(a, 0); }, 1);
+  application.DefineMethod(
+      kTwice, [](const ServerArgs &a) -> ServerValue { return int32_t(2 * ArgInt(a, 0)); }, 1);
+  application.DefineProperty(
+      kName, [&]() -> ServerValue { return name; },
+      [&](const ServerValue &v) {
+        const std::string *text = std::get_if<std::string>(&v);
+        if (!text) throw DispatchResult{DISP_E_TYPEMISMATCH};
+        name = *text;
+      });
+  application.DefineProperty(
+      kVisible, [&]() -> ServerValue { return visible; },
+      [&](const ServerValue &v) { visible = ArgBool({v}, 0); });
   application.DefineProperty(kVisitor, [&]() -> ServerValue { return &visitor; });
   application.DefineMethod(kFail, [](const ServerArgs &) -> ServerValue {
     throw DispatchError{42, "TestServer", "It broke", 0};
   });
-  application.DefineMethod(kSleep, [](const ServerArgs &a) -> ServerValue {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ArgInt(a, 0)));
-    return {};
-  }, 1);
+  application.DefineMethod(
+      kSleep,
+      [](const ServerArgs &a) -> ServerValue {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ArgInt(a, 0)));
+        return {};
+      },
+      1);
   application.DefineProperty(kPid, []() -> ServerValue { return int32_t(getpid()); });
   application.DefineProperty(kHolds, [&]() -> ServerValue { return int32_t(server.References()); });
-  application.DefineMethod(kEcho2, [](const ServerArgs &a) -> ServerValue {
-    return ArgText(a, 0) + ArgText(a, 1);
-  }, 2);
+  application.DefineMethod(
+      kEcho2, [](const ServerArgs &a) -> ServerValue { return ArgText(a, 0) + ArgText(a, 1); }, 2);
 
   // The plain method lives on a connection of its own; its unique name is a property.
   RawEcho raw;
   QDBusConnection plain = QDBusConnection::sessionBus();
   plain.registerVirtualObject(QStringLiteral("/raw"), &raw);
-  application.DefineProperty(kRawService, [&]() -> ServerValue { return plain.baseService().toStdString(); });
+  application.DefineProperty(kRawService,
+                             [&]() -> ServerValue { return plain.baseService().toStdString(); });
 
   if (FAILED(server.Publish(&application))) return 2;
   return app.exec();

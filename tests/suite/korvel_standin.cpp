@@ -1,5 +1,6 @@
 // Stands in for the project manager where a test must see how it is started: records its
-// command line, arguments and working directory in the file named by TOLVEN_STANDIN_RECORD and ends.
+// command line, arguments and working directory in the file named by TOLVEN_STANDIN_RECORD and
+// ends.
 #include <win32/windows.h>
 
 #include <cstdio>

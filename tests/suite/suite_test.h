@@ -38,9 +38,7 @@ inline bool GetRaw(const char *name, std::string &bytes) {
   return true;
 }
 
-inline void DropSuiteKeys() {
-  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Zentrava");
-}
+inline void DropSuiteKeys() { RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Zentrava"); }
 
 inline std::string Cwd() {
   char buf[4096];

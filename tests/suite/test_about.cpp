@@ -21,9 +21,17 @@ constexpr const char kLibrary[] = "TOLVEN73.DLL";
 #endif
 
 enum {
-  kTechSupport = 8020, kAgreement = 8021, kAppInfo = 8022, kPicture = 8023,
-  kLibraryText = 8024, kToolText = 8025, kLegalText = 8026,
-  kDirGroup = 8015, kDirList = 8016, kAdirList = 8037, kPathList = 8038,
+  kTechSupport = 8020,
+  kAgreement = 8021,
+  kAppInfo = 8022,
+  kPicture = 8023,
+  kLibraryText = 8024,
+  kToolText = 8025,
+  kLegalText = 8026,
+  kDirGroup = 8015,
+  kDirList = 8016,
+  kAdirList = 8037,
+  kPathList = 8038,
 };
 
 // "Mmm dd yyyy", the day padded with a blank.
@@ -68,7 +76,8 @@ TEST(About, LibraryBlockAndLegalNotice) {
     EXPECT_FALSE(Item(d, kAppInfo).visible);
     EXPECT_FALSE(Item(d, kAppInfo).enabled);
     EXPECT_TRUE(Item(d, kTechSupport).focused);
-    EXPECT_TRUE(afxtest::CapturePng(d, tolven::test::ArtefactPath(SUITE_ARTEFACT_PREFIX "help_about.png")));
+    EXPECT_TRUE(
+        afxtest::CapturePng(d, tolven::test::ArtefactPath(SUITE_ARTEFACT_PREFIX "help_about.png")));
     afxtest::Click(d, IDOK);
   });
 }
@@ -77,8 +86,9 @@ TEST(About, LibraryBlockAndLegalNotice) {
 TEST(About, ToolBlockFromTheVersionResource) {
   CAmbrelOffice office;
   WithAbout(office, nullptr, nullptr, [](CDialog *d) {
-    EXPECT_EQ("Test Tool\nVersion 2.5 nightly\nCopyright (C) 2026 Test\nTest Company\nTestMark is ours",
-              Item(d, kToolText).text);
+    EXPECT_EQ(
+        "Test Tool\nVersion 2.5 nightly\nCopyright (C) 2026 Test\nTest Company\nTestMark is ours",
+        Item(d, kToolText).text);
     afxtest::Click(d, IDOK);
   });
 }
@@ -182,10 +192,17 @@ TEST(About, EveryControlStandsWhereTheTemplateTablePutsIt) {
   afxtest::OnNextModal([](CDialog *d) {
     // The picture keeps its template size: the tool has no bitmap of that name.
     ExpectLayout(d, 255, 178,
-                 {{IDOK, 202, 112, 50, 14}, {kTechSupport, 202, 128, 50, 14}, {kAppInfo, 202, 144, 50, 14},
-                  {kAgreement, 202, 160, 50, 14}, {kLegalText, 12, 116, 176, 51}, {kToolText, 87, 48, 166, 56},
-                  {kLibraryText, 92, 8, 156, 34}, {kPicture, 4, 4, 76, 68}, {-1, 88, 4, 164, 40},
-                  {8028, 4, 108, 248, 1}, {-1, 4, 112, 192, 62}});
+                 {{IDOK, 202, 112, 50, 14},
+                  {kTechSupport, 202, 128, 50, 14},
+                  {kAppInfo, 202, 144, 50, 14},
+                  {kAgreement, 202, 160, 50, 14},
+                  {kLegalText, 12, 116, 176, 51},
+                  {kToolText, 87, 48, 166, 56},
+                  {kLibraryText, 92, 8, 156, 34},
+                  {kPicture, 4, 4, 76, 68},
+                  {-1, 88, 4, 164, 40},
+                  {8028, 4, 108, 248, 1},
+                  {-1, 4, 112, 192, 62}});
     afxtest::Click(d, IDOK);
   });
   office.DoHelpAbout(nullptr, "NO_SUCH_PICTURE", nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -193,7 +210,8 @@ TEST(About, EveryControlStandsWhereTheTemplateTablePutsIt) {
 }
 
 TEST(About, AppInfoButtonRunsTheToolsDialog) {
-  afxtest::TemplateBuilder tpl(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 120, 60, "About Test Tool");
+  afxtest::TemplateBuilder tpl(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 120, 60,
+                               "About Test Tool");
   tpl.Control("BUTTON", "OK", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 35, 35, 50, 14);
   CDialog appInfo;
   ASSERT_TRUE(appInfo.InitModalIndirect(tpl.Bytes().data()));
@@ -245,8 +263,10 @@ class TechSupport : public ::testing::Test {
   }
   void TearDown() override {
     for (auto &[name, value] : m_saved) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   // Opens Technical Support from the About box and runs fn on it; checks where the focus
@@ -284,13 +304,17 @@ TEST_F(TechSupport, PathsSplitIntoTrimmedLines) {
       {"", {}, {}},
       {nullptr, {}, {}},
       // PATH in the host's form lists one directory a line; an ADIR part is one directory.
-      {"/usr/bin::/bin ;c:\\tools", {"/usr/bin::/bin", "c:\\tools"}, {"/usr/bin", "/bin", "c:\\tools"}},
+      {"/usr/bin::/bin ;c:\\tools",
+       {"/usr/bin::/bin", "c:\\tools"},
+       {"/usr/bin", "/bin", "c:\\tools"}},
       {" /opt/a: /opt/b", {"/opt/a: /opt/b"}, {"/opt/a", "/opt/b"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value ? c.value : "(unset)");
-    if (c.value) setenv("ADIR", c.value, 1);
-    else unsetenv("ADIR");
+    if (c.value)
+      setenv("ADIR", c.value, 1);
+    else
+      unsetenv("ADIR");
     setenv("PATH", c.value ? c.value : "", 1);
     WithTechSupport([&](CDialog *d) {
       EXPECT_EQ(c.adirLines, Item(d, kAdirList).items);
@@ -304,16 +328,22 @@ TEST_F(TechSupport, PathsSplitIntoTrimmedLines) {
 TEST_F(TechSupport, EveryControlStandsWhereTheTemplateTablePutsIt) {
   WithTechSupport([](CDialog *d) {
     ExpectLayout(d, 383, 222,
-                 {{IDOK, 168, 204, 50, 14}, {8027, 0, 4, 188, 196}, {8035, 4, 95, 172, 8},
-                  {kAdirList, 8, 106, 176, 40}, {8036, 4, 148, 172, 8}, {kPathList, 8, 159, 176, 39},
-                  {kDirGroup, 196, 0, 184, 200}, {kDirList, 200, 16, 176, 180}});
+                 {{IDOK, 168, 204, 50, 14},
+                  {8027, 0, 4, 188, 196},
+                  {8035, 4, 95, 172, 8},
+                  {kAdirList, 8, 106, 176, 40},
+                  {8036, 4, 148, 172, 8},
+                  {kPathList, 8, 159, 176, 39},
+                  {kDirGroup, 196, 0, 184, 200},
+                  {kDirList, 200, 16, 176, 180}});
   });
 }
 
 TEST_F(TechSupport, SelectionShowsTheFilesOfOneDirectory) {
   namespace fs = std::filesystem;
   std::string lib = tolven::test::FreshDir("lib"), bin = tolven::test::FreshDir("bin");
-  for (const char *f : {"zeta.lib", "alpha.lib", "Mid.zmb"}) tolven::test::WriteFile(lib + "/" + f, "x");
+  for (const char *f : {"zeta.lib", "alpha.lib", "Mid.zmb"})
+    tolven::test::WriteFile(lib + "/" + f, "x");
   fs::create_directory(lib + "/subdir");
   tolven::test::WriteFile(bin + "/tool", "x");
   const std::string missing = lib + "/missing";
@@ -327,7 +357,8 @@ TEST_F(TechSupport, SelectionShowsTheFilesOfOneDirectory) {
     ASSERT_TRUE(afxtest::SelectLine(d->GetDlgItem(kAdirList), 0));
     EXPECT_EQ(-1, Item(d, kPathList).curSel);
     EXPECT_EQ(lib, Item(d, kDirGroup).text);
-    EXPECT_EQ((std::vector<std::string>{"alpha.lib", "Mid.zmb", "zeta.lib"}), Item(d, kDirList).items);
+    EXPECT_EQ((std::vector<std::string>{"alpha.lib", "Mid.zmb", "zeta.lib"}),
+              Item(d, kDirList).items);
 
     ASSERT_TRUE(afxtest::SelectLine(d->GetDlgItem(kAdirList), 1));
     EXPECT_EQ(missing, Item(d, kDirGroup).text);
@@ -335,7 +366,8 @@ TEST_F(TechSupport, SelectionShowsTheFilesOfOneDirectory) {
 
     ASSERT_TRUE(afxtest::SelectLine(d->GetDlgItem(kPathList), 0));
     EXPECT_EQ(-1, Item(d, kAdirList).curSel);
-    EXPECT_TRUE(afxtest::CapturePng(d, tolven::test::ArtefactPath(SUITE_ARTEFACT_PREFIX "tech_support.png")));
+    EXPECT_TRUE(afxtest::CapturePng(
+        d, tolven::test::ArtefactPath(SUITE_ARTEFACT_PREFIX "tech_support.png")));
   });
 }
 

@@ -107,7 +107,8 @@ TEST_F(OfficeStore, ATextTooLongToReadBackDefinesNothing) {
   const std::string longest(256, 'p'), tooLong(257, 'p');
   const std::pair<std::string, std::string> refused[] = {{tooLong, "d"}, {"p", tooLong}};
   for (auto &[project, dir] : refused) {
-    EXPECT_FALSE(office.DefineActiveProject(project.c_str(), dir.c_str())) << project.size() << " " << dir.size();
+    EXPECT_FALSE(office.DefineActiveProject(project.c_str(), dir.c_str()))
+        << project.size() << " " << dir.size();
     EXPECT_STREQ("old", office.GetActiveProject());
   }
   std::string dir;
@@ -223,7 +224,8 @@ TEST(OfficeProducts, TableRows) {
   CAmbrelOffice office;
 #if TOLVEN32
   ASSERT_EQ(24, office.GetNumProducts());
-  EXPECT_STREQ(office.GetProductName((OfficeProductsT)7), office.GetProductName((OfficeProductsT)23));
+  EXPECT_STREQ(office.GetProductName((OfficeProductsT)7),
+               office.GetProductName((OfficeProductsT)23));
 #else
   ASSERT_EQ(25, office.GetNumProducts());
 #endif
@@ -296,7 +298,8 @@ TEST_F(Flat, WorksOnTheProcessWideObject) {
   EXPECT_STREQ(kOfficeKey, CAmbrelOffice_GetOfficeKeyStr());
   EXPECT_EQ(25, CAmbrelOffice_GetNumProducts());
   EXPECT_STREQ("Ambrel Office", CAmbrelOffice_GetProductName(0));
-  for (int outside : {-1, 25, 1 << 20}) EXPECT_STREQ("", CAmbrelOffice_GetProductName(outside)) << outside;
+  for (int outside : {-1, 25, 1 << 20})
+    EXPECT_STREQ("", CAmbrelOffice_GetProductName(outside)) << outside;
   EXPECT_EQ(nullptr, CAmbrelOffice_GetActiveProject());
   std::string dir = tolven::test::FreshDir("flat");
   EXPECT_TRUE(CAmbrelOffice_DefineActiveProject("flat", dir.c_str()));

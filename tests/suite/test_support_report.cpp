@@ -64,15 +64,18 @@ class SupportReport : public ::testing::Test {
     m_file = m_data + "/plain.txt";
     tolven::test::WriteFile(m_file, "x");
     std::error_code ec;
-    fs::copy_file(SUITE_BUILD_CATALOGUE, m_data + "/znlib.zmb", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(SUITE_BUILD_CATALOGUE, m_data + "/znlib.zmb",
+                  fs::copy_options::overwrite_existing, ec);
     ASSERT_FALSE(ec) << "the built catalogue " << SUITE_BUILD_CATALOGUE << ": " << ec.message();
     setenv("PATH", (m_bin + ":" + m_missing).c_str(), 1);
     afxtest::ClearMessageBoxes();
   }
   void TearDown() override {
     for (auto &[name, value] : m_saved) {
-      if (value) setenv(name.c_str(), value->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
     znAdirReset();
   }
@@ -90,8 +93,9 @@ class SupportReport : public ::testing::Test {
         std::vector<std::string> texts;
         for (const auto &line : afxtest::OpenSystemMenu(where))
           texts.push_back(line.separator ? "-" : line.text + "=" + std::to_string(line.id));
-        EXPECT_EQ(texts, (std::vector<std::string>{"&Close=" + std::to_string(SC_CLOSE), "-",
-                                                   "Copy Support &Report=" + std::to_string(0x7F10)}));
+        EXPECT_EQ(texts,
+                  (std::vector<std::string>{"&Close=" + std::to_string(SC_CLOSE), "-",
+                                            "Copy Support &Report=" + std::to_string(0x7F10)}));
         EXPECT_TRUE(afxtest::ChooseSystemMenuItem(where, 0x7F10));
       } else {
         afxtest::PressKey(where, 'C', 0);  // a plain C copies nothing
@@ -156,7 +160,8 @@ TEST_F(SupportReport, CtrlCInEitherDialogCopiesTheReport) {
 #if SUITE_TOOL_HAS_VERSION
     EXPECT_EQ(StartingWith(lines, "Tool: "), std::string("Tool: Test Tool 2.5 [") + exe + "]");
 #else
-    EXPECT_EQ(StartingWith(lines, "Tool: "), std::string("Tool: no version resource [") + exe + "]");
+    EXPECT_EQ(StartingWith(lines, "Tool: "),
+              std::string("Tool: no version resource [") + exe + "]");
 #endif
     char dll[MAX_PATH];
     ASSERT_GT(GetModuleFileNameA(GetModuleHandleA(kLibraryModule), dll, sizeof dll), 0u);
@@ -166,7 +171,8 @@ TEST_F(SupportReport, CtrlCInEitherDialogCopiesTheReport) {
                        library.GetValue("ProductVersion");
     std::string libraryLine = StartingWith(lines, "Library: ");
     EXPECT_EQ(libraryLine.compare(0, head.size(), head), 0) << libraryLine;
-    EXPECT_NE(libraryLine.find(std::string("[") + dll + "] built "), std::string::npos) << libraryLine;
+    EXPECT_NE(libraryLine.find(std::string("[") + dll + "] built "), std::string::npos)
+        << libraryLine;
 
     if (const char *qpa = std::getenv("QT_QPA_PLATFORM")) {
       EXPECT_TRUE(Has(lines, std::string("Display: ") + qpa));
@@ -185,16 +191,22 @@ TEST_F(SupportReport, CtrlCInEitherDialogCopiesTheReport) {
 
     // The catalogue along ADIR, with the version its header gives.
     std::string catalogue = StartingWith(lines, "Message catalogue: ");
-    EXPECT_EQ(catalogue.rfind("Message catalogue: " + PlatformForm(m_data + "/znlib.zmb") + "  version 5.", 0), 0u)
+    EXPECT_EQ(catalogue.rfind(
+                  "Message catalogue: " + PlatformForm(m_data + "/znlib.zmb") + "  version 5.", 0),
+              0u)
         << catalogue;
     EXPECT_NE(catalogue.find("\"5.0\""), std::string::npos) << catalogue;
 
     const std::string user = tolvenRegHivePath(HKEY_CURRENT_USER);
-    EXPECT_TRUE(Has(lines, "Registry folder: " + std::filesystem::path(user).parent_path().string()));
-    EXPECT_EQ(StartingWith(lines, "  HKEY_CURRENT_USER: ").rfind("  HKEY_CURRENT_USER: " + user, 0), 0u);
-    EXPECT_EQ(StartingWith(lines, "  HKEY_LOCAL_MACHINE: ")
-                  .rfind(std::string("  HKEY_LOCAL_MACHINE: ") + tolvenRegHivePath(HKEY_LOCAL_MACHINE), 0),
+    EXPECT_TRUE(
+        Has(lines, "Registry folder: " + std::filesystem::path(user).parent_path().string()));
+    EXPECT_EQ(StartingWith(lines, "  HKEY_CURRENT_USER: ").rfind("  HKEY_CURRENT_USER: " + user, 0),
               0u);
+    EXPECT_EQ(
+        StartingWith(lines, "  HKEY_LOCAL_MACHINE: ")
+            .rfind(std::string("  HKEY_LOCAL_MACHINE: ") + tolvenRegHivePath(HKEY_LOCAL_MACHINE),
+                   0),
+        0u);
   }
   EXPECT_TRUE(afxtest::MessageBoxes().empty());
 }
@@ -212,12 +224,16 @@ TEST_F(SupportReport, PlatformAndCatalogueAsTheProcessFindsThem) {
   };
   SetAdir(m_missing);
   for (const auto &c : cases) {
-    if (c.platform) setenv("TOLVEN_PLATFORM", c.platform, 1);
-    else unsetenv("TOLVEN_PLATFORM");
+    if (c.platform)
+      setenv("TOLVEN_PLATFORM", c.platform, 1);
+    else
+      unsetenv("TOLVEN_PLATFORM");
     std::vector<std::string> lines = LinesOf(CopiedReport(false));
     EXPECT_TRUE(Has(lines, c.line)) << StartingWith(lines, "Platform: ");
     std::string catalogue = StartingWith(lines, "Message catalogue: ");
-    const std::string built = std::filesystem::path(SUITE_BUILD_CATALOGUE).lexically_normal().string();
-    EXPECT_EQ(catalogue.rfind("Message catalogue: " + PlatformForm(built) + "  version 5.", 0), 0u) << catalogue;
+    const std::string built =
+        std::filesystem::path(SUITE_BUILD_CATALOGUE).lexically_normal().string();
+    EXPECT_EQ(catalogue.rfind("Message catalogue: " + PlatformForm(built) + "  version 5.", 0), 0u)
+        << catalogue;
   }
 }

@@ -76,10 +76,10 @@ void Isolate() {
   setenv("ZN_LOGDIR", (root / "log").c_str(), 1);
   setenv("HOME", (root / "home").c_str(), 1);
   // Switches of the user's shell must not leak into the tests.
-  for (const char *var : {"ADIR", "TOLVEN_DRIVES", "TOLVEN_PLATFORM", "TOLVEN_CONSOLE",
-                          "TOLVEN_HKCU", "TOLVEN_HKLM", "TOLVEN_HKCR", "ZN_MEMDBG",
-                          "ZN_PURIFY", "ZN_MEMWATCH", "ZN_STRDISABLE", "ZN_BLOCKSIZE",
-                          "ZN_MEMFLDISABLE", "ZN_MSGFILEDBG", "ZN_MSGNOVERSION"})
+  for (const char *var :
+       {"ADIR", "TOLVEN_DRIVES", "TOLVEN_PLATFORM", "TOLVEN_CONSOLE", "TOLVEN_HKCU", "TOLVEN_HKLM",
+        "TOLVEN_HKCR", "ZN_MEMDBG", "ZN_PURIFY", "ZN_MEMWATCH", "ZN_STRDISABLE", "ZN_BLOCKSIZE",
+        "ZN_MEMFLDISABLE", "ZN_MSGFILEDBG", "ZN_MSGNOVERSION"})
     unsetenv(var);
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
 }

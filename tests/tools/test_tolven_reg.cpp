@@ -82,9 +82,11 @@ TEST_F(TolvenReg, AddQueryAndDelete) {
   EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool", "MenuText", &type),
             std::string("Edit file\0", 10));
   EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-  EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool", "Count", &type), std::string("\x2a\0\0\0", 4));
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool", "Count", &type),
+            std::string("\x2a\0\0\0", 4));
   EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
-  EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool", "Blob"), std::string("\0\xff\x10", 3));
+  EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool", "Blob"),
+            std::string("\0\xff\x10", 3));
 
   Outcome q = Tool({"query", "HKEY_CURRENT_USER\\Software\\Zentrava\\Tool"});
   EXPECT_EQ(q.status, 0);
@@ -97,7 +99,8 @@ TEST_F(TolvenReg, AddQueryAndDelete) {
             "\nHKEY_CURRENT_USER\\Software\\Zentrava\\Tool\\Customize\n");
   q = Tool({"query", "hkcu\\software\\zentrava\\tool", "/v", "Count"});
   // The root by its long name, the rest as the user typed it.
-  EXPECT_EQ(q.out, "\nHKEY_CURRENT_USER\\software\\zentrava\\tool\n    Count    REG_DWORD    0x2a\n");
+  EXPECT_EQ(q.out,
+            "\nHKEY_CURRENT_USER\\software\\zentrava\\tool\n    Count    REG_DWORD    0x2a\n");
 
   EXPECT_EQ(Tool({"delete", key, "/v", "Blob", "/f"}).status, 0);
   EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool", "Blob"), "<no value>");
@@ -137,13 +140,15 @@ TEST_F(TolvenReg, AddEncodesEachType) {
   // Recursive query lists the subkeys with their values.
   ASSERT_EQ(Tool({"add", "HKCU\\Types\\Sub", "/v", "Inner", "/d", "x"}).status, 0);
   Outcome q = Tool({"query", "HKCU\\Types", "/s"});
-  EXPECT_NE(q.out.find("\nHKEY_CURRENT_USER\\Types\\Sub\n    Inner    REG_SZ    x\n"), std::string::npos)
+  EXPECT_NE(q.out.find("\nHKEY_CURRENT_USER\\Types\\Sub\n    Inner    REG_SZ    x\n"),
+            std::string::npos)
       << q.out;
 }
 
 TEST_F(TolvenReg, BadInputFailsWithStatusOneAndUsageErrorsWithTwo) {
   std::string notReg = File("notreg.reg", "[HKEY_CURRENT_USER\\X]\n");
-  std::string badLine = File("badline.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Y]\n\"a\"=dword:xyz\n");
+  std::string badLine =
+      File("badline.reg", "REGEDIT4\n\n[HKEY_CURRENT_USER\\Y]\n\"a\"=dword:xyz\n");
   std::string badRoot = File("badroot.reg", "REGEDIT4\n[HKEY_USERS\\Y]\n");
   struct {
     std::vector<std::string> args;
@@ -171,7 +176,8 @@ TEST_F(TolvenReg, BadInputFailsWithStatusOneAndUsageErrorsWithTwo) {
   };
   for (auto &c : cases) {
     Outcome r = Tool(c.args);
-    std::string what = c.args.empty() ? "(nothing)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    std::string what =
+        c.args.empty() ? "(nothing)" : c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
     EXPECT_EQ(r.status, c.status) << what;
     EXPECT_FALSE(r.err.empty()) << what;
     EXPECT_TRUE(r.out.empty()) << what;
@@ -221,8 +227,9 @@ TEST_F(TolvenReg, ImportsFilesOfThePlatformsEditorInBothFormats) {
   EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Gone", "x"), "<no key>");
 
   // REGEDIT4: texts are bytes, hex(2) included.
-  r = Tool({"import", File("v4.reg", "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Zentrava.Document]\n"
-                                     "@=\"Project\"\n\"Exp\"=hex(2):25,41,25,00\n")});
+  r = Tool({"import", File("v4.reg",
+                           "REGEDIT4\n\n[HKEY_CLASSES_ROOT\\Zentrava.Document]\n"
+                           "@=\"Project\"\n\"Exp\"=hex(2):25,41,25,00\n")});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "zentrava.document", "Exp"), std::string("%A%\0", 4));
   EXPECT_EQ(Value(HKEY_CLASSES_ROOT, "Zentrava.Document", nullptr), std::string("Project\0", 8));
@@ -242,7 +249,8 @@ void Dump(HKEY root, const std::string &key, std::vector<std::string> *out) {
     out->push_back(std::string(name, cch) + "|" + std::to_string(type) + "|" + data.substr(0, cb));
   }
   std::vector<std::string> subs;
-  for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i) subs.push_back(name);
+  for (DWORD i = 0; RegEnumKeyA(k, i, name, sizeof name) == ERROR_SUCCESS; ++i)
+    subs.push_back(name);
   RegCloseKey(k);
   for (auto &sub : subs) Dump(root, key.empty() ? sub : key + "\\" + sub, out);
 }
@@ -250,7 +258,9 @@ void Dump(HKEY root, const std::string &key, std::vector<std::string> *out) {
 std::vector<std::string> DumpAll() {
   std::vector<std::string> out;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT}) {
-    out.push_back(root == HKEY_CURRENT_USER ? "HKCU" : root == HKEY_LOCAL_MACHINE ? "HKLM" : "HKCR");
+    out.push_back(root == HKEY_CURRENT_USER    ? "HKCU"
+                  : root == HKEY_LOCAL_MACHINE ? "HKLM"
+                                               : "HKCR");
     Dump(root, "", &out);
   }
   return out;
@@ -260,7 +270,8 @@ std::vector<std::string> DumpAll() {
 std::string FromUtf16File(const std::string &bytes) {
   std::string out;
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    unsigned u = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
+    unsigned u =
+        static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
     if (u < 0x80) {
       out += static_cast<char>(u);
     } else if (u < 0x800) {
@@ -277,7 +288,8 @@ std::string FromUtf16File(const std::string &bytes) {
 
 TEST_F(TolvenReg, ExportThenImportGivesBackTheSameTree) {
   HKEY k;
-  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\T\\Customize\\Menu_0", &k), ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\T\\Customize\\Menu_0", &k),
+            ERROR_SUCCESS);
   struct {
     const char *name;
     DWORD type;
@@ -315,7 +327,8 @@ TEST_F(TolvenReg, ExportThenImportGivesBackTheSameTree) {
   ASSERT_EQ(Tool({"import", file}).status, 0);
   for (auto &v : values) {
     DWORD type;
-    std::string back = Value(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\T\\Customize\\Menu_0", v.name, &type);
+    std::string back =
+        Value(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\T\\Customize\\Menu_0", v.name, &type);
     EXPECT_EQ(back, v.data) << v.name;
     EXPECT_EQ(type, v.type) << v.name;
   }
@@ -336,7 +349,8 @@ TEST_F(TolvenReg, EveryKindOfValueAndNameSurvivesARoundTripByteForByte) {
       {"Texts", "inner-nul", REG_SZ, std::string("a\0b\0", 4)},
       {"Texts", "two-zeros", REG_SZ, std::string("a\0\0", 3)},
       {"Texts", "latin1", REG_SZ, std::string("caf\xE9\0", 5)},
-      {"Texts", "mixed", REG_SZ, std::string("\xC3\xA9 \xF0\x9F\x8E\xB8 \xED\xA0\x80 \xC0\x80 \xFF\0", 18)},
+      {"Texts", "mixed", REG_SZ,
+       std::string("\xC3\xA9 \xF0\x9F\x8E\xB8 \xED\xA0\x80 \xC0\x80 \xFF\0", 18)},
       {"Texts", "quotes \"and\" \\ slashes", REG_SZ, std::string("\"q\" \\\0", 7)},
       {"Texts", "", REG_SZ, std::string("the default\0", 12)},
       {"Texts", "@", REG_SZ, std::string("named at\0", 9)},
@@ -360,10 +374,12 @@ TEST_F(TolvenReg, EveryKindOfValueAndNameSurvivesARoundTripByteForByte) {
   };
   for (auto &v : values) {
     HKEY k;
-    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, ("Round\\" + v.key).c_str(), &k), ERROR_SUCCESS) << v.key;
-    ASSERT_EQ(RegSetValueExA(k, v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE *>(v.data.data()),
-                             static_cast<DWORD>(v.data.size())),
-              ERROR_SUCCESS)
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, ("Round\\" + v.key).c_str(), &k), ERROR_SUCCESS)
+        << v.key;
+    ASSERT_EQ(
+        RegSetValueExA(k, v.name.c_str(), 0, v.type, reinterpret_cast<const BYTE *>(v.data.data()),
+                       static_cast<DWORD>(v.data.size())),
+        ERROR_SUCCESS)
         << v.name;
     RegCloseKey(k);
   }
@@ -385,7 +401,8 @@ TEST_F(TolvenReg, ExportRefusesANameThatTheFormatCannotHold) {
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Odd\\line\nbreak", &k), ERROR_SUCCESS);
   RegCloseKey(k);
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Val", &k), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(k, "two\rlines", 0, REG_SZ, reinterpret_cast<const BYTE *>("x"), 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "two\rlines", 0, REG_SZ, reinterpret_cast<const BYTE *>("x"), 1),
+            ERROR_SUCCESS);
   RegCloseKey(k);
   struct {
     const char *key, *named;
@@ -402,7 +419,8 @@ TEST_F(TolvenReg, ExportRefusesANameThatTheFormatCannotHold) {
 TEST_F(TolvenReg, AFileWithAnyFaultChangesNothing) {
   HKEY k;
   ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software\\Victim\\Junk", &k), ERROR_SUCCESS);
-  ASSERT_EQ(RegSetValueExA(k, "keep", 0, REG_SZ, reinterpret_cast<const BYTE *>("mine"), 4), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "keep", 0, REG_SZ, reinterpret_cast<const BYTE *>("mine"), 4),
+            ERROR_SUCCESS);
   RegCloseKey(k);
   ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Machine", &k), ERROR_SUCCESS);
   RegCloseKey(k);
@@ -416,20 +434,37 @@ TEST_F(TolvenReg, AFileWithAnyFaultChangesNothing) {
     std::string body;
     const char *says;
   } cases[] = {
-      {"NUL in a deleted key's name", "[-HKEY_CURRENT_USER\\Software\\Victim" + std::string(1, '\0') + "\\Junk]\r\n",
+      {"NUL in a deleted key's name",
+       "[-HKEY_CURRENT_USER\\Software\\Victim" + std::string(1, '\0') + "\\Junk]\r\n",
        "line 3: a key name holds a NUL"},
       {"NUL in a value name",
-       "[HKEY_CURRENT_USER\\Software\\Victim\\Junk]\r\n\"keep" + std::string(1, '\0') + "junk\"=\"x\"\r\n",
+       "[HKEY_CURRENT_USER\\Software\\Victim\\Junk]\r\n\"keep" + std::string(1, '\0') +
+           "junk\"=\"x\"\r\n",
        "line 4: a value name holds a NUL"},
-      {"line break in a key name", "[HKEY_CURRENT_USER\\a\rb]\r\n", "line 3: a key name holds a line break"},
-      {"line break in a value name", "[HKEY_CURRENT_USER\\T]\r\n\"a\rb\"=\"x\"\r\n", "line 4: a value name holds a line break"},
-      {"type above 32 bits", "[HKEY_CURRENT_USER\\T]\r\n\"t\"=hex(100000001):00\r\n", "line 4: malformed hex(type)"},
-      {"negative type", "[HKEY_CURRENT_USER\\T]\r\n\"t\"=hex(-1):00\r\n", "line 4: malformed hex(type)"},
-      {"key name of 256", "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\r\n", "line 3: a key name is longer"},
-      {"empty first key name", "[HKEY_CURRENT_USER\\\\T]\r\n", "line 3: a key path has an empty name"},
-      {"key path too deep", "[HKEY_CURRENT_USER" + [] { std::string p; for (int i = 0; i < 513; ++i) p += "\\d"; return p; }() + "]\r\n",
+      {"line break in a key name", "[HKEY_CURRENT_USER\\a\rb]\r\n",
+       "line 3: a key name holds a line break"},
+      {"line break in a value name", "[HKEY_CURRENT_USER\\T]\r\n\"a\rb\"=\"x\"\r\n",
+       "line 4: a value name holds a line break"},
+      {"type above 32 bits", "[HKEY_CURRENT_USER\\T]\r\n\"t\"=hex(100000001):00\r\n",
+       "line 4: malformed hex(type)"},
+      {"negative type", "[HKEY_CURRENT_USER\\T]\r\n\"t\"=hex(-1):00\r\n",
+       "line 4: malformed hex(type)"},
+      {"key name of 256", "[HKEY_CURRENT_USER\\" + std::string(256, 'k') + "]\r\n",
+       "line 3: a key name is longer"},
+      {"empty first key name", "[HKEY_CURRENT_USER\\\\T]\r\n",
+       "line 3: a key path has an empty name"},
+      {"key path too deep",
+       "[HKEY_CURRENT_USER" +
+           [] {
+             std::string p;
+             for (int i = 0; i < 513; ++i) p += "\\d";
+             return p;
+           }() +
+           "]\r\n",
        "line 3: a key path is deeper"},
-      {"value name too long", "[HKEY_CURRENT_USER\\T]\r\n\"" + std::string(TOLVEN_REG_MAX_VALUE_NAME + 1, 'n') + "\"=\"x\"\r\n",
+      {"value name too long",
+       "[HKEY_CURRENT_USER\\T]\r\n\"" + std::string(TOLVEN_REG_MAX_VALUE_NAME + 1, 'n') +
+           "\"=\"x\"\r\n",
        "line 4: a value name is longer"},
   };
   for (auto &c : cases) {
@@ -444,13 +479,15 @@ TEST_F(TolvenReg, AFileWithAnyFaultChangesNothing) {
       EXPECT_NE(r.err.find(file + ": line"), std::string::npos) << c.what << ": " << r.err;
       std::string says = c.says;
       if (text.find(c.body) > text.find(good))  // the fault follows the good lines
-        says = "line " + std::to_string(std::stoi(says.substr(5)) + 5) + says.substr(says.find(':'));
+        says =
+            "line " + std::to_string(std::stoi(says.substr(5)) + 5) + says.substr(says.find(':'));
       EXPECT_NE(r.err.find(says), std::string::npos) << c.what << ": " << r.err;
       EXPECT_EQ(DumpAll(), before) << c.what << (utf16 ? " (UTF-16)" : "");
     }
   }
   // The good lines alone apply, to both hives.
-  Outcome r = Tool({"import", File("good.reg", "Windows Registry Editor Version 5.00\r\n\r\n" + good)});
+  Outcome r =
+      Tool({"import", File("good.reg", "Windows Registry Editor Version 5.00\r\n\r\n" + good)});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Value(HKEY_LOCAL_MACHINE, "Software\\Machine", "new"), std::string("v\0", 2));
   EXPECT_EQ(Value(HKEY_CURRENT_USER, "Software\\Victim", "keep"), std::string("changed\0", 8));
@@ -468,8 +505,10 @@ TEST_F(TolvenReg, AFailureWhileApplyingUndoesTheWholeFile) {
   tolvenRegCloseHives();
   ASSERT_EQ(chmod(machine.c_str(), 0444), 0);
   std::vector<std::string> before = DumpAll();
-  Outcome r = Tool({"import", File("two.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Mine]\r\n"
-                                             "\"a\"=\"b\"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Theirs]\r\n")});
+  Outcome r =
+      Tool({"import", File("two.reg",
+                           "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\Mine]\r\n"
+                           "\"a\"=\"b\"\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\Theirs]\r\n")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(machine), std::string::npos) << r.err;
   EXPECT_EQ(DumpAll(), before);

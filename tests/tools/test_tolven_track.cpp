@@ -56,12 +56,13 @@ TEST_F(Track, ExplainsWhatEachLineWouldVisit) {
   } cases[] = {
       {"netcheck-E-17: adder net CLK: not driven", "net adder CLK"},
       {"netcheck-W-3: counter com U7: open pin", "component counter U7"},
-      {"top net VCC", "nothing: matches the net pattern, but no scope follows a colon before the match"},
-      {"Note: network ok after 12 checks", "nothing: matches neither the net nor the component pattern"},
+      {"top net VCC",
+       "nothing: matches the net pattern, but no scope follows a colon before the match"},
+      {"Note: network ok after 12 checks",
+       "nothing: matches neither the net nor the component pattern"},
       {"", "nothing: matches neither the net nor the component pattern"},
   };
-  for (const auto &c : cases)
-    EXPECT_EQ(tt::Describe(tt::Explain(t, c.line)), c.said) << c.line;
+  for (const auto &c : cases) EXPECT_EQ(tt::Describe(tt::Explain(t, c.line)), c.said) << c.line;
   EXPECT_TRUE(Lines(t).empty());  // explaining leaves no line behind
 }
 
@@ -88,8 +89,8 @@ TEST_F(Track, LinesAppearAsTheyArrive) {
 TEST_F(Track, RunsTheCommandAndGivesItsStatus) {
   tt::Command cmd;
   std::string error;
-  ASSERT_TRUE(cmd.Start({"sh", "-c", "echo 'chk-E-1: top net A: open'; echo 'oops' >&2; exit 3"},
-                        &error))
+  ASSERT_TRUE(
+      cmd.Start({"sh", "-c", "echo 'chk-E-1: top net A: open'; echo 'oops' >&2; exit 3"}, &error))
       << error;
   tt::LineReader reader(cmd.OutputFd());
   std::vector<std::string> got;

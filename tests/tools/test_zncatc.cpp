@@ -167,7 +167,8 @@ TEST(Zncatc, FaultsNameFileAndLine) {
       {"#define A 5 /* \"[Q] what\" */\n", "bad.msg:1: message 5: severity field holds no"},
       {"#define A 5 /* \"[E]\" */\n", "bad.msg:1: message 5: nothing follows"},
       {"#define A 5 /* \"[E] %2$s\" */\n", "bad.msg:1: message 5: invalid conversion"},
-      {"#define A 5 /* \"[E] %1$s %d\" */\n", "bad.msg:1: message 5: invalid conversion at column 10"},
+      {"#define A 5 /* \"[E] %1$s %d\" */\n",
+       "bad.msg:1: message 5: invalid conversion at column 10"},
       {"#define A 5 /* \"[E] %#d\" */\n", "bad.msg:1: message 5: invalid conversion"},
       {"#define A 5\n", "bad.msg:1: definition without a quoted text"},
       {"#define A 5 /* \"[E] open */\n", "bad.msg:1: text is not closed"},
@@ -181,9 +182,9 @@ TEST(Zncatc, FaultsNameFileAndLine) {
     EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err.substr(0, 200);
   }
   // The longest strings the format holds are taken.
-  const std::string src = Source("longest.msg", "#define A -1 /* \"" + longest +
-                                                    "\" */\n#define B -2 /* \"" + longest +
-                                                    "\" */\n#define V 0 /* \"99999.0.0\" */\n");
+  const std::string src =
+      Source("longest.msg", "#define A -1 /* \"" + longest + "\" */\n#define B -2 /* \"" + longest +
+                                "\" */\n#define V 0 /* \"99999.0.0\" */\n");
   const Outcome ok = Zncatc({src});
   ASSERT_EQ(ok.status, 0) << ok.err;
   const Outcome dumped = Zncatc({"--dump", tolven::test::TestDir() + "/longest.zmb"});

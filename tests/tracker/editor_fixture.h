@@ -100,7 +100,9 @@ class EditorFixture : public ::testing::Test {
   static pid_t PidOf(const std::string &logLine) { return (pid_t)std::stol(logLine); }
 
   // What the editor does at its next visits ("fail", "exit"), one word a visit.
-  void Tell(const std::string &words) const { ASSERT_TRUE(tolven::test::WriteFile(m_control, words)); }
+  void Tell(const std::string &words) const {
+    ASSERT_TRUE(tolven::test::WriteFile(m_control, words));
+  }
 
   int TerminatedMessages() const {
     int n = 0;

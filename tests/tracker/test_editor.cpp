@@ -39,7 +39,8 @@ class TrackerEditorTest : public EditorFixture {
   }
 };
 
-class TrackerEditorStartTest : public TrackerEditorTest, public ::testing::WithParamInterface<const char *> {};
+class TrackerEditorStartTest : public TrackerEditorTest,
+                               public ::testing::WithParamInterface<const char *> {};
 
 TEST_P(TrackerEditorStartTest, FirstVisitStartsOneEditorAndConfiguresIt) {
   const char *adir = GetParam();
@@ -53,10 +54,11 @@ TEST_P(TrackerEditorStartTest, FirstVisitStartsOneEditorAndConfiguresIt) {
   std::string configure = std::string("EdConfigure ") + (adir ? adir : "") + "|sheet=A3 units=mil";
 #if TOLVEN32
   // The earlier build shows a new editor at its first visit only.
-  std::vector<std::string> expected = {"start automation", configure, "EdVisitor", kVisited, "EdVisible 1"};
+  std::vector<std::string> expected = {"start automation", configure, "EdVisitor", kVisited,
+                                       "EdVisible 1"};
 #else
-  std::vector<std::string> expected = {"start automation", configure, "EdVisible 1", "EdVisitor",
-                                       kVisited, "EdVisible 1"};
+  std::vector<std::string> expected = {"start automation", configure, "EdVisible 1",
+                                       "EdVisitor",        kVisited,  "EdVisible 1"};
 #endif
   EXPECT_EQ(Calls(), expected);
   EXPECT_TRUE(tolven::afxtest::MessageBoxes().empty());
@@ -79,13 +81,15 @@ TEST_F(TrackerEditorTest, ARunningEditorIsAttachedToWithoutConfiguring) {
   pid_t pid = StartEditorByHand();
   ASSERT_GT(pid, 0);
   VisitExample();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"start interactive", "EdVisitor", kVisited, "EdVisible 1"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"start interactive", "EdVisitor", kVisited, "EdVisible 1"}));
   for (const std::string &line : Log()) EXPECT_EQ(PidOf(line), pid) << line;
 }
 
 // A design named on the editor's command line, in the host's form or the platform's, is the
 // one the visit finds its object in (the default design here is a missing file).
-class TrackerEditorDesignTest : public TrackerEditorTest, public ::testing::WithParamInterface<bool> {};
+class TrackerEditorDesignTest : public TrackerEditorTest,
+                                public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TrackerEditorDesignTest, ADesignNamedOnTheCommandLineIsTheOneVisited) {
   const std::string dir = tolven::test::FreshDir("designs");
@@ -154,7 +158,8 @@ TEST_F(TrackerEditorTest, AReportedFailureReconnectsOnceAndVisitsAgain) {
   std::vector<std::string> calls = Calls();
   ASSERT_GE(calls.size(), 4u);
   EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
-            (std::vector<std::string>{"EdVisit adder CLK 0 0 -> fail", "EdVisitor", kVisited, "EdVisible 1"}));
+            (std::vector<std::string>{"EdVisit adder CLK 0 0 -> fail", "EdVisitor", kVisited,
+                                      "EdVisible 1"}));
   EXPECT_EQ(CountStarting("start "), 1);
   EXPECT_EQ(CountStarting("EdConfigure "), 0);
   for (const std::string &line : Log()) EXPECT_EQ(PidOf(line), pid) << line;
@@ -213,8 +218,9 @@ TEST_F(TrackerEditorTest, UnregisteredEditorCannotBeLaunched) {
   CErrorTracker *t = VisitExample();
   EXPECT_TRUE(Calls().empty());
   ASSERT_EQ(tolven::afxtest::MessageBoxes().size(), 1u);
-  EXPECT_EQ(tolven::afxtest::MessageBoxes()[0].text,
-            "Unable to launch Penmoor, check and/or reset your registry entry for Penmoor.Application");
+  EXPECT_EQ(
+      tolven::afxtest::MessageBoxes()[0].text,
+      "Unable to launch Penmoor, check and/or reset your registry entry for Penmoor.Application");
   EXPECT_EQ(t->m_pEditorApp, nullptr);
 }
 

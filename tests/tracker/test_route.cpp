@@ -31,7 +31,8 @@ TEST_F(TrackerRouteTest, ReportedErrorIsTrackedAndItsVisitHighlightsTheNet) {
 
   HMODULE library = GetModuleHandleA(kLibrary);
   ASSERT_NE(library, nullptr);
-  auto openTrackers = reinterpret_cast<CObArray *(*)(void)>(GetProcAddress(library, "tolvenOpenTrackers"));
+  auto openTrackers =
+      reinterpret_cast<CObArray *(*)(void)>(GetProcAddress(library, "tolvenOpenTrackers"));
   ASSERT_NE(openTrackers, nullptr);
   CObArray *trackers = openTrackers();
   ASSERT_EQ(trackers->GetSize(), 1);
@@ -47,8 +48,9 @@ TEST_F(TrackerRouteTest, ReportedErrorIsTrackedAndItsVisitHighlightsTheNet) {
   ASSERT_TRUE(afxtest::SelectLine(&tracker->m_ErrorList, 0));
   ASSERT_TRUE(afxtest::Click(&tracker->m_VisitButton));
   std::vector<std::string> calls = Calls();
-  EXPECT_NE(std::find(calls.begin(), calls.end(), "EdVisit adder CLK 0 0 -> highlighted adder net CLK"),
-            calls.end());
+  EXPECT_NE(
+      std::find(calls.begin(), calls.end(), "EdVisit adder CLK 0 0 -> highlighted adder net CLK"),
+      calls.end());
   tracker->DestroyWindow();
   afxtest::ProcessEvents();
   EXPECT_EQ(trackers->GetSize(), 0);

@@ -52,7 +52,8 @@ TEST_F(TrackerTest, FirstMessageOpensTheTrackerWithTheApplicationsName) {
   // Further messages go to the same tracker, in arrival order.
   EXPECT_TRUE(amOfficeTrackErrors("Note: network ok"));
   EXPECT_EQ(Tracker(), t);
-  EXPECT_EQ(Lines(t), (std::vector<std::string>{"Error 17: adder net CLK: not driven", "Note: network ok"}));
+  EXPECT_EQ(Lines(t),
+            (std::vector<std::string>{"Error 17: adder net CLK: not driven", "Note: network ok"}));
   EXPECT_EQ(tolvenOpenTrackers()->GetSize(), 1);
   afxtest::CapturePng(t, tolven::test::ArtefactPath("tracker.png"));
 }
@@ -80,10 +81,15 @@ TEST_F(TrackerTest, HorizontalExtentFollowsTheLongestLine) {
 // more than its margin for rounding and kerning.
 TEST_F(TrackerTest, HorizontalExtentCoversEachLineAsMeasured) {
   const std::string lines[] = {
-      "i", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", "AVAVAV To Ty LT Wa fi fl ffi 1111111111",
+      "i",
+      "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW",
+      "AVAVAV To Ty LT Wa fi fl ffi 1111111111",
       "netcheck-E-99999: in call to routine checkNets(): adder96 net CLK99999: not driven",
       std::string(300, 'm') + " ~}|{`_^]\\[@?>=<;:/.-,+*)('&%$#\"!",
-      "Fehler 17: Baugruppe \xC3\x9C" "5 com \xC3\x9C" "berlast", "E1: top\tnet N1",
+      "Fehler 17: Baugruppe \xC3\x9C"
+      "5 com \xC3\x9C"
+      "berlast",
+      "E1: top\tnet N1",
   };
   for (const std::string &line : lines) {
     CloseAllTrackers();
@@ -147,7 +153,8 @@ TEST_P(TrackerLineTest, SelectAndVisit) {
   ASSERT_TRUE(afxtest::SelectLine(&t->m_ErrorList, 0));
   EXPECT_EQ(VisitEnabled(t), c.buttonEnabled);
   // The button is pressed through its command, as a double click on the line would.
-  t->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRACKER_VISIT, BN_CLICKED), (LPARAM)t->m_VisitButton.m_hWnd);
+  t->SendMessage(WM_COMMAND, MAKEWPARAM(IDC_TRACKER_VISIT, BN_CLICKED),
+                 (LPARAM)t->m_VisitButton.m_hWnd);
   if (!c.visited) {
     EXPECT_TRUE(g_visits.empty());
   } else {
@@ -174,8 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"E1: adder net", false, false, nullptr, nullptr, 0},
         LineCase{"E6: net X", true, true, "net", nullptr, AM_VISIT_NET},
         // The library's own terse texts: a source, contexts, then the segment naming the object.
-        LineCase{"netcheck-E-17: in call to routine checkNets(): adder net CLK: not driven", true, true, "adder",
-                 "CLK", AM_VISIT_NET},
+        LineCase{"netcheck-E-17: in call to routine checkNets(): adder net CLK: not driven", true,
+                 true, "adder", "CLK", AM_VISIT_NET},
         LineCase{"netcheck-E-17: in call to routine checkNets(): adder com U5: open pin\n+"
                  "netcheck-E-3: in call to routine readSheet(): sheet 2 unread",
                  true, true, "adder", "U5", AM_VISIT_COMPONENT},
@@ -183,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"adder net CLK: not driven", true, true, "not", nullptr, AM_VISIT_NET}));
 
 TEST_F(TrackerTest, VisitStepsThroughTheLinesAndWraps) {
-  for (const char *line : {"E1: a net N1", "E2: b net N2", "E3: c com U3"}) amOfficeTrackErrors(line);
+  for (const char *line : {"E1: a net N1", "E2: b net N2", "E3: c com U3"})
+    amOfficeTrackErrors(line);
   CErrorTracker *t = Tracker();
   amOfficeSetVisitFunc(RecordVisit);
 

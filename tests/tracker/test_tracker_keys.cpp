@@ -17,7 +17,9 @@ using namespace trackertest;
 namespace {
 
 std::vector<std::string> g_scopes;
-void __cdecl RecordScope(LPCSTR scope, LPCSTR, int) { g_scopes.push_back(scope ? scope : "(null)"); }
+void __cdecl RecordScope(LPCSTR scope, LPCSTR, int) {
+  g_scopes.push_back(scope ? scope : "(null)");
+}
 
 class TrackerKeysTest : public ::testing::Test {
  protected:
@@ -110,7 +112,8 @@ TEST_F(TrackerKeysTest, LinesShowTheirSeverityInAColourThatStandsOutFromTheList)
 }
 
 TEST_F(TrackerKeysTest, CtrlCCopiesTheSelectedLineAndCtrlShiftCEveryLine) {
-  for (const char *line : {"first-E-1: one", "second line", "third-W: three"}) amOfficeTrackErrors(line);
+  for (const char *line : {"first-E-1: one", "second line", "third-W: three"})
+    amOfficeTrackErrors(line);
   CErrorTracker *t = Tracker();
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(afxtest::SelectLine(&t->m_ErrorList, 1));
@@ -131,7 +134,8 @@ TEST_F(TrackerKeysTest, CtrlCCopiesTheSelectedLineAndCtrlShiftCEveryLine) {
 }
 
 TEST_F(TrackerKeysTest, F4VisitsTheNextLineAndShiftF4ThePreviousOne) {
-  for (const char *line : {"E1: s0 com U0", "E2: s1 com U1", "E3: s2 com U2"}) amOfficeTrackErrors(line);
+  for (const char *line : {"E1: s0 com U0", "E2: s1 com U1", "E3: s2 com U2"})
+    amOfficeTrackErrors(line);
   CErrorTracker *t = Tracker();
   ASSERT_NE(t, nullptr);
   amOfficeSetVisitFunc(&RecordScope);
@@ -141,18 +145,19 @@ TEST_F(TrackerKeysTest, F4VisitsTheNextLineAndShiftF4ThePreviousOne) {
     const char *visited;  // null: nothing
     int selectedAfter;
   } cases[] = {
-      {-1, 0, nullptr, 0},             // as "Visit(next)": the first press selects line 0
+      {-1, 0, nullptr, 0},  // as "Visit(next)": the first press selects line 0
       {0, 0, "s0", 1},
-      {2, 0, "s2", 0},                 // the last line wraps to the first
-      {2, afxtest::kShift, "s1", 1},   // the previous line is selected and visited
-      {0, afxtest::kShift, "s2", 2},   // from the first line back to the last
+      {2, 0, "s2", 0},                // the last line wraps to the first
+      {2, afxtest::kShift, "s1", 1},  // the previous line is selected and visited
+      {0, afxtest::kShift, "s2", 2},  // from the first line back to the last
       {-1, afxtest::kShift, "s2", 2},
   };
   for (const auto &c : cases) {
     g_scopes.clear();
     t->m_ErrorList.SetCurSel(c.selected);
     ASSERT_TRUE(afxtest::PressKey(&t->m_ErrorList, VK_F4, c.mods));
-    EXPECT_EQ(g_scopes, c.visited ? std::vector<std::string>{c.visited} : std::vector<std::string>{})
+    EXPECT_EQ(g_scopes,
+              c.visited ? std::vector<std::string>{c.visited} : std::vector<std::string>{})
         << c.selected << " " << c.mods;
     EXPECT_EQ(Selection(t), c.selectedAfter) << c.selected << " " << c.mods;
   }

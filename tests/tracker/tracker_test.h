@@ -25,7 +25,9 @@ inline CErrorTracker *Tracker() {
   return nullptr;
 }
 
-inline std::vector<std::string> Lines(CErrorTracker *t) { return afxtest::State(&t->m_ErrorList).items; }
+inline std::vector<std::string> Lines(CErrorTracker *t) {
+  return afxtest::State(&t->m_ErrorList).items;
+}
 inline int Selection(CErrorTracker *t) { return afxtest::State(&t->m_ErrorList).curSel; }
 inline bool VisitEnabled(CErrorTracker *t) { return afxtest::State(&t->m_VisitButton).enabled; }
 

@@ -151,7 +151,8 @@ TEST_F(Modules, AVersionedFileAnswersWhenTheUnversionedOneIsMissing) {
 
   HMODULE h = LoadLibraryA((std::string(platform) + "\\win32testmod.dll").c_str());
   ASSERT_NE(h, nullptr) << GetLastError();
-  EXPECT_EQ(std::string(tolvenModuleHostPath(h)), fs::canonical(dir + "/libwin32testmod.so.7").string());
+  EXPECT_EQ(std::string(tolvenModuleHostPath(h)),
+            fs::canonical(dir + "/libwin32testmod.so.7").string());
   EXPECT_TRUE(FreeLibrary(h));
   SetLastError(0);
   EXPECT_EQ(LoadLibraryA((std::string(platform) + "\\junk.dll").c_str()), nullptr);
@@ -171,7 +172,8 @@ TEST_F(Modules, BareNameOfALoadedModuleGivesThatModule) {
 
   HMODULE copy = LoadLibraryA((std::string(platform) + "\\win32testmod.dll").c_str());
   ASSERT_NE(copy, nullptr) << GetLastError();
-  EXPECT_EQ(std::string(tolvenModuleHostPath(copy)), fs::canonical(dir + "/libwin32testmod.so").string());
+  EXPECT_EQ(std::string(tolvenModuleHostPath(copy)),
+            fs::canonical(dir + "/libwin32testmod.so").string());
   EXPECT_EQ(LoadLibraryA("WIN32TESTMOD.DLL"), copy);
   EXPECT_EQ(LoadLibraryA("win32_module_test.exe"), GetModuleHandleA(nullptr));
   EXPECT_TRUE(FreeLibrary(GetModuleHandleA(nullptr)));

@@ -74,8 +74,8 @@ std::vector<std::string> ValueNames(HKEY k) {
   std::vector<std::string> out;
   char name[256];
   DWORD cch = sizeof name;
-  for (DWORD i = 0; RegEnumValueA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) ==
-                    ERROR_SUCCESS;
+  for (DWORD i = 0;
+       RegEnumValueA(k, i, name, &cch, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
        ++i, cch = sizeof name)
     out.push_back(name);
   return out;
@@ -162,8 +162,8 @@ TEST_F(Registry, NamesAreCaseInsensitiveAndKeepTheirFirstCase) {
 
   HKEY again;
   DWORD disp = 0;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\mixedcase", 0, nullptr, 0,
-                            KEY_ALL_ACCESS, nullptr, &again, &disp),
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "SOFTWARE\\mixedcase", 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &again, &disp),
             ERROR_SUCCESS);
   EXPECT_EQ(disp, static_cast<DWORD>(REG_OPENED_EXISTING_KEY));
   LONG rc;
@@ -201,7 +201,8 @@ TEST_F(Registry, EnumerationListsKeysByNameAndValuesInWriteOrder) {
   cch = sizeof name;
   EXPECT_EQ(RegEnumValueA(k, 0, name, &cch, nullptr, &type, data, &size), ERROR_SUCCESS);
   EXPECT_EQ(data[0], 'z');
-  EXPECT_EQ(RegEnumValueA(k, 3, name, &cch, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumValueA(k, 3, name, &cch, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
 
   DWORD subkeys, maxSub, values, maxName, maxData;
   ASSERT_EQ(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subkeys, &maxSub, nullptr, &values,
@@ -226,13 +227,15 @@ TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
   EXPECT_EQ(RegDeleteKeyA(menu, "Menu_0"), ERROR_FILE_NOT_FOUND);
   // The handle to the deleted key stays a handle, but to nothing.
   DWORD size = 0;
-  EXPECT_EQ(RegQueryValueExA(entry, "MenuText", nullptr, nullptr, nullptr, &size), ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExA(entry, "MenuText", nullptr, nullptr, nullptr, &size),
+            ERROR_KEY_DELETED);
   EXPECT_EQ(SetBytes(entry, "MenuText", "x"), ERROR_KEY_DELETED);
   EXPECT_EQ(RegCloseKey(entry), ERROR_SUCCESS);
 
   // Recreated under the same name it is a new, empty key.
   HKEY fresh = Create(menu, "Menu_0");
-  EXPECT_EQ(RegQueryValueExA(fresh, "MenuText", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExA(fresh, "MenuText", nullptr, nullptr, nullptr, &size),
+            ERROR_FILE_NOT_FOUND);
   RegCloseKey(fresh);
 
   // The newest key deleted, then another one made: the old handle must not reach it.
@@ -240,7 +243,8 @@ TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
   EXPECT_EQ(RegDeleteKeyA(menu, "Menu_9"), ERROR_SUCCESS);
   HKEY other = Create(menu, "Other");
   EXPECT_EQ(SetBytes(newest, "MenuText", "lost"), ERROR_KEY_DELETED);
-  EXPECT_EQ(RegQueryValueExA(other, "MenuText", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExA(other, "MenuText", nullptr, nullptr, nullptr, &size),
+            ERROR_FILE_NOT_FOUND);
   RegCloseKey(newest);
   RegCloseKey(other);
 
@@ -250,8 +254,9 @@ TEST_F(Registry, DeleteKeyRefusesSubkeysAndDeleteTreeRemovesThem) {
 
   EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool"), ERROR_SUCCESS);
   HKEY gone;
-  EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool\\Customize\\Menu_1\\Nested", &gone),
-            ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(
+      RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Zentrava\\Tool\\Customize\\Menu_1\\Nested", &gone),
+      ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);  // a root stays
   RegCloseKey(menu);
 }
@@ -343,7 +348,8 @@ TEST_F(Registry, ReadOnlyMachineHiveReadsButRefusesWrites) {
   tolvenRegCloseHives();
   ASSERT_EQ(chmod(file.c_str(), 0444), 0);
 
-  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize", &k), ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Zentrava\\Tool\\Customize", &k),
+            ERROR_SUCCESS);
   LONG rc;
   DWORD len;
   EXPECT_EQ(ReadText(k, "NUM_MENUS", &rc, &len), "1");
@@ -388,8 +394,10 @@ TEST_F(Registry, AWriterWaitsForAnotherWriterUpToTheTimeOut) {
   for (const auto &c : cases) {
     RegCloseKey(k);
     tolvenRegCloseHives();  // the time-out is taken when the hive opens
-    if (c.timeout) setenv("TOLVEN_REGISTRY_TIMEOUT", c.timeout, 1);
-    else unsetenv("TOLVEN_REGISTRY_TIMEOUT");
+    if (c.timeout)
+      setenv("TOLVEN_REGISTRY_TIMEOUT", c.timeout, 1);
+    else
+      unsetenv("TOLVEN_REGISTRY_TIMEOUT");
     ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Held", &k), ERROR_SUCCESS);
     std::thread holder = holdWriteLock(hive.c_str(), c.heldMs);
     LONG rc;
@@ -426,7 +434,8 @@ TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
   std::string foreign = dir_ + "/foreign.db";
   sqlite3 *db;
   ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE accounts(id, owner)", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE accounts(id, owner)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   sqlite3_close(db);
 
   for (const std::string &file : {garbage, torn, foreign}) {
@@ -453,7 +462,8 @@ TEST_F(Registry, DamagedHiveGivesBadDbAndOneMessage) {
   tolvenRegCloseHives();
   ASSERT_EQ(sqlite3_open(foreign.c_str(), &db), SQLITE_OK);
   sqlite3_stmt *st;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), 1) << "the foreign database was changed";
   sqlite3_finalize(st);
@@ -506,7 +516,8 @@ TEST_F(Registry, NewHivesAndTheirFoldersArePrivateToTheUser) {
   struct {
     std::string path;
     mode_t mode;
-  } cases[] = {{home + "/.config", 0700}, {home + "/.config/tolven", 0700},
+  } cases[] = {{home + "/.config", 0700},
+               {home + "/.config/tolven", 0700},
                {home + "/.config/tolven/user.db", 0600}};
   for (auto &c : cases) {
     struct stat st;
@@ -627,10 +638,12 @@ TEST_F(Registry, EnumerationByIndexFollowsChangesBetweenCalls) {
   ASSERT_EQ(sqlite3_open(tolvenRegHivePath(HKEY_CURRENT_USER), &db), SQLITE_OK);
   sqlite3_busy_timeout(db, 5000);
   EXPECT_EQ(value(0) + value(1), "v1v2");
-  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM vals WHERE name = 'v1'", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM vals WHERE name = 'v1'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_EQ(value(2), "v4");
   EXPECT_EQ(subkey(0) + subkey(1), "k1k2");
-  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM keys WHERE name = 'k1'", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DELETE FROM keys WHERE name = 'k1'", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   EXPECT_EQ(subkey(2), "k4");
   sqlite3_close(db);
 
@@ -666,8 +679,9 @@ TEST_F(Registry, ATransactionMakesManyCallsOneChange) {
     sqlite3 *db;
     ASSERT_EQ(sqlite3_open(tolvenRegHivePath(HKEY_CURRENT_USER), &db), SQLITE_OK);
     sqlite3_stmt *st;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM keys WHERE name = 'Deep'", -1, &st, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM keys WHERE name = 'Deep'", -1, &st, nullptr),
+        SQLITE_OK);
     ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
     EXPECT_EQ(sqlite3_column_int(st, 0), 0);
     sqlite3_finalize(st);
@@ -698,17 +712,19 @@ TEST_F(Registry, AHiveOfTheFirstSchemaGainsTheIndexThatValueEnumerationSteps) {
   tolvenRegCloseHives();
   sqlite3 *db;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "DROP INDEX vals_key; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "DROP INDEX vals_key; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   HKEY k;
   ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Old", &k), ERROR_SUCCESS);
   RegCloseKey(k);
   sqlite3_stmt *st;
-  ASSERT_EQ(sqlite3_prepare_v2(db,
-                               "SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'vals_key'),"
-                               " (SELECT user_version FROM pragma_user_version)",
-                               -1, &st, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db,
+                         "SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'vals_key'),"
+                         " (SELECT user_version FROM pragma_user_version)",
+                         -1, &st, nullptr),
+      SQLITE_OK);
   ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(st, 0), 1);
   EXPECT_EQ(sqlite3_column_int(st, 1), 2);

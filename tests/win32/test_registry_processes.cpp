@@ -81,7 +81,8 @@ TEST_F(RegistryProcesses, ConcurrentWritersAndReadersSeeOnlyWholeValues) {
   for (int r = 0; r < 3; ++r) readers.push_back(Spawn({"read", "2"}));
   for (int w = 1; w <= 3; ++w) writers.push_back(Spawn({"write", std::to_string(w), "300"}));
   for (pid_t p : writers) EXPECT_EQ(Wait(p), 0);
-  ASSERT_EQ(RegSetValueExA(k, "Stop", 0, REG_SZ, reinterpret_cast<const BYTE *>("1"), 1), ERROR_SUCCESS);
+  ASSERT_EQ(RegSetValueExA(k, "Stop", 0, REG_SZ, reinterpret_cast<const BYTE *>("1"), 1),
+            ERROR_SUCCESS);
   for (pid_t p : readers) EXPECT_EQ(Wait(p), 0);
   EXPECT_EQ(Wait(Spawn({"check"})), 0);
 

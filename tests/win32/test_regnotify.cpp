@@ -21,9 +21,9 @@ HKEY Make(const char *path) {
 }
 
 void Set(HKEY k, const char *name, const char *text) {
-  ASSERT_EQ(RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text),
-                           (DWORD)strlen(text)),
-            ERROR_SUCCESS);
+  ASSERT_EQ(
+      RegSetValueExA(k, name, 0, REG_SZ, reinterpret_cast<const BYTE *>(text), (DWORD)strlen(text)),
+      ERROR_SUCCESS);
 }
 
 bool Signalled(HANDLE e, DWORD ms = 0) { return WaitForSingleObject(e, ms) == WAIT_OBJECT_0; }
@@ -60,9 +60,12 @@ struct Case {
 
 const Case kCases[] = {
     {"value set", FALSE, REG_NOTIFY_CHANGE_LAST_SET, [](HKEY k) { Set(k, "v", "2"); }, true},
-    {"value set, same text", FALSE, REG_NOTIFY_CHANGE_LAST_SET, [](HKEY k) { Set(k, "v", "1"); }, false},
-    {"value deleted", FALSE, REG_NOTIFY_CHANGE_LAST_SET, [](HKEY k) { RegDeleteValueA(k, "v"); }, true},
-    {"value set, names only", FALSE, REG_NOTIFY_CHANGE_NAME, [](HKEY k) { Set(k, "v", "2"); }, false},
+    {"value set, same text", FALSE, REG_NOTIFY_CHANGE_LAST_SET, [](HKEY k) { Set(k, "v", "1"); },
+     false},
+    {"value deleted", FALSE, REG_NOTIFY_CHANGE_LAST_SET, [](HKEY k) { RegDeleteValueA(k, "v"); },
+     true},
+    {"value set, names only", FALSE, REG_NOTIFY_CHANGE_NAME, [](HKEY k) { Set(k, "v", "2"); },
+     false},
     {"subkey added", FALSE, REG_NOTIFY_CHANGE_NAME,
      [](HKEY k) {
        HKEY s;
@@ -124,13 +127,12 @@ TEST_P(Notify, SignalsOnlyTheChangesAskedFor) {
   RegCloseKey(key);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, Notify, ::testing::ValuesIn(kCases),
-                         [](const auto &info) {
-                           std::string n = info.param.what;
-                           for (char &ch : n)
-                             if (!isalnum((unsigned char)ch)) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Changes, Notify, ::testing::ValuesIn(kCases), [](const auto &info) {
+  std::string n = info.param.what;
+  for (char &ch : n)
+    if (!isalnum((unsigned char)ch)) ch = '_';
+  return n;
+});
 
 TEST(Notify, RefusesWhatItCannotWatch) {
   HKEY key = Make("Software\\Watched2");
@@ -139,8 +141,9 @@ TEST(Notify, RefusesWhatItCannotWatch) {
   EXPECT_EQ(RegNotifyChangeKeyValue(key, FALSE, 0x100, e, TRUE), ERROR_INVALID_PARAMETER);
   EXPECT_EQ(RegNotifyChangeKeyValue(key, FALSE, REG_NOTIFY_CHANGE_NAME, nullptr, TRUE),
             ERROR_INVALID_PARAMETER);
-  EXPECT_EQ(RegNotifyChangeKeyValue((HKEY)(ULONG_PTR)0x1234, FALSE, REG_NOTIFY_CHANGE_NAME, e, TRUE),
-            ERROR_INVALID_HANDLE);
+  EXPECT_EQ(
+      RegNotifyChangeKeyValue((HKEY)(ULONG_PTR)0x1234, FALSE, REG_NOTIFY_CHANGE_NAME, e, TRUE),
+      ERROR_INVALID_HANDLE);
   CloseHandle(e);
   RegCloseKey(key);
 }
@@ -154,8 +157,9 @@ TEST(Notify, SeesAnotherProcesssChange) {
                                     e, TRUE),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  std::vector<std::string> args = {TOLVEN_REG, "add", "HKCU\\Software\\Shared\\Customize\\Menu_0",
-                                   "/v", "MenuText", "/d", "Editor"};
+  std::vector<std::string> args = {
+      TOLVEN_REG, "add",   "HKCU\\Software\\Shared\\Customize\\Menu_0", "/v", "MenuText",
+      "/d",       "Editor"};
   std::vector<char *> argv;
   for (auto &a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -29,7 +29,9 @@ std::string Bytes(HMODULE m, HRSRC r) {
   return p ? std::string(p, SizeofResource(m, r)) : std::string();
 }
 
-HMODULE Library() { return tolvenModuleFromAddress(reinterpret_cast<const void *>(&resource_fixture_anchor)); }
+HMODULE Library() {
+  return tolvenModuleFromAddress(reinterpret_cast<const void *>(&resource_fixture_anchor));
+}
 
 TEST(Resources, FoundByNameAndIdentifierInEveryForm) {
   struct {
@@ -79,13 +81,15 @@ TEST(Resources, DialogTemplateIsReturnedExactlyAsCompiled) {
   std::string dlg = Bytes(nullptr, r);
   ASSERT_GE(dlg.size(), 26u);
   EXPECT_NE(Slurp(FIXTURE_RES).find(dlg), std::string::npos);
-  auto word = [&](size_t at) { return static_cast<WORD>(static_cast<BYTE>(dlg[at]) | (static_cast<BYTE>(dlg[at + 1]) << 8)); };
+  auto word = [&](size_t at) {
+    return static_cast<WORD>(static_cast<BYTE>(dlg[at]) | (static_cast<BYTE>(dlg[at + 1]) << 8));
+  };
   EXPECT_EQ(word(0), 1);       // extended template, version 1
   EXPECT_EQ(word(2), 0xFFFF);  // its signature
   DWORD style = word(12) | (static_cast<DWORD>(word(14)) << 16);
   EXPECT_EQ(style & 0x80C80080u, 0x80C80080u);  // popup, caption, system menu, modal frame
-  EXPECT_EQ(word(16), 2);      // two controls
-  EXPECT_EQ(word(18), 10);     // x, y, cx, cy
+  EXPECT_EQ(word(16), 2);                       // two controls
+  EXPECT_EQ(word(18), 10);                      // x, y, cx, cy
   EXPECT_EQ(word(20), 20);
   EXPECT_EQ(word(22), 200);
   EXPECT_EQ(word(24), 100);
@@ -140,7 +144,8 @@ TEST(Resources, EnumerationListsTypesAndNames) {
   std::vector<std::string> seen;
   auto onType = [](HMODULE, LPSTR type, LONG_PTR p) -> BOOL {
     auto *out = reinterpret_cast<std::vector<std::string> *>(p);
-    out->push_back(IS_INTRESOURCE(type) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(type)) : type);
+    out->push_back(IS_INTRESOURCE(type) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(type))
+                                        : type);
     return TRUE;
   };
   ASSERT_TRUE(EnumResourceTypesA(nullptr, onType, reinterpret_cast<LONG_PTR>(&seen)));
@@ -149,7 +154,8 @@ TEST(Resources, EnumerationListsTypesAndNames) {
   seen.clear();
   auto onName = [](HMODULE, LPCSTR, LPSTR name, LONG_PTR p) -> BOOL {
     auto *out = reinterpret_cast<std::vector<std::string> *>(p);
-    out->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name)) : name);
+    out->push_back(IS_INTRESOURCE(name) ? "#" + std::to_string(reinterpret_cast<ULONG_PTR>(name))
+                                        : name);
     return TRUE;
   };
   ASSERT_TRUE(EnumResourceNamesA(nullptr, RT_RCDATA, onName, reinterpret_cast<LONG_PTR>(&seen)));

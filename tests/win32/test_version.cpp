@@ -142,10 +142,12 @@ std::string Slurp(const char *path) {
   return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
-const char *const kPaths[] = {"\\", "\\VarFileInfo\\Translation",
+const char *const kPaths[] = {"\\",
+                              "\\VarFileInfo\\Translation",
                               "\\StringFileInfo\\040904b0\\ProductName",
                               "\\StringFileInfo\\040904b0\\SpecialBuild",
-                              "\\StringFileInfo\\040704e4\\ProductName", "\\StringFileInfo"};
+                              "\\StringFileInfo\\040704e4\\ProductName",
+                              "\\StringFileInfo"};
 
 TEST(Version, AnyElfFileOfEitherClassCarryingTheImage) {
   std::string image = Slurp(FIXTURE_RES);
@@ -210,7 +212,8 @@ TEST(Version, SectionsBeyondTheFileAreRefused) {
   const std::string path = tolven::test::TestDir() + "/oversized.so";
   for (auto &c : cases) {
     std::string bad = good;
-    const size_t at = bad.size() - (3 - c.section) * sizeof(Elf64_Shdr) + offsetof(Elf64_Shdr, sh_size);
+    const size_t at =
+        bad.size() - (3 - c.section) * sizeof(Elf64_Shdr) + offsetof(Elf64_Shdr, sh_size);
     std::memcpy(&bad[at], &c.size, sizeof c.size);
     ASSERT_TRUE(tolven::test::WriteFile(path, bad));
     SetLastError(0);

@@ -68,10 +68,18 @@ class ReferenceRegexp {
     const char *scan = input_;
     const char *opnd = Text(node);
     switch (Op(node)) {
-      case ZN_RE_ANY: scan += std::strlen(scan); break;
-      case ZN_RE_EXACTLY: while (*scan == *opnd) scan++; break;
-      case ZN_RE_ANYOF: while (*scan != '\0' && std::strchr(opnd, *scan) != nullptr) scan++; break;
-      default: while (*scan != '\0' && std::strchr(opnd, *scan) == nullptr) scan++; break;
+      case ZN_RE_ANY:
+        scan += std::strlen(scan);
+        break;
+      case ZN_RE_EXACTLY:
+        while (*scan == *opnd) scan++;
+        break;
+      case ZN_RE_ANYOF:
+        while (*scan != '\0' && std::strchr(opnd, *scan) != nullptr) scan++;
+        break;
+      default:
+        while (*scan != '\0' && std::strchr(opnd, *scan) == nullptr) scan++;
+        break;
     }
     size_t count = static_cast<size_t>(scan - input_);
     input_ = scan;
@@ -84,9 +92,16 @@ class ReferenceRegexp {
       const unsigned char *next = Next(scan);
       int op = Op(scan);
       switch (op) {
-        case ZN_RE_BOL: if (input_ != bol_) return false; break;
-        case ZN_RE_EOL: if (*input_ != '\0') return false; break;
-        case ZN_RE_ANY: if (*input_ == '\0') return false; input_++; break;
+        case ZN_RE_BOL:
+          if (input_ != bol_) return false;
+          break;
+        case ZN_RE_EOL:
+          if (*input_ != '\0') return false;
+          break;
+        case ZN_RE_ANY:
+          if (*input_ == '\0') return false;
+          input_++;
+          break;
         case ZN_RE_EXACTLY: {
           size_t len = std::strlen(Text(scan));
           if (std::strncmp(Text(scan), input_, len) != 0) return false;

@@ -55,8 +55,8 @@ class ZnAdir : public ::testing::Test {
 
 TEST_F(ZnAdir, SearchOrder) {
   UseAdir(root_ + "/d1;" + root_ + "/d2");
-  const std::vector<std::string> order = {"latest/f.dat",    "f.dat",    "d1/latest/f.dat",
-                                          "d1/f.dat",        "d2/latest/f.dat", "d2/f.dat"};
+  const std::vector<std::string> order = {"latest/f.dat", "f.dat",           "d1/latest/f.dat",
+                                          "d1/f.dat",     "d2/latest/f.dat", "d2/f.dat"};
   std::vector<std::string> placed;
   for (const std::string &rel : order) placed.push_back(Put(rel));
   for (size_t i = 0; i < order.size(); ++i) {
@@ -230,8 +230,8 @@ TEST(ZnPathAppendDir, Separators) {
     const char *dir, *component, *out;
     int rc;
   } cases[] = {
-      {"", "latest", "latest\\", 0},   {"C:", "x", "C:x\\", 0},     {"a\\", "b", "a\\b\\", 0},
-      {"a", "b\\", "a\\b\\", 0},       {"a", "", "a", 0},           {"d1", "sub\\", "d1\\sub\\", 0},
+      {"", "latest", "latest\\", 0}, {"C:", "x", "C:x\\", 0}, {"a\\", "b", "a\\b\\", 0},
+      {"a", "b\\", "a\\b\\", 0},     {"a", "", "a", 0},       {"d1", "sub\\", "d1\\sub\\", 0},
   };
   for (const Case &c : cases) {
     char buf[ZN_PATH_BUF];

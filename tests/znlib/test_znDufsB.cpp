@@ -83,8 +83,9 @@ TEST_F(ZnDufsB, OtherWidthsAndByteOrders) {
       {0x80, Bytes({0xFF, 0xFF}), ZN_DUFSB_INT, 1, -1, false},
       {0x80, Bytes({0xFF, 0xFF}), ZN_DUFSB_UINT, 0, 65535, false},
       // kind 2 in 16 bytes
-      {0x8C, Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                    0xFF, 0xFF, 0xFF}),
+      {0x8C,
+       Bytes({0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+              0xFF, 0xFF}),
        ZN_DUFSB_INT, 1, -2, false},
       // big-endian, native widths and 8 bytes
       {0x85, Bytes({0, 0, 0, 7}), ZN_DUFSB_LONG, 1, 7, false},
@@ -144,10 +145,8 @@ TEST_F(ZnDufsB, PrefixChecksInOrder) {
     int32_t number;
   } cases[] = {
       {Bytes({2, 0x04}), "r", 1300},  // the version is checked before the flags
-      {Bytes({1, 0x04}), "r", 1301},
-      {Bytes({1, 0xA4}), "r", 1302},
-      {Bytes({1, 0xC4}), "r", 1302},
-      {Bytes({1, 0x84}), "r+", 1306},
+      {Bytes({1, 0x04}), "r", 1301}, {Bytes({1, 0xA4}), "r", 1302},
+      {Bytes({1, 0xC4}), "r", 1302}, {Bytes({1, 0x84}), "r+", 1306},
   };
   for (const Case &c : cases) {
     const std::string path = File(c.prefix + "rest");

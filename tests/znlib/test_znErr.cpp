@@ -46,7 +46,9 @@ TEST(ZnErr, TextsOfChainsInBothStyles) {
       {{{nullptr, "d", 0, ZN_SEV_DISABLED, nullptr}}, "d-D: ", "d: Disabled: "},
       {{{nullptr, "q", 0, 9, "odd"}}, "q-E: odd", "q: Error: odd"},  // unknown severity
       {{{"ctx", ZN_ERR_USER_FORMATTED, 5, ZN_SEV_ERROR, "just this"}}, "just this", "just this"},
-      {{{nullptr, "s", 0, ZN_SEV_STATUS, "100% %s %d"}}, "s-S: 100% %s %d", "s: Status: 100% %s %d"},
+      {{{nullptr, "s", 0, ZN_SEV_STATUS, "100% %s %d"}},
+       "s-S: 100% %s %d",
+       "s: Status: 100% %s %d"},
       {{{"c1", "a", 1, ZN_SEV_FATAL, "one"},
         {nullptr, ZN_ERR_USER_FORMATTED, 0, ZN_SEV_ERROR, "two"},
         {nullptr, "c", 3, ZN_SEV_ERROR, "three"}},
@@ -76,7 +78,8 @@ TEST(ZnErr, Tables) {
   EXPECT_STREQ(znErrSevVerboseName(ZN_SEV_INTERNAL), "Internal Error");
   EXPECT_STREQ(znErrSevName(-1), "Error");
   EXPECT_EQ(znErrSevChar(7), 'E');
-  for (int letter : {int{'N'}, int{'q'}, int{' '}, 0}) EXPECT_EQ(znErrSevFromLetter(letter), ZN_SEV_ERROR);
+  for (int letter : {int{'N'}, int{'q'}, int{' '}, 0})
+    EXPECT_EQ(znErrSevFromLetter(letter), ZN_SEV_ERROR);
 
   const char *contexts[] = {"Stderr", "StatusLine", "AlertBox", "LogFile"};
   const int styles[] = {ZN_STYLE_VERBOSE, ZN_STYLE_TERSE, ZN_STYLE_TERSE, ZN_STYLE_VERBOSE};
@@ -151,10 +154,11 @@ class ZnErrBuild : public ::testing::Test {
   static void SetUpTestSuite() {
     const std::string &dir = svc::LibraryAdir();
     const std::string src = dir + "/zntest.msg";
-    std::string text = "#define T_WARN   1 /* \"[w] more words\" */\n"
-                       "#define T_FATAL  2 /* \"[ f ]x\" */\n"
-                       "#define T_ARGS   8 /* \"[W] value %d of %s\" */\n"
-                       "#define T_SKIP   9 /* \"[]]s] ok\" */\n";
+    std::string text =
+        "#define T_WARN   1 /* \"[w] more words\" */\n"
+        "#define T_FATAL  2 /* \"[ f ]x\" */\n"
+        "#define T_ARGS   8 /* \"[W] value %d of %s\" */\n"
+        "#define T_SKIP   9 /* \"[]]s] ok\" */\n";
     for (int n : {3, 4, 5, 6, 7})
       text += "#define T_" + std::to_string(n) + " " + std::to_string(n) + " /* \"" +
               Placeholder(n) + "\" */\n";
@@ -270,9 +274,7 @@ TEST(ZnErrRaise, PassesFramesOfOtherClasses) {
   int destroyed = 0;
   bool innerRan = false, outerRan = false;
   ZN_TRY(outer, ZN_ERR_DATA) {
-    ZN_TRY(inner, ZN_ERR_MISUSE) {
-      RaiseThrough(ZN_ERR_DATA, "data", &destroyed);
-    }
+    ZN_TRY(inner, ZN_ERR_MISUSE) { RaiseThrough(ZN_ERR_DATA, "data", &destroyed); }
     ZN_CATCH(inner) { innerRan = true; }
   }
   ZN_CATCH(outer) {
@@ -527,8 +529,8 @@ TEST_F(ZnErrFromC, CxxFramesInsideStayCxx) {
   static bool cxxCaught;
   cxxCaught = false;
   void (*work)() = [] {
-    const zntest::Raised r = zntest::Catch(
-        [] { znErrRaiseText(ZN_ERR_DATA, "inner", ZN_SEV_ERROR, "kept inside"); });
+    const zntest::Raised r =
+        zntest::Catch([] { znErrRaiseText(ZN_ERR_DATA, "inner", ZN_SEV_ERROR, "kept inside"); });
     cxxCaught = r.raised;
   };
   znCTestRaise(&seen, ZN_CTEST_CALLBACK, reinterpret_cast<const void *>(work));

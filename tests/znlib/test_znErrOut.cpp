@@ -335,7 +335,8 @@ TEST(ZnErrLog, NameThatCannotBeBuiltFallsBack) {
     ASSERT_EQ(g_boxes.size(), 2u);
     EXPECT_EQ(g_boxes[0].text,
               "znErrLog-W-1120: Error creating name for error log file, trying `unknown.err' "
-              "instead (I was given ZN_LOGDIR=`" + longDir + "' and program=`unknown').");
+              "instead (I was given ZN_LOGDIR=`" +
+                  longDir + "' and program=`unknown').");
     EXPECT_EQ(Read(here + "/unknown.err"), "a: Error: logged here\n");
   });
 }

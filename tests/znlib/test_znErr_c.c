@@ -79,12 +79,25 @@ void znCTestRaise(znCSeenT *seen, int how, const void *arg) {
   void *data = (void *)arg;
   memset(seen, 0, sizeof *seen);
   switch (how) {
-    case ZN_CTEST_DIRECT: Guarded(seen, ZN_ERR_ANY, RaiseHere, data); break;
-    case ZN_CTEST_FORMAT: Guarded(seen, ZN_ERR_DATA, BadFormat, data); break;
-    case ZN_CTEST_LIBRARY_FRAME: Guarded(seen, ZN_ERR_ANY, OpenFile, data); break;
-    case ZN_CTEST_CALLBACK: Guarded(seen, ZN_ERR_ANY, CallBack, data); break;
-    case ZN_CTEST_PASS_INNER: Guarded(seen, ZN_ERR_DATA, InnerMisuse, data); break;
-    case ZN_CTEST_RERAISE: Guarded(seen, ZN_ERR_ANY, InnerReraise, data); break;
-    default: break;
+    case ZN_CTEST_DIRECT:
+      Guarded(seen, ZN_ERR_ANY, RaiseHere, data);
+      break;
+    case ZN_CTEST_FORMAT:
+      Guarded(seen, ZN_ERR_DATA, BadFormat, data);
+      break;
+    case ZN_CTEST_LIBRARY_FRAME:
+      Guarded(seen, ZN_ERR_ANY, OpenFile, data);
+      break;
+    case ZN_CTEST_CALLBACK:
+      Guarded(seen, ZN_ERR_ANY, CallBack, data);
+      break;
+    case ZN_CTEST_PASS_INNER:
+      Guarded(seen, ZN_ERR_DATA, InnerMisuse, data);
+      break;
+    case ZN_CTEST_RERAISE:
+      Guarded(seen, ZN_ERR_ANY, InnerReraise, data);
+      break;
+    default:
+      break;
   }
 }

@@ -14,7 +14,7 @@ typedef struct {
   int frameRestored; /* the frame stack was as before the push when the raise arrived */
   int pendingAfter;  /* something was still pending after the absorb */
   char terse[512];
-  char steps[64];    /* "done;", "caught;", "inner;" in the order they happened */
+  char steps[64]; /* "done;", "caught;", "inner;" in the order they happened */
 } znCSeenT;
 
 enum {

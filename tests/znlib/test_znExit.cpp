@@ -29,9 +29,11 @@ struct Seen {
 
 std::vector<Seen> Recorded() {
   std::vector<Seen> seen;
-  znExitForEach([](znExitFuncT r, void *a, LONG o, void *data) {
-    static_cast<std::vector<Seen> *>(data)->push_back({r, a, o});
-  }, &seen);
+  znExitForEach(
+      [](znExitFuncT r, void *a, LONG o, void *data) {
+        static_cast<std::vector<Seen> *>(data)->push_back({r, a, o});
+      },
+      &seen);
   return seen;
 }
 

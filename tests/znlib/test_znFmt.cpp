@@ -69,9 +69,8 @@ bool SameAsGrammar(const std::string &format) {
     int b = znFmtParseByGrammar(format.c_str(), Collect, &grammar);
     if (a != b || scan.segs != grammar.segs) {
       ADD_FAILURE() << "format \"" << format << "\" stop " << stop << ": results " << a << " and "
-                    << b << "; first segments "
-                    << (scan.segs.empty() ? Seg{} : scan.segs[0]) << " and "
-                    << (grammar.segs.empty() ? Seg{} : grammar.segs[0]);
+                    << b << "; first segments " << (scan.segs.empty() ? Seg{} : scan.segs[0])
+                    << " and " << (grammar.segs.empty() ? Seg{} : grammar.segs[0]);
       return false;
     }
   }
@@ -234,11 +233,11 @@ TEST(ZnFmt, ScannerAgreesWithTheGrammar) {
     }
   }
 
-  const char *const pieces[] = {"1$", "2$", "3$", "12$", "0$", "100$", "-", "+", " ", "#",
-                                "0", "00", "*", "*1$", "*2$", "*3$", "*0$", ".", ".0", ".5",
-                                ".*", ".*1$", ".*2$", ".*3$", "12", "h", "l", "L", "d", "i",
-                                "o", "u", "x", "X", "n", "e", "E", "f", "g", "G", "c", "s",
-                                "p", "q", "$", "%"};
+  const char *const pieces[] = {"1$", "2$",   "3$",   "12$",  "0$",  "100$", "-",   "+", " ",  "#",
+                                "0",  "00",   "*",    "*1$",  "*2$", "*3$",  "*0$", ".", ".0", ".5",
+                                ".*", ".*1$", ".*2$", ".*3$", "12",  "h",    "l",   "L", "d",  "i",
+                                "o",  "u",    "x",    "X",    "n",   "e",    "E",   "f", "g",  "G",
+                                "c",  "s",    "p",    "q",    "$",   "%"};
   const char *const literals[] = {"", "ab", "%%", "x%%y", " ", "\t"};
   std::mt19937 random(20240917);
   auto pick = [&random](size_t n) { return static_cast<size_t>(random() % n); };

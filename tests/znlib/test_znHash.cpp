@@ -19,7 +19,8 @@ namespace {
 int g_copies, g_releases;
 DWORD HashText(znHashKeyT k) {
   DWORD h = 0;
-  for (const char *p = reinterpret_cast<const char *>(k); *p; ++p) h = h * 31 + static_cast<unsigned char>(*p);
+  for (const char *p = reinterpret_cast<const char *>(k); *p; ++p)
+    h = h * 31 + static_cast<unsigned char>(*p);
   return h;
 }
 int SameText(znHashKeyT a, znHashKeyT b) {
@@ -93,7 +94,8 @@ TEST(ZnHash, GrowthAtThe803rdEntry) {
   znHashInsert(t, 7 * 803, 803);
   EXPECT_EQ(t->slotCount, 1607u);
   EXPECT_EQ(t->entryCount, 803u);
-  for (znHashKeyT k = 1; k <= 803; ++k) ASSERT_EQ(znHashFind(t, k * 7), static_cast<znHashValueT>(k));
+  for (znHashKeyT k = 1; k <= 803; ++k)
+    ASSERT_EQ(znHashFind(t, k * 7), static_cast<znHashValueT>(k));
   znHashInsert(t, 7, -1);  // a replacement does not count as an entry
   EXPECT_EQ(t->entryCount, 803u);
 
@@ -116,7 +118,8 @@ TEST(ZnHash, ResizeRehashesEveryEntry) {
       for (const znHashEntryT *e = t->slots[i]; e; e = e->next, ++counted)
         ASSERT_EQ(znHashIdentity(e->key) % t->slotCount, i) << "entry in the wrong chain";
     EXPECT_EQ(counted, 200u);
-    for (znHashKeyT k = 0; k < 200; ++k) ASSERT_EQ(znHashFind(t, k * 13 + 1), static_cast<znHashValueT>(k));
+    for (znHashKeyT k = 0; k < 200; ++k)
+      ASSERT_EQ(znHashFind(t, k * 13 + 1), static_cast<znHashValueT>(k));
   }
 }
 
@@ -126,12 +129,12 @@ TEST(ZnHash, ResizeRehashesEveryEntry) {
 TEST(ZnHash, SlotIsTheHashModuloTheCount) {
   const DWORD counts[] = {1u, 2u, 3u, 29u, 401u, 65521u, 1048573u};
   for (DWORD count : counts) {
-    std::vector<znHashKeyT> keys = {0, 1, count - 1ULL, count, count + 1ULL, 0xFFFFFFFFULL,
-                                    0x80000000ULL, 0x123456789ULL};
+    std::vector<znHashKeyT> keys = {
+        0, 1, count - 1ULL, count, count + 1ULL, 0xFFFFFFFFULL, 0x80000000ULL, 0x123456789ULL};
     for (znHashKeyT k = 1; k < 60; ++k) keys.push_back(k * 2654435761ULL % 0xFFFFFFFBULL);
     for (const bool own : {true, false}) {
-      znHashT *t = own ? znHashCreate(count, znHashIdentity, nullptr, nullptr, nullptr)
-                       : IntTable(count);
+      znHashT *t =
+          own ? znHashCreate(count, znHashIdentity, nullptr, nullptr, nullptr) : IntTable(count);
       for (znHashKeyT k : keys) znHashInsert(t, k, static_cast<znHashValueT>(k & 0xFFFF) + 1);
       for (znHashKeyT k : keys) {
         const DWORD slot = static_cast<DWORD>(k) % count;
@@ -160,9 +163,17 @@ TEST(ZnHash, RemoveFromEveryPlaceInAChain) {
 }
 
 TEST(ZnHash, NextPrime) {
-  const std::pair<DWORD, DWORD> cases[] = {{0, 1},       {1, 1},       {2, 3},   {3, 3},
-                                           {4, 5},       {9, 11},      {25, 29}, {1606, 1607},
-                                           {7919, 7919}, {7920, 7927}, {4294967290u, 4294967291u},
+  const std::pair<DWORD, DWORD> cases[] = {{0, 1},
+                                           {1, 1},
+                                           {2, 3},
+                                           {3, 3},
+                                           {4, 5},
+                                           {9, 11},
+                                           {25, 29},
+                                           {1606, 1607},
+                                           {7919, 7919},
+                                           {7920, 7927},
+                                           {4294967290u, 4294967291u},
                                            {4294967295u, 4294967291u}};
   for (const auto &[n, p] : cases) EXPECT_EQ(znHashNextPrime(n), p) << n;
   EXPECT_EQ(znHashIdentity(12345), 12345u);

@@ -44,8 +44,9 @@ TEST(ZnGetenv, ValuesAndTheSharedBuffer) {
   const std::string fits(kEnvBuffer - 1, 'v');
   const std::string tooLong(kEnvBuffer, 'w');
   const Case cases[] = {
-      {nullptr, false, ""},    {"", false, ""},      {"1", true, "1"},
-      {"a b", true, "a b"},    {fits.c_str(), true, fits}, {tooLong.c_str(), true, ""},
+      {nullptr, false, ""},       {"", false, ""},
+      {"1", true, "1"},           {"a b", true, "a b"},
+      {fits.c_str(), true, fits}, {tooLong.c_str(), true, ""},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.value ? std::to_string(std::strlen(c.value)) + " characters" : "unset");
@@ -73,10 +74,16 @@ TEST(ZnGetenv, ValuesAndTheSharedBuffer) {
 
 TEST(ZnMemHashName, SumsShiftedBytes) {
   const std::pair<const char *, DWORD> cases[] = {
-      {nullptr, 0}, {"", 0}, {"a", 97}, {"ab", 12641}, {"alpha", 2249569},
-      {"Hash Table", 5468460}, {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 9520766},
+      {nullptr, 0},
+      {"", 0},
+      {"a", 97},
+      {"ab", 12641},
+      {"alpha", 2249569},
+      {"Hash Table", 5468460},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", 9520766},
   };
-  for (const auto &[name, hash] : cases) EXPECT_EQ(znMemHashName(name), hash) << (name ? name : "null");
+  for (const auto &[name, hash] : cases)
+    EXPECT_EQ(znMemHashName(name), hash) << (name ? name : "null");
 }
 
 TEST(ZnMemPlain, ZeroSizesAndResizes) {

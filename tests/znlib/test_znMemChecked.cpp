@@ -37,7 +37,8 @@ std::vector<std::string> Report() {
 
 std::string Hex(const void *p) {
   char text[32];
-  std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
+  std::snprintf(text, sizeof text, "%lX",
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)));
   return text;
 }
 
@@ -88,11 +89,13 @@ TEST(ZnMemCheckedDeath, DamagedGuardIsReportedAtRelease) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.size);
     const std::string data = std::string("abcdefghijklm").substr(0, c.size);
-    const std::string expected = "\nError:  memory violation for type overrun, size=" +
-                                 std::to_string(c.size) + ":\n    First 2 longs: " + c.first +
-                                 " should be f5aa5f0 6c3b5283\n     Last 2 longs: " + c.last +
-                                 " should be f5aa5f0 6c3b5283\n    Ascii dump of first 75 "
-                                 "bytes:\n    " + data;
+    const std::string expected =
+        "\nError:  memory violation for type overrun, size=" + std::to_string(c.size) +
+        ":\n    First 2 longs: " + c.first +
+        " should be f5aa5f0 6c3b5283\n     Last 2 longs: " + c.last +
+        " should be f5aa5f0 6c3b5283\n    Ascii dump of first 75 "
+        "bytes:\n    " +
+        data;
     EXPECT_EXIT(
         {
           char *p = static_cast<char *>(znMemAlloc(c.size, "overrun"));
@@ -151,7 +154,8 @@ TEST(ZnMemCheckedDeath, ReleaseOfUnknownPointerNamesItInUpperCaseHex) {
 std::vector<long> WatchNumbers(const std::string &text) {
   std::vector<long> numbers;
   std::regex number("\\[([0-9]+)\\]");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), number);
+       it != std::sregex_iterator(); ++it)
     numbers.push_back(std::stol((*it)[1]));
   return numbers;
 }
@@ -168,9 +172,13 @@ TEST(ZnMemChecked, WatchLinesAndSequenceNumbers) {
   ASSERT_EQ(n.size(), 3u) << out;
   EXPECT_EQ(n[1], n[0] + 1);  // only watched requests take numbers
   EXPECT_EQ(n[2], n[0]);      // a release shows the number the block got
-  EXPECT_EQ(out, "znMemWATCH: malloc, 10 [" + std::to_string(n[0]) + "] bytes\n"
-                 "znMemWATCH: calloc, 12 [" + std::to_string(n[1]) + "] bytes\n"
-                 "znMemWATCH: free, 10 [" + std::to_string(n[0]) + "] bytes\n");
+  EXPECT_EQ(out, "znMemWATCH: malloc, 10 [" + std::to_string(n[0]) +
+                     "] bytes\n"
+                     "znMemWATCH: calloc, 12 [" +
+                     std::to_string(n[1]) +
+                     "] bytes\n"
+                     "znMemWATCH: free, 10 [" +
+                     std::to_string(n[0]) + "] bytes\n");
 
   testing::internal::CaptureStderr();
   b = znMemRealloc(b, 20, "watched");    // watched to watched: new number
@@ -181,10 +189,16 @@ TEST(ZnMemChecked, WatchLinesAndSequenceNumbers) {
   const std::string moves = testing::internal::GetCapturedStderr();
   const long k = n[1];
   EXPECT_EQ(moves, "znMemWATCH: realloc, 12 [" + std::to_string(k) + "] to 20 [" +
-                       std::to_string(k + 1) + "] bytes\n"
-                       "znMemWATCH: realloc, 20 [" + std::to_string(k + 1) + "] to 30 [0] bytes\n"
-                       "znMemWATCH: realloc, 40 [0] to 50 [" + std::to_string(k + 2) + "] bytes\n"
-                       "znMemWATCH: free, 50 [" + std::to_string(k + 2) + "] bytes\n");
+                       std::to_string(k + 1) +
+                       "] bytes\n"
+                       "znMemWATCH: realloc, 20 [" +
+                       std::to_string(k + 1) +
+                       "] to 30 [0] bytes\n"
+                       "znMemWATCH: realloc, 40 [0] to 50 [" +
+                       std::to_string(k + 2) +
+                       "] bytes\n"
+                       "znMemWATCH: free, 50 [" +
+                       std::to_string(k + 2) + "] bytes\n");
 }
 
 TEST(ZnMemChecked, ReportFormatAndBarRule) {
@@ -198,12 +212,13 @@ TEST(ZnMemChecked, ReportFormatAndBarRule) {
     void *alpha = znMemAlloc(40, "alpha");
     void *gamma = znMemAlloc(20, "gamma");
     void *beta = znMemAlloc(30, "beta");
-    EXPECT_EQ(Report(), (std::vector<std::string>{
-                            "Maximum memory usage=90, current memory usage=90",
-                            "               gamma:     20 (22%) ********************",
-                            "               alpha:     40 (44%) ****************************************",
-                            "                beta:     30 (33%) ******************************",
-                        }));
+    EXPECT_EQ(Report(),
+              (std::vector<std::string>{
+                  "Maximum memory usage=90, current memory usage=90",
+                  "               gamma:     20 (22%) ********************",
+                  "               alpha:     40 (44%) ****************************************",
+                  "                beta:     30 (33%) ******************************",
+              }));
     znMemFree(alpha);
     EXPECT_EQ(Report(), (std::vector<std::string>{
                             "Maximum memory usage=90, current memory usage=50",
@@ -211,13 +226,14 @@ TEST(ZnMemChecked, ReportFormatAndBarRule) {
                             "                beta:     30 (60%) ******************************",
                         }));
     alpha = znMemAlloc(151, "alpha");  // above 100 bytes the bar shows the percentage
-    EXPECT_EQ(Report(), (std::vector<std::string>{
-                            "Maximum memory usage=201, current memory usage=201",
-                            "               gamma:     20 ( 9%) *********",
-                            "               alpha:    151 (75%) "
-                            "***************************************************************************",
-                            "                beta:     30 (14%) **************",
-                        }));
+    EXPECT_EQ(Report(),
+              (std::vector<std::string>{
+                  "Maximum memory usage=201, current memory usage=201",
+                  "               gamma:     20 ( 9%) *********",
+                  "               alpha:    151 (75%) "
+                  "***************************************************************************",
+                  "                beta:     30 (14%) **************",
+              }));
     testing::internal::CaptureStdout();
     znMemReport(reinterpret_cast<znMemPrintLineT>(reinterpret_cast<void (*)(void)>(znAlwaysTrue)));
     const std::string printed = testing::internal::GetCapturedStdout();
@@ -274,7 +290,8 @@ TEST(ZnMemChecked, ReportListsUnfreedWatchedBlocks) {
         << testing::PrintToString(lines);
     const size_t n = lines.size();
     EXPECT_EQ(lines[n - 3], "znMemWATCH: unfreed");
-    EXPECT_EQ((std::set<std::string>{lines[n - 2], lines[n - 1]}), (std::set<std::string>{"[1]", "[3]"}));
+    EXPECT_EQ((std::set<std::string>{lines[n - 2], lines[n - 1]}),
+              (std::set<std::string>{"[1]", "[3]"}));
     znMemFree(one);
     znMemFree(three);
     for (const std::string &line : Report()) {  // the formatter may hold blocks of its own now

@@ -25,7 +25,7 @@ TEST(ZnMemFl, SizeClassesDecideReuse) {
     bool reused;
   };
   const Case cases[] = {
-      {0, 1, true},    {1, 8, true},    {8, 0, true},    {28, 25, true},  {28, 32, true},
+      {0, 1, true},    {1, 8, true},    {8, 0, true},     {28, 25, true},    {28, 32, true},
       {28, 24, false}, {28, 33, false}, {160, 153, true}, {152, 160, false},
   };
   for (const Case &c : cases) {

@@ -90,7 +90,8 @@ void WriteLayout(const std::string &path, unsigned char flags,
   const size_t w4 = flags & 2 ? 8 : 4, w1 = flags & 0x10 ? 4 : 2;
   auto value = [&](int64_t v, size_t width) {
     std::string b(width, '\0');
-    for (size_t i = 0; i < width; ++i) b[i] = static_cast<char>((v >> (8 * std::min<size_t>(i, 7))) & 0xff);
+    for (size_t i = 0; i < width; ++i)
+      b[i] = static_cast<char>((v >> (8 * std::min<size_t>(i, 7))) & 0xff);
     if (v < 0)
       for (size_t i = 4; i < width; ++i) b[i] = '\xff';
     if (swap) std::reverse(b.begin(), b.end());
@@ -214,8 +215,8 @@ TEST_F(ZnMsg, CataloguesOfEveryLayout) {
   for (unsigned char flags : {0x84, 0x85, 0x86, 0x94, 0x97, 0x8c}) {
     WriteLayout(dir + "/layout.zmb", flags, messages);
     znMsgFileT *h = nullptr;
-    const svc::Raised r = svc::CatchRaise(
-        [&] { h = znMsgFileOpen("layout", "prog", nullptr, "2.3.4", "2.3.4"); });
+    const svc::Raised r =
+        svc::CatchRaise([&] { h = znMsgFileOpen("layout", "prog", nullptr, "2.3.4", "2.3.4"); });
     ASSERT_FALSE(r.raised) << int(flags) << ": " << r.message;
     EXPECT_EQ(Text(h, 3), "[E] three") << int(flags);
     EXPECT_STREQ(znMsgFormat(h, 70000, "x"), "[W] far x") << int(flags);
@@ -319,9 +320,7 @@ TEST_F(ZnMsg, CacheKeepsTheLeastRecentlyUsedOrder) {
     // Mostly a working set a little smaller or larger than the cache, sometimes anywhere;
     // in the middle a long run of reads of a few texts, nearly all of them hits.
     const bool hits = step >= 20000 && step < 50000;
-    const int range = hits                 ? 20
-                      : random() % 8 == 0 ? 150
-                                          : 30 + static_cast<int>(random() % 30);
+    const int range = hits ? 20 : random() % 8 == 0 ? 150 : 30 + static_cast<int>(random() % 30);
     const int i = 1 + static_cast<int>(random() % range);
     const Key key = fromA ? Key{a, i} : Key{b, i * i};
     const std::string text = Text(key.first, key.second);
@@ -366,7 +365,8 @@ TEST_F(ZnMsg, LookupFindsEveryNumberOfEveryShape) {
       const int32_t first = messages.begin()->first, last = messages.rbegin()->first;
       std::vector<int32_t> numbers;
       for (int32_t n = first - 3; n <= std::min(last + 3, first + 400); ++n) numbers.push_back(n);
-      for (const auto &m : messages) numbers.insert(numbers.end(), {m.first - 1, m.first, m.first + 1});
+      for (const auto &m : messages)
+        numbers.insert(numbers.end(), {m.first - 1, m.first, m.first + 1});
       numbers.insert(numbers.end(), {last + 1, last + 1000, INT32_MAX, INT32_MIN});
       for (int32_t n : numbers) {
         const auto found = messages.find(n);
@@ -421,8 +421,8 @@ TEST_F(ZnMsg, DebugSwitchShowsMissingMessages) {
   EXPECT_EQ(znMsgText(h, 77, Keep, &text), 7);
   char path[ZN_PATH_BUF];
   ASSERT_EQ(znPathFull((svc::LibraryAdir() + "/debugged.zmb").c_str(), path), 0);
-  EXPECT_EQ(text, std::string("ZNLIB Error 1021: Can't find message #77 in message file ") +
-                      path + "!\n");
+  EXPECT_EQ(text, std::string("ZNLIB Error 1021: Can't find message #77 in message file ") + path +
+                      "!\n");
   unsetenv("ZN_MSGFILEDBG");
   znMsgFileT *again = znMsgFileOpen("debugged", 0, 0, 0, 0);  // the switch is read again
   EXPECT_EQ(svc::CatchRaise([&] { Text(again, 77); }).number, 1021);
@@ -433,9 +433,10 @@ TEST_F(ZnMsg, DebugSwitchShowsMissingMessages) {
 // The stand-in text is formatted like a message: a "%" in the catalogue's path stays itself.
 TEST_F(ZnMsg, DebugTextKeepsPercentSignsOfThePath) {
   const std::string dir = tolven::test::FreshDir("at 100%d%%");
-  ASSERT_TRUE(tolven::test::WriteFile(
-      dir + "/percent.msg", "#define ID -1 /* \"prog\" */\n#define VN -2 /* \"1.0\" */\n"
-                             "#define V 0 /* \"1.0.0\" */\n#define M1 1 /* \"[E] one\" */\n"));
+  ASSERT_TRUE(
+      tolven::test::WriteFile(dir + "/percent.msg",
+                              "#define ID -1 /* \"prog\" */\n#define VN -2 /* \"1.0\" */\n"
+                              "#define V 0 /* \"1.0.0\" */\n#define M1 1 /* \"[E] one\" */\n"));
   svc::Compile(dir + "/percent.msg", dir, "percent");
   setenv("ADIR", (svc::LibraryAdir() + ";" + dir).c_str(), 1);
   znAdirReset();
@@ -444,8 +445,9 @@ TEST_F(ZnMsg, DebugTextKeepsPercentSignsOfThePath) {
   unsetenv("ZN_MSGFILEDBG");
   char path[ZN_PATH_BUF];
   ASSERT_EQ(znPathFull((dir + "/percent.zmb").c_str(), path), 0);
-  EXPECT_EQ(std::string(znMsgFormat(h, 77, 5)),
-            std::string("ZNLIB Error 1021: Can't find message #77 in message file ") + path + "!\n");
+  EXPECT_EQ(
+      std::string(znMsgFormat(h, 77, 5)),
+      std::string("ZNLIB Error 1021: Can't find message #77 in message file ") + path + "!\n");
   znMsgFileClose(h);
   setenv("ADIR", svc::LibraryAdir().c_str(), 1);
   znAdirReset();
@@ -553,9 +555,8 @@ TEST_F(ZnMsg, PlantedLibraryCatalogueCannotMisreadArguments) {
   setenv("ADIR", dir.c_str(), 1);
   znAdirReset();
   for (int32_t number : {1003, 1004}) {
-    const svc::Raised r = svc::CatchRaise([&] {
-      znErrRaiseMsg(ZN_ERR_DATA, nullptr, znMsgLibFile(), number, "C:\\x\\absent.zmb");
-    });
+    const svc::Raised r = svc::CatchRaise(
+        [&] { znErrRaiseMsg(ZN_ERR_DATA, nullptr, znMsgLibFile(), number, "C:\\x\\absent.zmb"); });
     EXPECT_EQ(r.message, "ZNLIB Error 1021: Can't find message #" + std::to_string(number) +
                              " in message file znlib.zmb!\n");
     EXPECT_EQ(r.severity, ZN_SEV_FATAL);
@@ -603,9 +604,10 @@ TEST_F(ZnMsg, DamagedLibraryCatalogueGivesFixedTexts) {
   const std::string dir = tolven::test::FreshDir("damaged");
   const std::string zmb = dir + "/znlib.zmb";
   const std::string oldSource = tolven::test::FreshDir("old") + "/znlib.msg";
-  ASSERT_TRUE(tolven::test::WriteFile(
-      oldSource, "#define I -1 /* \"znlib\" */\n#define N -2 /* \"5.0\" */\n"
-                 "#define V 0 /* \"4.9.0\" */\n#define M 1001 /* \"[E] x\" */\n"));
+  ASSERT_TRUE(
+      tolven::test::WriteFile(oldSource,
+                              "#define I -1 /* \"znlib\" */\n#define N -2 /* \"5.0\" */\n"
+                              "#define V 0 /* \"4.9.0\" */\n#define M 1001 /* \"[E] x\" */\n"));
   struct Case {
     std::function<void()> damage;
     const char *text;
@@ -756,12 +758,9 @@ TEST(ZnMsgDefineText, DefinitionLines) {
     const char *line;
     int quoteAt;  // -1: the line comes back unchanged
   } cases[] = {
-      {"#define A 1 /* \"x\" */", 15},
-      {"#define _b9 -2 /*\"x\"", 17},
-      {"#define A -3 /* \"x\" */", -1},
-      {"#define A 1 \"x\"", -1},
-      {"#define 9A 1 /* \"x\" */", -1},
-      {"define A 1 /* \"x\" */", -1},
+      {"#define A 1 /* \"x\" */", 15},  {"#define _b9 -2 /*\"x\"", 17},
+      {"#define A -3 /* \"x\" */", -1}, {"#define A 1 \"x\"", -1},
+      {"#define 9A 1 /* \"x\" */", -1}, {"define A 1 /* \"x\" */", -1},
       {"#define A 1 /* x */", -1},
   };
   for (const Case &c : cases) {

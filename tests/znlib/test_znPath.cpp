@@ -91,12 +91,9 @@ struct JoinCase {
 
 TEST(ZnPathJoin, Parts) {
   const JoinCase cases[] = {
-      {"C", "dir", "a", "txt", "C:dir\\a.txt"},
-      {"C:", "\\dir\\", "a", "txt", "C:\\dir\\a.txt"},
-      {"C", "dir", "", "txt", "C:dir\\"},
-      {nullptr, nullptr, "znlib", "zmb", "znlib.zmb"},
-      {" D ", " \\x ", " n ", " e ", "D:\\x\\n.e"},
-      {nullptr, "d\\", "n", "", "d\\n"},
+      {"C", "dir", "a", "txt", "C:dir\\a.txt"},     {"C:", "\\dir\\", "a", "txt", "C:\\dir\\a.txt"},
+      {"C", "dir", "", "txt", "C:dir\\"},           {nullptr, nullptr, "znlib", "zmb", "znlib.zmb"},
+      {" D ", " \\x ", " n ", " e ", "D:\\x\\n.e"}, {nullptr, "d\\", "n", "", "d\\n"},
       {nullptr, nullptr, nullptr, nullptr, ""},
   };
   for (const JoinCase &c : cases) {
@@ -242,10 +239,10 @@ TEST_F(ZnPath, CheckKinds) {
     const char *path;
     int kind, rc;
   } cases[] = {
-      {"d", ZN_KIND_DIR, 0},        {"d", ZN_KIND_FILE, 4},     {"d", ZN_KIND_ANY, 0},
-      {"f.txt", ZN_KIND_FILE, 0},   {"f.txt", ZN_KIND_DIR, 4},  {"f.txt", ZN_KIND_ANY, 0},
-      {"f.tx?", ZN_KIND_FILE, 4},   {"d\\", ZN_KIND_FILE, 2},   {"d\\", ZN_KIND_DIR, 0},
-      {"\\", ZN_KIND_DIR, 0},       {"missing", ZN_KIND_ANY, 4}, {"d\\..\\f.txt", ZN_KIND_FILE, 0},
+      {"d", ZN_KIND_DIR, 0},      {"d", ZN_KIND_FILE, 4},      {"d", ZN_KIND_ANY, 0},
+      {"f.txt", ZN_KIND_FILE, 0}, {"f.txt", ZN_KIND_DIR, 4},   {"f.txt", ZN_KIND_ANY, 0},
+      {"f.tx?", ZN_KIND_FILE, 4}, {"d\\", ZN_KIND_FILE, 2},    {"d\\", ZN_KIND_DIR, 0},
+      {"\\", ZN_KIND_DIR, 0},     {"missing", ZN_KIND_ANY, 4}, {"d\\..\\f.txt", ZN_KIND_FILE, 0},
   };
   for (const Case &c : cases) EXPECT_EQ(znPathCheck(c.path, c.kind), c.rc) << c.path;
   char out[ZN_PATH_BUF];

@@ -34,36 +34,22 @@ struct MatchCase {
 
 TEST(ZnRegexp, MatchesByTheSyntax) {
   const MatchCase cases[] = {
-      {"abc", "abxabc", 1, 3, 6},
-      {"ab*", "abbb", 1, 0, 4},
-      {"ab*", "a", 1, 0, 1},
-      {"ab+", "a", 0, 0, 0},
-      {"a+b", "xaaab", 1, 1, 5},
-      {"colou?r", "my color", 1, 3, 8},
-      {"[a-]", "-", 1, 0, 1},
-      {"[a-]", "xa", 1, 1, 2},
-      {"[]]", "a]", 1, 1, 2},
-      {"[^]a]", "]ab", 1, 2, 3},
-      {"[a-a]", "ba", 1, 1, 2},
-      {"[a-a]", "b", 0, 0, 0},
-      {"[^a-c]+", "abcde", 1, 3, 5},
-      {"[0-9]+$", "abc123", 1, 3, 6},
-      {"", "xyz", 1, 0, 0},
-      {"x$", "x\n", 0, 0, 0},
-      {"x$", "ax", 1, 1, 2},
-      {"^ab", "cab", 0, 0, 0},
-      {"^$", "", 1, 0, 0},
-      {"a|b|c", "zzc", 1, 2, 3},
+      {"abc", "abxabc", 1, 3, 6},    {"ab*", "abbb", 1, 0, 4},
+      {"ab*", "a", 1, 0, 1},         {"ab+", "a", 0, 0, 0},
+      {"a+b", "xaaab", 1, 1, 5},     {"colou?r", "my color", 1, 3, 8},
+      {"[a-]", "-", 1, 0, 1},        {"[a-]", "xa", 1, 1, 2},
+      {"[]]", "a]", 1, 1, 2},        {"[^]a]", "]ab", 1, 2, 3},
+      {"[a-a]", "ba", 1, 1, 2},      {"[a-a]", "b", 0, 0, 0},
+      {"[^a-c]+", "abcde", 1, 3, 5}, {"[0-9]+$", "abc123", 1, 3, 6},
+      {"", "xyz", 1, 0, 0},          {"x$", "x\n", 0, 0, 0},
+      {"x$", "ax", 1, 1, 2},         {"^ab", "cab", 0, 0, 0},
+      {"^$", "", 1, 0, 0},           {"a|b|c", "zzc", 1, 2, 3},
       {"a|ab", "ab", 1, 0, 1},  // alternatives are tried left to right
-      {"a.c", "abc", 1, 0, 3},
-      {"a\\.c", "abc a.c", 1, 4, 7},
-      {"\\*", "2*3", 1, 1, 2},
-      {"a[\\]b", "a\\b", 1, 0, 3},  // no escapes inside a set
-      {"(ab)+", "xababy", 1, 1, 5},
-      {"x(a|b)*y", "xabbay", 1, 0, 6},
+      {"a.c", "abc", 1, 0, 3},       {"a\\.c", "abc a.c", 1, 4, 7},
+      {"\\*", "2*3", 1, 1, 2},       {"a[\\]b", "a\\b", 1, 0, 3},  // no escapes inside a set
+      {"(ab)+", "xababy", 1, 1, 5},  {"x(a|b)*y", "xabbay", 1, 0, 6},
       {"a|", "b", 1, 0, 0},  // the empty alternative
-      {"(a|b)*c", "abac", 1, 0, 4},
-      {"a*a*a*a*b", "aaaaaaaaab", 1, 0, 10},
+      {"(a|b)*c", "abac", 1, 0, 4},  {"a*a*a*a*b", "aaaaaaaaab", 1, 0, 10},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.subject);
@@ -85,14 +71,20 @@ struct GroupCase {
 
 TEST(ZnRegexp, GroupPositions) {
   const GroupCase cases[] = {
-      {"^((.+) )?(net .+)$", "U1 pin 3 net VCC", {"U1 pin 3 net VCC", "U1 pin 3 ", "U1 pin 3", "net VCC"}},
+      {"^((.+) )?(net .+)$",
+       "U1 pin 3 net VCC",
+       {"U1 pin 3 net VCC", "U1 pin 3 ", "U1 pin 3", "net VCC"}},
       {"^((.+) )?(net .+)$", "net GND", {"net GND", "<unset>", "<unset>", "net GND"}},
-      {"^((.+) )?(com .+)$", "warning at com R12", {"warning at com R12", "warning at ", "warning at", "com R12"}},
+      {"^((.+) )?(com .+)$",
+       "warning at com R12",
+       {"warning at com R12", "warning at ", "warning at", "com R12"}},
       // Inside a loop the last pass wins.
       {"(ab)*", "ababx", {"abab", "ab"}},
       {"(a|b)*c", "abac", {"abac", "a"}},
       {"^([0-9]+)\\.([0-9]+)\\.([0-9]+)$", "1.22.333", {"1.22.333", "1", "22", "333"}},
-      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)", "abcdefghi", {"abcdefghi", "a", "b", "c", "d", "e", "f", "g", "h", "i"}},
+      {"(a)(b)(c)(d)(e)(f)(g)(h)(i)",
+       "abcdefghi",
+       {"abcdefghi", "a", "b", "c", "d", "e", "f", "g", "h", "i"}},
       {"(x)?y", "y", {"y", "<unset>"}},
   };
   for (const auto &c : cases) {
@@ -100,8 +92,10 @@ TEST(ZnRegexp, GroupPositions) {
     Compiled r(c.pattern);
     const char *m[ZN_REGEXP_NPOS];
     ASSERT_EQ(znRegexpExec(r.re, m, c.subject), 1);
-    for (size_t g = 0; g < c.groups.size(); g++) EXPECT_EQ(Group(m, static_cast<int>(g)), c.groups[g]) << "group " << g;
-    for (size_t g = c.groups.size(); g < ZN_REGEXP_NSUB; g++) EXPECT_EQ(Group(m, static_cast<int>(g)), "<unset>");
+    for (size_t g = 0; g < c.groups.size(); g++)
+      EXPECT_EQ(Group(m, static_cast<int>(g)), c.groups[g]) << "group " << g;
+    for (size_t g = c.groups.size(); g < ZN_REGEXP_NSUB; g++)
+      EXPECT_EQ(Group(m, static_cast<int>(g)), "<unset>");
   }
   // The second pass of (ab)* starts at offset 2.
   Compiled r("(ab)*");
@@ -146,7 +140,8 @@ TEST(ZnRegexp, RefusesBadPatternsWithClassTwo) {
     EXPECT_EQ(r.severity, ZN_SEV_ERROR);
   }
   // Just below the limit still compiles.
-  EXPECT_FALSE(zntest::Catch([] { znRegexpFree(znRegexpCompile(std::string(32755, 'a').c_str())); }).raised);
+  EXPECT_FALSE(
+      zntest::Catch([] { znRegexpFree(znRegexpCompile(std::string(32755, 'a').c_str())); }).raised);
   EXPECT_EQ(zntest::Catch([] { znRegexpCompile(nullptr); }).message, "NULL argument");
 }
 
@@ -173,12 +168,12 @@ TEST(ZnRegexp, RefusesMisuseAndDamagedPrograms) {
 TEST(ZnRegexp, ProgramBytes) {
   Compiled r("ab*");
   const unsigned char expected[] = {
-      0x9C,                         // magic
-      ZN_RE_BRANCH, 0, 16,          // 1: next is END at 17
-      ZN_RE_EXACTLY, 0, 5, 'a', 0,  // 4: next is STAR at 9
-      ZN_RE_STAR, 0, 8,             // 9: next is END
-      ZN_RE_EXACTLY, 0, 0, 'b', 0,  // 12: the starred character
-      ZN_RE_END, 0, 0,              // 17
+      0x9C,                          // magic
+      ZN_RE_BRANCH,  0, 16,          // 1: next is END at 17
+      ZN_RE_EXACTLY, 0, 5,  'a', 0,  // 4: next is STAR at 9
+      ZN_RE_STAR,    0, 8,           // 9: next is END
+      ZN_RE_EXACTLY, 0, 0,  'b', 0,  // 12: the starred character
+      ZN_RE_END,     0, 0,           // 17
   };
   EXPECT_EQ(std::memcmp(r.re->program, expected, sizeof expected), 0);
 
@@ -206,14 +201,9 @@ struct HintCase {
 
 TEST(ZnRegexp, Hints) {
   const HintCase cases[] = {
-      {"abc", 'a', 0, nullptr},
-      {"^abc", 0, 1, nullptr},
-      {"a*bcd", 0, 0, "bcd"},
-      {".*foo.*barbaz", 0, 0, "barbaz"},
-      {".*ab.*cd", 0, 0, "cd"},  // a tie goes to the last
-      {"x*ab|cd", 0, 0, nullptr},
-      {"[ab]c", 0, 0, nullptr},
-      {"(a*)b", 0, 0, "b"},
+      {"abc", 'a', 0, nullptr},          {"^abc", 0, 1, nullptr},  {"a*bcd", 0, 0, "bcd"},
+      {".*foo.*barbaz", 0, 0, "barbaz"}, {".*ab.*cd", 0, 0, "cd"},  // a tie goes to the last
+      {"x*ab|cd", 0, 0, nullptr},        {"[ab]c", 0, 0, nullptr}, {"(a*)b", 0, 0, "b"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.pattern);

@@ -52,8 +52,8 @@ TEST(ZnSprintf, Conversions) {
   EXPECT_EQ(F("%+Ld|% Ld|%-6Ld|%.3Ld", 5LL, 5LL, 5LL, 5LL), "+5| 5|5     |005");
   // The 64-bit conversions follow the same rules as the others: no prefix for 0, a
   // precision turns the zero flag off, '#' octal only forces a leading zero.
-  EXPECT_EQ(F("%#Lx|%#x|%08.3Ld|%08.3d|%#.5Lo|%#.5o|%.0Ld|%#.0Lo|%+Lu", 0LL, 0, -5LL, -5,
-              8LL, 8, 0LL, 0LL, 5LL),
+  EXPECT_EQ(F("%#Lx|%#x|%08.3Ld|%08.3d|%#.5Lo|%#.5o|%.0Ld|%#.0Lo|%+Lu", 0LL, 0, -5LL, -5, 8LL, 8,
+              0LL, 0LL, 5LL),
             "0|0|    -005|    -005|00010|00010||0|5");
   EXPECT_EQ(F("%hd %hu", 70000, 70000), "4464 4464");
   EXPECT_EQ(F("%d %i %o %u %x %X", -1, 2, 8, 3u, 255, 255), "-1 2 10 3 ff FF");
@@ -117,8 +117,8 @@ TEST(ZnSprintf, CutResults) {
   } cases[] = {
       {CutAt(8, "[%ld]", 123456L), -1, 9, "[123456"},
       {CutAt(9, "[%ld]", 123456L), 0, 9, "[123456]"},
-      {CutAt(4, "%5s", "ab"), -1, 6, "   "},      // cut inside the leading padding
-      {CutAt(4, "%-5s", "ab"), -1, 6, "ab "},     // inside the trailing padding
+      {CutAt(4, "%5s", "ab"), -1, 6, "   "},   // cut inside the leading padding
+      {CutAt(4, "%-5s", "ab"), -1, 6, "ab "},  // inside the trailing padding
       {CutAt(2, "%3c", 'x'), -1, 4, " "},
       {CutAt(3, "ab%5d", 1), -1, 8, "ab"},
       {CutAt(1, "xyz"), -1, 4, ""},

@@ -34,8 +34,8 @@ std::vector<Conversion> Conversions() {
   const struct {
     const char *ours, *theirs;
     Arg arg;
-  } modifiers[] = {{"", "", Arg::Int}, {"h", "h", Arg::Int}, {"l", "l", Arg::Long},
-                   {"L", "ll", Arg::Int64}};
+  } modifiers[] = {
+      {"", "", Arg::Int}, {"h", "h", Arg::Int}, {"l", "l", Arg::Long}, {"L", "ll", Arg::Int64}};
   std::vector<Conversion> out;
   for (const auto &m : modifiers)
     for (const char *l = "diouxX"; *l != '\0'; l++) {
@@ -56,13 +56,32 @@ const int kStarValues[] = {0, 3, 9, -1, -7};
 
 const int kInts[] = {0, 1, -1, 42, -42, 70000, 2147483647, -2147483647 - 1};
 const long kLongs[] = {0, 7, -7, 123456789012L, -9223372036854775807L - 1};
-const long long kInt64s[] = {0, 5, -5, 1LL << 40, -(1LL << 40), 9223372036854775807LL,
-                             -9223372036854775807LL - 1};
+const long long kInt64s[] = {
+    0, 5, -5, 1LL << 40, -(1LL << 40), 9223372036854775807LL, -9223372036854775807LL - 1};
 // Halfway cases of the binary value (0.125, 2.5, ...), numbers whose rounding moves the
 // exponent (9.9999999, 999999.5), the extremes and the values that are not numbers.
-const double kDoubles[] = {0.0, -0.0, 1.0, -2.5, 3.14159265358979, 1e-7, 6.02e23, 1e300, 0.5,
-                           0.125, 1.5, 2.5, 0.1, 1e-5, 9.9999999, 999999.5, 123456789.0,
-                           5e-324, 1.7976931348623157e308, -HUGE_VAL, NAN, -NAN};
+const double kDoubles[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -2.5,
+                           3.14159265358979,
+                           1e-7,
+                           6.02e23,
+                           1e300,
+                           0.5,
+                           0.125,
+                           1.5,
+                           2.5,
+                           0.1,
+                           1e-5,
+                           9.9999999,
+                           999999.5,
+                           123456789.0,
+                           5e-324,
+                           1.7976931348623157e308,
+                           -HUGE_VAL,
+                           NAN,
+                           -NAN};
 const int kChars[] = {'a', 'Z', ' ', '%'};
 const char *const kStrings[] = {"", "a", "hello world", "%d%s", "exactly13char"};
 
@@ -100,17 +119,21 @@ struct Value {
 template <typename Fn>
 int Invoke(Fn fn, int nstar, const int *stars, const Value &v) {
   switch (v.arg) {
-#define ZN_CALL(x)                                             \
-  return nstar == 0   ? fn(x)                                  \
-         : nstar == 1 ? fn(stars[0], x)                        \
-                      : fn(stars[0], stars[1], x)
+#define ZN_CALL(x) \
+  return nstar == 0 ? fn(x) : nstar == 1 ? fn(stars[0], x) : fn(stars[0], stars[1], x)
     case Arg::Int:
-    case Arg::Char: ZN_CALL(v.i);
-    case Arg::Long: ZN_CALL(v.l);
-    case Arg::Int64: ZN_CALL(v.ll);
-    case Arg::Double: ZN_CALL(v.d);
-    case Arg::String: ZN_CALL(v.s);
-    case Arg::Pointer: ZN_CALL(v.p);
+    case Arg::Char:
+      ZN_CALL(v.i);
+    case Arg::Long:
+      ZN_CALL(v.l);
+    case Arg::Int64:
+      ZN_CALL(v.ll);
+    case Arg::Double:
+      ZN_CALL(v.d);
+    case Arg::String:
+      ZN_CALL(v.s);
+    case Arg::Pointer:
+      ZN_CALL(v.p);
 #undef ZN_CALL
   }
   return 0;
@@ -121,12 +144,42 @@ std::vector<Value> ValuesFor(Arg arg) {
   Value v;
   v.arg = arg;
   switch (arg) {
-    case Arg::Int: for (int x : kInts) { v.i = x; out.push_back(v); } break;
-    case Arg::Char: for (int x : kChars) { v.i = x; out.push_back(v); } break;
-    case Arg::Long: for (long x : kLongs) { v.l = x; out.push_back(v); } break;
-    case Arg::Int64: for (long long x : kInt64s) { v.ll = x; out.push_back(v); } break;
-    case Arg::Double: for (double x : kDoubles) { v.d = x; out.push_back(v); } break;
-    case Arg::String: for (const char *x : kStrings) { v.s = x; out.push_back(v); } break;
+    case Arg::Int:
+      for (int x : kInts) {
+        v.i = x;
+        out.push_back(v);
+      }
+      break;
+    case Arg::Char:
+      for (int x : kChars) {
+        v.i = x;
+        out.push_back(v);
+      }
+      break;
+    case Arg::Long:
+      for (long x : kLongs) {
+        v.l = x;
+        out.push_back(v);
+      }
+      break;
+    case Arg::Int64:
+      for (long long x : kInt64s) {
+        v.ll = x;
+        out.push_back(v);
+      }
+      break;
+    case Arg::Double:
+      for (double x : kDoubles) {
+        v.d = x;
+        out.push_back(v);
+      }
+      break;
+    case Arg::String:
+      for (const char *x : kStrings) {
+        v.s = x;
+        out.push_back(v);
+      }
+      break;
     case Arg::Pointer:
       for (uintptr_t x : {uintptr_t{0x1234}, uintptr_t{0x7fffdeadbeef}}) {
         v.p = reinterpret_cast<void *>(x);
@@ -169,13 +222,19 @@ TEST(ZnSprintfDifferential, AgreesWithTheCLibrary) {
               if (nstar < 1 && sw != kStarValues[0]) continue;
               for (const Value &v : ValuesFor(conv.arg)) {
                 char cbuf[512];
-                Invoke([&](auto... a) { return std::snprintf(cbuf, sizeof cbuf, theirs.c_str(), a...); },
-                       nstar, cstars, v);
+                Invoke(
+                    [&](auto... a) {
+                      return std::snprintf(cbuf, sizeof cbuf, theirs.c_str(), a...);
+                    },
+                    nstar, cstars, v);
                 std::string expected = cbuf;
                 // Whole, and cut at the sizes around the interesting places.
-                std::vector<int> sizes = {1, 2, static_cast<int>(expected.size() / 2) + 1,
+                std::vector<int> sizes = {1,
+                                          2,
+                                          static_cast<int>(expected.size() / 2) + 1,
                                           static_cast<int>(expected.size()),
-                                          static_cast<int>(expected.size()) + 1, 400};
+                                          static_cast<int>(expected.size()) + 1,
+                                          400};
                 for (int size : sizes) {
                   if (size < 1) continue;
                   char area[512];
@@ -186,7 +245,8 @@ TEST(ZnSprintfDifferential, AgreesWithTheCLibrary) {
                       nstar, stars, v);
                   std::string want = expected.substr(0, static_cast<size_t>(size - 1));
                   bool guard = true;
-                  for (size_t i = static_cast<size_t>(size); i < sizeof area; i++) guard &= area[i] == '#';
+                  for (size_t i = static_cast<size_t>(size); i < sizeof area; i++)
+                    guard &= area[i] == '#';
                   bool ok = area == want && guard &&
                             r == (expected.size() + 1 <= static_cast<size_t>(size) ? 0 : -1) &&
                             needed == static_cast<int>(expected.size()) + 1;
@@ -194,7 +254,8 @@ TEST(ZnSprintfDifferential, AgreesWithTheCLibrary) {
                   if (!ok && ++failures <= 20)
                     ADD_FAILURE() << "format " << ours << " size " << size << ": got \"" << area
                                   << "\" r=" << r << " needed=" << needed << ", want \"" << want
-                                  << "\" needed=" << expected.size() + 1 << (guard ? "" : " (wrote past)");
+                                  << "\" needed=" << expected.size() + 1
+                                  << (guard ? "" : " (wrote past)");
                 }
               }
             }
@@ -213,12 +274,18 @@ template <typename Fn>
 int InvokePositional(Fn fn, const Value &v, int sw, int sp) {
   switch (v.arg) {
     case Arg::Int:
-    case Arg::Char: return fn(v.i, "ab", sw, sp);
-    case Arg::Long: return fn(v.l, "ab", sw, sp);
-    case Arg::Int64: return fn(v.ll, "ab", sw, sp);
-    case Arg::Double: return fn(v.d, "ab", sw, sp);
-    case Arg::String: return fn(v.s, "ab", sw, sp);
-    case Arg::Pointer: return fn(v.p, "ab", sw, sp);
+    case Arg::Char:
+      return fn(v.i, "ab", sw, sp);
+    case Arg::Long:
+      return fn(v.l, "ab", sw, sp);
+    case Arg::Int64:
+      return fn(v.ll, "ab", sw, sp);
+    case Arg::Double:
+      return fn(v.d, "ab", sw, sp);
+    case Arg::String:
+      return fn(v.s, "ab", sw, sp);
+    case Arg::Pointer:
+      return fn(v.p, "ab", sw, sp);
   }
   return 0;
 }
@@ -248,7 +315,9 @@ TEST(ZnSprintfDifferential, PositionalAgreesWithTheCLibrary) {
               for (const Value &v : ValuesFor(conv.arg)) {
                 char want[512], got[512];
                 int n = InvokePositional(
-                    [&](auto... a) { return std::snprintf(want, sizeof want, theirs.c_str(), a...); },
+                    [&](auto... a) {
+                      return std::snprintf(want, sizeof want, theirs.c_str(), a...);
+                    },
                     v, sw, sp);
                 int needed = 0;
                 int r = InvokePositional(

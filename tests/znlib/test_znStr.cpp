@@ -30,8 +30,8 @@ void Collect(const char *line) { g_lines.push_back(line); }
 // ---- the allocator -----------------------------------------------------------------------
 
 TEST(ZnStrAlloc, SizeClassesAndHeaderByte) {
-  const std::pair<DWORD, int> cases[] = {{0, 1},   {1, 1},   {2, 4},  {3, 4},  {4, 5},
-                                         {7, 8},   {61, 62}, {62, 63}, {63, 0}, {500, 0}};
+  const std::pair<DWORD, int> cases[] = {{0, 1}, {1, 1},   {2, 4},   {3, 4},  {4, 5},
+                                         {7, 8}, {61, 62}, {62, 63}, {63, 0}, {500, 0}};
   for (const auto &[n, h] : cases) {
     SCOPED_TRACE(n);
     char *s = znStrAlloc(n);
@@ -84,7 +84,8 @@ TEST(ZnStrAlloc, UnitsFromManyBlocksComeBackExactly) {
       units.push_back(s);
     }
     for (int i = 0; i < 5000; ++i)
-      ASSERT_EQ(units[i], std::string(n - 1, static_cast<char>('a' + i % 26))) << "overlap at " << i;
+      ASSERT_EQ(units[i], std::string(n - 1, static_cast<char>('a' + i % 26)))
+          << "overlap at " << i;
     std::shuffle(units.begin(), units.end(), std::mt19937(7));
     for (char *s : units) znStrFree(s);
     std::set<char *> again;
@@ -375,8 +376,11 @@ TEST(ZnStrCopies, DupConcatTrimDup) {
   struct Case {
     const char *a, *b, *joined;
   };
-  const Case cases[] = {{"ab", "cd", "abcd"}, {"", "", ""}, {nullptr, "x", "x"},
-                        {"x", nullptr, "x"},  {longText.c_str(), "!", nullptr}};
+  const Case cases[] = {{"ab", "cd", "abcd"},
+                        {"", "", ""},
+                        {nullptr, "x", "x"},
+                        {"x", nullptr, "x"},
+                        {longText.c_str(), "!", nullptr}};
   for (const Case &c : cases) {
     char *s = znStrConcat(c.a, c.b);
     EXPECT_EQ(std::string(s), c.joined ? std::string(c.joined) : longText + "!");
@@ -418,9 +422,8 @@ TEST(ZnStrBuf, GrowsToTwiceWhatIsNeeded) {
     LONG grownTo;
   };
   const Case cases[] = {
-      {0, "", "x", true, 2},          {5, "", "0123456789", false, 20},
-      {5, "", "abc", false, 5},       {4, "", "abcd", false, 4},
-      {4, "abcd", "e", true, 10},     {3, "ab", "cdef", false, 12},
+      {0, "", "x", true, 2},     {5, "", "0123456789", false, 20}, {5, "", "abc", false, 5},
+      {4, "", "abcd", false, 4}, {4, "abcd", "e", true, 10},       {3, "ab", "cdef", false, 12},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.initial) + "+" + c.added);
@@ -477,9 +480,10 @@ TEST(ZnStrUtil, CaseFoldingAndComparison) {
     const char *a, *b;
     int sign;
   };
-  const Case cmp[] = {{"abc", "ABC", 0}, {"abc", "abd", -1}, {"b", "A", 1}, {"ab", "abc", -1},
-                      {"abc", "ab", 1},  {nullptr, "a", -1}, {"a", nullptr, 1}, {same, same, 0},
-                      {nullptr, nullptr, 0}, {"[", "a", 1}};  // '[' sorts above 'A' once folded
+  const Case cmp[] = {{"abc", "ABC", 0}, {"abc", "abd", -1}, {"b", "A", 1},
+                      {"ab", "abc", -1}, {"abc", "ab", 1},   {nullptr, "a", -1},
+                      {"a", nullptr, 1}, {same, same, 0},    {nullptr, nullptr, 0},
+                      {"[", "a", 1}};  // '[' sorts above 'A' once folded
   for (const Case &c : cmp) {
     const int r = znStrCaseCmp(c.a, c.b);
     EXPECT_EQ((r > 0) - (r < 0), c.sign) << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null");
@@ -492,8 +496,8 @@ TEST(ZnStrUtil, CaseFoldingAndComparison) {
     int result;
   };
   const NCase ncmp[] = {{"abcx", "ABCy", 3, 0}, {"abc", "abd", 3, 'C' - 'D'}, {"ab", "abc", 5, -1},
-                        {"abc", "ab", 5, 1},    {"ab", "AB", 5, 0},          {"x", "y", 0, 0},
-                        {nullptr, "a", 1, -1},  {"a", nullptr, 1, 1},        {"ab", "abc", 2, 0}};
+                        {"abc", "ab", 5, 1},    {"ab", "AB", 5, 0},           {"x", "y", 0, 0},
+                        {nullptr, "a", 1, -1},  {"a", nullptr, 1, 1},         {"ab", "abc", 2, 0}};
   for (const NCase &c : ncmp)
     EXPECT_EQ(znStrNCaseCmp(c.a, c.b, c.n), c.result)
         << (c.a ? c.a : "null") << " / " << (c.b ? c.b : "null") << " / " << c.n;
@@ -539,8 +543,8 @@ TEST(ZnStrUtil, Token) {
     int end;  // offset of the returned address, -1 for null
   };
   const Case cases[] = {
-      {"abcdef", 4, "abc", 6},  {"  ab, cd", 10, "ab", 4}, {",,", 10, "", -1},
-      {"", 10, "", -1},         {"x", 10, "x", 1},        {"long word", 1, "", 4},
+      {"abcdef", 4, "abc", 6}, {"  ab, cd", 10, "ab", 4}, {",,", 10, "", -1},
+      {"", 10, "", -1},        {"x", 10, "x", 1},         {"long word", 1, "", 4},
   };
   for (const Case &c : cases) {
     char out[16] = "junk";
@@ -562,8 +566,8 @@ TEST(ZnStrUtil, KeywordAbbreviation) {
     int count, result;
   };
   const Case cases[] = {
-      {"on", onOff, 2, 1},     {"o", onOff, 2, -2},   {"x", onOff, 2, -1},  {"OF", onOff, 2, 0},
-      {"Off", onOff, 2, 0},    {"onx", onOff, 2, -1}, {"on", onOff, 1, -1}, {nullptr, onOff, 2, -1},
+      {"on", onOff, 2, 1},    {"o", onOff, 2, -2},   {"x", onOff, 2, -1},  {"OF", onOff, 2, 0},
+      {"Off", onOff, 2, 0},   {"onx", onOff, 2, -1}, {"on", onOff, 1, -1}, {nullptr, onOff, 2, -1},
       {"alp", withGap, 3, 0},  // the walk ends at the null entry
       {"", onOff, 2, -2},
   };
@@ -577,12 +581,15 @@ TEST(ZnStrUtil, WildcardMatching) {
     int match, noCase;
   };
   const Case cases[] = {
-      {"a*b?c", "axxbyc", 1, 1}, {"*", "", 1, 1},        {"a", "ab", 0, 0},
-      {"a*", "a", 1, 1},         {"*a", "bba", 1, 1},    {"*a", "bab", 0, 0},
-      {"a**b", "ab", 1, 1},      {"?", "", 0, 0},        {"??", "x", 0, 0},
-      {"*.c", "dir/x.c", 1, 1},  {"*x*y*", "axbycy", 1, 1}, {"*ab*ab", "abab", 1, 1},
-      {"A*", "abc", 0, 1},       {"", "", 1, 1},         {"", "a", 0, 0},
-      {"a*b*c", "abxbxc", 1, 1}, {"*?*?*", "a", 0, 0},   {"[a]", "a", 0, 0},
+      {"a*b?c", "axxbyc", 1, 1}, {"*", "", 1, 1},
+      {"a", "ab", 0, 0},         {"a*", "a", 1, 1},
+      {"*a", "bba", 1, 1},       {"*a", "bab", 0, 0},
+      {"a**b", "ab", 1, 1},      {"?", "", 0, 0},
+      {"??", "x", 0, 0},         {"*.c", "dir/x.c", 1, 1},
+      {"*x*y*", "axbycy", 1, 1}, {"*ab*ab", "abab", 1, 1},
+      {"A*", "abc", 0, 1},       {"", "", 1, 1},
+      {"", "a", 0, 0},           {"a*b*c", "abxbxc", 1, 1},
+      {"*?*?*", "a", 0, 0},      {"[a]", "a", 0, 0},
       {"a\\*", "a\\bc", 1, 1},   {"*aaab", "aaaaaab", 1, 1},
   };
   for (const Case &c : cases) {
@@ -627,8 +634,8 @@ TEST(ZnStrQuote, QuotingRules) {
 }
 
 TEST(ZnStrQuote, ReadWordInvertsQuoting) {
-  const char *words[] = {"plain", "two words", "", "say \"hi\"", "back\\slash", "trail\\",
-                         "\"", "\\\"", "tab\there", "\\n stays"};
+  const char *words[] = {"plain",   "two words", "",     "say \"hi\"", "back\\slash",
+                         "trail\\", "\"",        "\\\"", "tab\there",  "\\n stays"};
   std::string line;
   for (const char *w : words) line += Quoted(w, ZN_STR_QUOTE_WRAP, " \t") + "  ";
   znStrBuf *b = znStrBufCreate(4);
@@ -649,9 +656,15 @@ TEST(ZnStrQuote, ReadWordCases) {
     const char *text, *word;
     int next;  // offset of the returned address, -1 for null
   } cases[] = {
-      {"\"a b\" c", "a b", 6},      {"  word", "word", 6},     {"a\\\\b c", "a\\b", 5},
-      {"a\\\"b", "a\"b", 4},        {"a\\xb", "a\\xb", 4},     {"end\\", "end\\", 4},
-      {"\"open to end", "open to end", 12}, {"\"\"  x", "", 4}, {"   ", "", -1},
+      {"\"a b\" c", "a b", 6},
+      {"  word", "word", 6},
+      {"a\\\\b c", "a\\b", 5},
+      {"a\\\"b", "a\"b", 4},
+      {"a\\xb", "a\\xb", 4},
+      {"end\\", "end\\", 4},
+      {"\"open to end", "open to end", 12},
+      {"\"\"  x", "", 4},
+      {"   ", "", -1},
       {"a\\ b", "a\\", 3},  // a backslash before a delimiter stays; the delimiter ends the word
   };
   znStrBuf *b = znStrBufCreate(0);

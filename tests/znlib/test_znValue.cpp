@@ -62,22 +62,38 @@ class ZnValue : public ::testing::Test {
 
 TEST_F(ZnValue, WordTypes) {
   const Case cases[] = {
-      {&znPositiveIntVT, "0", 0, 1401},     {&znPositiveIntVT, "1k", 1000, 0},
-      {&znIntVT, "-2147483648", 0, 1401},   {&znIntVT, "-2147483647", -2147483647, 0},
-      {&znIntVT, "12abc", 0, 1400},         {&znIntVT, "1.9", 1, 0},
-      {&znIntVT, "-1.9", -1, 0},            {&znIntVT, "", 0, 0},
-      {&znCharVT, "1023", 1023, 0},         {&znCharVT, "1024", 0, 1401},
-      {&znCharVT, "a", 0, 1400},            {&znUnsignedIntVT, "-1", 0, 1401},
-      {&znIntVT, "nan", 0, 1400},           {&znYesNoVT, "y", 1, 0},
-      {&znIntVT, "0x1f", 0, 1400},          {&znIntVT, "inf", 0, 1400},
-      {&znIntVT, "-infinity", 0, 1400},     {&znIntVT, "1e99", 0, 1401},
-      {&znYesNoVT, "YE", 1, 0},             {&znYesNoVT, "yes", 1, 0},
-      {&znYesNoVT, " Yes ", 1, 0},          {&znYesNoVT, "1", 1, 0},
-      {&znYesNoVT, "n", 0, 0},              {&znYesNoVT, "0", 0, 0},
-      {&znYesNoVT, "2", 0, 1404},           {&znYesNoVT, "maybe", 0, 1404},
-      {&znErrSevVT, "internal", 5, 0},      {&znErrCntxVT, "status", 1, 0},
-      {&znErrCntxVT, "s", 0, 1405},         {&znOnOffVT, "o", 0, 1405},
-      {&znTrueFalseVT, "t", 1, 0},          {&znErrStyleVT, "VERB", 1, 0},
+      {&znPositiveIntVT, "0", 0, 1401},
+      {&znPositiveIntVT, "1k", 1000, 0},
+      {&znIntVT, "-2147483648", 0, 1401},
+      {&znIntVT, "-2147483647", -2147483647, 0},
+      {&znIntVT, "12abc", 0, 1400},
+      {&znIntVT, "1.9", 1, 0},
+      {&znIntVT, "-1.9", -1, 0},
+      {&znIntVT, "", 0, 0},
+      {&znCharVT, "1023", 1023, 0},
+      {&znCharVT, "1024", 0, 1401},
+      {&znCharVT, "a", 0, 1400},
+      {&znUnsignedIntVT, "-1", 0, 1401},
+      {&znIntVT, "nan", 0, 1400},
+      {&znYesNoVT, "y", 1, 0},
+      {&znIntVT, "0x1f", 0, 1400},
+      {&znIntVT, "inf", 0, 1400},
+      {&znIntVT, "-infinity", 0, 1400},
+      {&znIntVT, "1e99", 0, 1401},
+      {&znYesNoVT, "YE", 1, 0},
+      {&znYesNoVT, "yes", 1, 0},
+      {&znYesNoVT, " Yes ", 1, 0},
+      {&znYesNoVT, "1", 1, 0},
+      {&znYesNoVT, "n", 0, 0},
+      {&znYesNoVT, "0", 0, 0},
+      {&znYesNoVT, "2", 0, 1404},
+      {&znYesNoVT, "maybe", 0, 1404},
+      {&znErrSevVT, "internal", 5, 0},
+      {&znErrCntxVT, "status", 1, 0},
+      {&znErrCntxVT, "s", 0, 1405},
+      {&znOnOffVT, "o", 0, 1405},
+      {&znTrueFalseVT, "t", 1, 0},
+      {&znErrStyleVT, "VERB", 1, 0},
   };
   for (const Case &c : cases) {
     znValueT v = -99;
@@ -123,9 +139,8 @@ TEST_F(ZnValue, FlagSets) {
   znVTEnumDataT data = {3, names};
   znValueTypeT type = {"abcVT", &znFlagsVC, &data, 1};
   const Case cases[] = {
-      {&type, "A+C", 5, 0}, {&type, "a | b", 3, 0}, {&type, "8", 0, 1407},
-      {&type, "6", 6, 0},   {&type, "", 0, 0},      {&type, "A D", 0, 1404},
-      {&type, "2+a", 3, 0},
+      {&type, "A+C", 5, 0}, {&type, "a | b", 3, 0},  {&type, "8", 0, 1407}, {&type, "6", 6, 0},
+      {&type, "", 0, 0},    {&type, "A D", 0, 1404}, {&type, "2+a", 3, 0},
   };
   for (const Case &c : cases) {
     znValueT v = -1;
@@ -158,7 +173,8 @@ TEST_F(ZnValue, NumberObjects) {
     int32_t number;
   } bad[] = {{"", 1402},    {"1x", 1402},  {"-1", 1403},       {"1e400", 1403},
              {"nan", 1402}, {"inf", 1402}, {"infinity", 1402}, {"0x10", 1402}};
-  for (const auto &b : bad) EXPECT_EQ(Parse(&znPositiveFloatVT, b.text, &v).number, b.number) << b.text;
+  for (const auto &b : bad)
+    EXPECT_EQ(Parse(&znPositiveFloatVT, b.text, &v).number, b.number) << b.text;
   ASSERT_FALSE(Parse(&znInt64VT, "-9223372036854775808", &v).raised);
   EXPECT_EQ(*reinterpret_cast<int64_t *>(v), INT64_MIN);
   EXPECT_EQ(Printed(&znInt64VT, v), "-9223372036854775808");
@@ -218,16 +234,26 @@ TEST_F(ZnValueFiles, NamesAndValidations) {
     std::string text;
     int32_t raises;
   } cases[] = {
-      {&znFileNameVT, "C:\\x\\file.txt", 0},   {&znFileNameVT, "sub\\", 1415},
-      {&znFileNameVT, "a b.txt", 1415},        {&znFileNameVT, "file.tar.gz", 1415},
-      {&znFileNameVT, "", 1415},               {&znFileNameVT, std::string(255, 'f'), 1415},
-      {&znFileNameVT, "ok_(1)~.c", 0},         {&znFileReadVT, "in.txt", 0},
-      {&znFileReadVT, "missing.txt", 1414},    {&znFileReadVT, "sub", 1414},
-      {&znFileReadWriteVT, "in.txt", 0},       {&znFileReadWriteVT, "new.txt", 0},
-      {&znFileReadWriteVT, "no\\dir.txt", 1417}, {&znDirVT, "sub", 0},
-      {&znDirVT, "in.txt", 1418},              {&znDirWriteVT, "sub", 0},
-      {&znDirWriteVT, "nowhere", 1419},        {&znFileWriteVT, "in.txt", 0},
-      {&znFileWriteVT, "fresh.txt", 0},        {&znFileWriteVT, "no\\out.txt", 1416},
+      {&znFileNameVT, "C:\\x\\file.txt", 0},
+      {&znFileNameVT, "sub\\", 1415},
+      {&znFileNameVT, "a b.txt", 1415},
+      {&znFileNameVT, "file.tar.gz", 1415},
+      {&znFileNameVT, "", 1415},
+      {&znFileNameVT, std::string(255, 'f'), 1415},
+      {&znFileNameVT, "ok_(1)~.c", 0},
+      {&znFileReadVT, "in.txt", 0},
+      {&znFileReadVT, "missing.txt", 1414},
+      {&znFileReadVT, "sub", 1414},
+      {&znFileReadWriteVT, "in.txt", 0},
+      {&znFileReadWriteVT, "new.txt", 0},
+      {&znFileReadWriteVT, "no\\dir.txt", 1417},
+      {&znDirVT, "sub", 0},
+      {&znDirVT, "in.txt", 1418},
+      {&znDirWriteVT, "sub", 0},
+      {&znDirWriteVT, "nowhere", 1419},
+      {&znFileWriteVT, "in.txt", 0},
+      {&znFileWriteVT, "fresh.txt", 0},
+      {&znFileWriteVT, "no\\out.txt", 1416},
   };
   for (const FileCase &c : cases) {
     znValueT v = 0;

@@ -48,8 +48,8 @@ const char kUsage[] =
     "Exit status: 0 success, 1 failure, 2 usage error.\n";
 
 const std::map<std::string, DWORD> kTypes = {
-    {"REG_NONE", REG_NONE},       {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
-    {"REG_BINARY", REG_BINARY},   {"REG_DWORD", REG_DWORD}, {"REG_MULTI_SZ", REG_MULTI_SZ},
+    {"REG_NONE", REG_NONE},     {"REG_SZ", REG_SZ},       {"REG_EXPAND_SZ", REG_EXPAND_SZ},
+    {"REG_BINARY", REG_BINARY}, {"REG_DWORD", REG_DWORD}, {"REG_MULTI_SZ", REG_MULTI_SZ},
     {"REG_QWORD", REG_QWORD},
 };
 
@@ -184,7 +184,8 @@ std::string ReadValue(HKEY k, const std::string &name, DWORD *type) {
   DWORD size = 0;
   Check(RegQueryValueExA(k, name.c_str(), nullptr, type, nullptr, &size));
   std::string data(size, '\0');
-  Check(RegQueryValueExA(k, name.c_str(), nullptr, type, reinterpret_cast<BYTE *>(data.data()), &size));
+  Check(RegQueryValueExA(k, name.c_str(), nullptr, type, reinterpret_cast<BYTE *>(data.data()),
+                         &size));
   data.resize(size);
   return data;
 }
@@ -195,14 +196,15 @@ void QueryKey(HKEY root, const std::string &sub, bool recurse) {
   std::string full = std::string(RootName(root)) + (sub.empty() ? "" : "\\" + sub);
   std::printf("\n%s\n", full.c_str());
   DWORD maxName = 0, maxData = 0;
-  Check(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         &maxName, &maxData, nullptr, nullptr));
+  Check(RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxName,
+                         &maxData, nullptr, nullptr));
   std::vector<char> name(maxName + 1);
   std::string data(maxData, '\0');
   LONG rc = ERROR_SUCCESS;
   for (DWORD i = 0; rc == ERROR_SUCCESS; ++i) {
     DWORD cch = static_cast<DWORD>(name.size()), cb = static_cast<DWORD>(data.size()), type;
-    rc = RegEnumValueA(k, i, name.data(), &cch, nullptr, &type, reinterpret_cast<BYTE *>(data.data()), &cb);
+    rc = RegEnumValueA(k, i, name.data(), &cch, nullptr, &type,
+                       reinterpret_cast<BYTE *>(data.data()), &cb);
     if (rc == ERROR_SUCCESS) PrintValue(std::string(name.data(), cch), type, data.substr(0, cb));
   }
   std::vector<std::string> subs;
@@ -281,7 +283,8 @@ std::string Encode(DWORD type, const std::string &text, char sep) {
     }
     default: {
       if (text.size() % 2 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
-        Usage("invalid binary data \"" + text + "\": an even number of hexadecimal digits is needed");
+        Usage("invalid binary data \"" + text +
+              "\": an even number of hexadecimal digits is needed");
       std::string out;
       for (size_t i = 0; i < text.size(); i += 2)
         out += static_cast<char>(std::stoi(text.substr(i, 2), nullptr, 16));
@@ -314,10 +317,10 @@ int Add(int argc, char **argv) {
   HKEY k;
   Check(RegCreateKeyExA(root, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                         nullptr, &k, nullptr));
-  LONG rc = value ? RegSetValueExA(k, name.c_str(), 0, type,
-                                   reinterpret_cast<const BYTE *>(data.data()),
-                                   static_cast<DWORD>(data.size()))
-                  : ERROR_SUCCESS;
+  LONG rc =
+      value ? RegSetValueExA(k, name.c_str(), 0, type, reinterpret_cast<const BYTE *>(data.data()),
+                             static_cast<DWORD>(data.size()))
+            : ERROR_SUCCESS;
   RegCloseKey(k);
   Check(rc);
   std::printf("The operation completed successfully.\n");
@@ -342,8 +345,8 @@ int Delete(int argc, char **argv) {
       // Deleting shifts the indexes down, so always delete the first.
       char n[16384];
       DWORD cch = sizeof n;
-      while (rc == ERROR_SUCCESS &&
-             (rc = RegEnumValueA(k, 0, n, &cch, nullptr, nullptr, nullptr, nullptr)) == ERROR_SUCCESS) {
+      while (rc == ERROR_SUCCESS && (rc = RegEnumValueA(k, 0, n, &cch, nullptr, nullptr, nullptr,
+                                                        nullptr)) == ERROR_SUCCESS) {
         rc = RegDeleteValueA(k, n);
         cch = sizeof n;
       }

@@ -39,7 +39,8 @@ const RootNameEntry kRoots[] = {
 bool SameText(const std::string &a, const char *b) {
   if (a.size() != std::strlen(b)) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -66,9 +67,11 @@ void PutUtf8(unsigned long c, std::string *out) {
 std::string FromUtf16(const std::string &b) {
   std::string out;
   for (size_t i = 0; i + 1 < b.size(); i += 2) {
-    unsigned long c = static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8);
+    unsigned long c =
+        static_cast<unsigned char>(b[i]) | (static_cast<unsigned char>(b[i + 1]) << 8);
     if (c >= 0xD800 && c < 0xDC00 && i + 3 < b.size()) {
-      unsigned long lo = static_cast<unsigned char>(b[i + 2]) | (static_cast<unsigned char>(b[i + 3]) << 8);
+      unsigned long lo =
+          static_cast<unsigned char>(b[i + 2]) | (static_cast<unsigned char>(b[i + 3]) << 8);
       if (lo >= 0xDC00 && lo < 0xE000) {
         c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
         i += 2;
@@ -93,10 +96,14 @@ int Utf8At(const std::string &s, size_t i, unsigned long *cp) {
   }
   int n;
   unsigned lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) n = 2;
-  else if (c >= 0xE0 && c <= 0xEF) n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-  else if (c >= 0xF0 && c <= 0xF4) n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF)
+    n = 2;
+  else if (c >= 0xE0 && c <= 0xEF)
+    n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+  else if (c >= 0xF0 && c <= 0xF4)
+    n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+  else
+    return 0;
   unsigned long u = c & (0x7F >> n);
   for (int k = 1; k < n; ++k) {
     unsigned d = byte(i + k);
@@ -200,7 +207,8 @@ bool ParseData(const std::string &d, bool v5, Op *op, std::string *why) {
   }
   if (d.compare(0, 6, "dword:") == 0) {
     std::string h = Trim(d.substr(6));
-    if (h.empty() || h.size() > 8 || h.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+    if (h.empty() || h.size() > 8 ||
+        h.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
       *why = "a dword needs one to eight hexadecimal digits";
       return false;
     }
@@ -381,8 +389,8 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
   std::string head = Trim(lines[i]);
   bool v5 = head == kHeader5;
   if (!v5 && head != kHeader4)
-    return fail(static_cast<int>(i + 1), "not a registry file (expected \"REGEDIT4\" or \"" +
-                                             std::string(kHeader5) + "\")");
+    return fail(static_cast<int>(i + 1),
+                "not a registry file (expected \"REGEDIT4\" or \"" + std::string(kHeader5) + "\")");
   HKEY root = nullptr;
   std::string key;
   bool inKey = false;
@@ -394,7 +402,8 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
       if (line.back() != ']') return fail(lineNo, "a key line must end with ]");
       bool del = line.size() > 2 && line[1] == '-';
       std::string path = line.substr(del ? 2 : 1, line.size() - (del ? 3 : 2));
-      if (path.find('\0') != std::string::npos) return fail(lineNo, "a key name holds a NUL character");
+      if (path.find('\0') != std::string::npos)
+        return fail(lineNo, "a key name holds a NUL character");
       if (HasLineBreak(path)) return fail(lineNo, "a key name holds a line break");
       if (!SplitKey(path, &root, &key)) return fail(lineNo, "unknown root key in \"" + path + "\"");
       if (key.empty()) return fail(lineNo, "a root key cannot be created or deleted");
@@ -426,10 +435,12 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
     } else if (line[0] != '"' || !Quoted(line, &at, &op.name)) {
       return fail(lineNo, "a value line starts with a quoted name or @");
     }
-    if (op.name.find('\0') != std::string::npos) return fail(lineNo, "a value name holds a NUL character");
+    if (op.name.find('\0') != std::string::npos)
+      return fail(lineNo, "a value name holds a NUL character");
     if (HasLineBreak(op.name)) return fail(lineNo, "a value name holds a line break");
     if (op.name.size() > TOLVEN_REG_MAX_VALUE_NAME)
-      return fail(lineNo, "a value name is longer than " + std::to_string(TOLVEN_REG_MAX_VALUE_NAME) + " bytes");
+      return fail(lineNo, "a value name is longer than " +
+                              std::to_string(TOLVEN_REG_MAX_VALUE_NAME) + " bytes");
     std::string rest = Trim(line.substr(at));
     if (rest.empty() || rest[0] != '=') return fail(lineNo, "= expected after the value name");
     std::string why;
@@ -442,7 +453,8 @@ bool ParseRegFile(const std::string &raw, std::vector<Op> *ops, std::string *err
 LONG ExportKey(HKEY root, const std::string &key, std::string *out, std::string *refused) {
   std::string full = std::string(RootName(root)) + (key.empty() ? "" : "\\" + key);
   if (HasLineBreak(key)) {
-    *refused = "the key \"" + full + "\" has a line break in its name, which a .reg file cannot hold";
+    *refused =
+        "the key \"" + full + "\" has a line break in its name, which a .reg file cannot hold";
     return ERROR_INVALID_DATA;
   }
   HKEY k;

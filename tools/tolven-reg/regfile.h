@@ -19,10 +19,10 @@ const char *RootName(HKEY root);
 struct Op {
   enum Kind { kCreateKey, kDeleteKey, kSetValue, kDeleteValue } kind = kCreateKey;
   HKEY root = nullptr;
-  std::string key;    // below the root
-  std::string name;   // value name ("" the default value)
+  std::string key;   // below the root
+  std::string name;  // value name ("" the default value)
   DWORD type = REG_NONE;
-  std::string data;   // bytes as they are stored
+  std::string data;  // bytes as they are stored
   int line = 0;
 };
 

@@ -165,7 +165,9 @@ bool Command::Start(const std::vector<std::string> &argv, std::string *error) {
 }
 
 namespace {
-int StatusOf(int st) { return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1; }
+int StatusOf(int st) {
+  return WIFEXITED(st) ? WEXITSTATUS(st) : WIFSIGNALED(st) ? 128 + WTERMSIG(st) : 1;
+}
 }  // namespace
 
 int Command::Wait(bool stop) {

@@ -18,8 +18,8 @@ namespace tolven::track {
 struct Options {
   enum Source { kFile, kStdin, kCommand };
   Source source = kStdin;
-  bool explain = false;           // print what visits would ask for; no window
-  std::string file;               // kFile
+  bool explain = false;              // print what visits would ask for; no window
+  std::string file;                  // kFile
   std::vector<std::string> command;  // kCommand: the program and its arguments
 };
 

@@ -37,7 +37,9 @@ locale_t CLocale() {
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ASCII only: the letters of scale prefixes and units.
-inline int Lower(char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c); }
+inline int Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : static_cast<unsigned char>(c);
+}
 
 // The decimal number at the start of a text: where the reader starts (the minus sign is
 // its, a plus sign is not), where its exponent starts (or its end) and its end; end is the
@@ -208,36 +210,64 @@ double znCvtStrtod(const char *text, char **end) {
   int scale = 0;
   const char *word = nullptr;
   switch (Lower(*p)) {
-    case 'a': scale = -18, word = "atto"; break;
-    case 'f': scale = -15, word = "femto"; break;
-    case 'p': scale = -12, word = "pico"; break;
-    case 'n': scale = -9, word = "nano"; break;
-    case 'u': scale = -6; break;
+    case 'a':
+      scale = -18, word = "atto";
+      break;
+    case 'f':
+      scale = -15, word = "femto";
+      break;
+    case 'p':
+      scale = -12, word = "pico";
+      break;
+    case 'n':
+      scale = -9, word = "nano";
+      break;
+    case 'u':
+      scale = -6;
+      break;
     case 'm':
       if (Lower(p[1]) == 'e')
         scale = 6, word = "meg";
       else
         scale = -3, word = "milli";
       break;
-    case 'k': scale = 3, word = "kilo"; break;
-    case 'g': scale = 9, word = "giga"; break;
-    case 't': scale = 12, word = "tera"; break;
-    default: break;
+    case 'k':
+      scale = 3, word = "kilo";
+      break;
+    case 'g':
+      scale = 9, word = "giga";
+      break;
+    case 't':
+      scale = 12, word = "tera";
+      break;
+    default:
+      break;
   }
   const double value = ParseScaled(n, scale);
   if (scale) p += word ? MatchLen(p, word) : 1;  // "u" stands alone
   switch (Lower(*p)) {
-    case 'a': p += MatchLen(p, "amps"); break;
-    case 'f': p += MatchLen(p, "farads"); break;
-    case 'o': p += MatchLen(p, "ohms"); break;
-    case 's': p += MatchLen(p, "seconds"); break;
-    case 'v': p += MatchLen(p, "volts"); break;
+    case 'a':
+      p += MatchLen(p, "amps");
+      break;
+    case 'f':
+      p += MatchLen(p, "farads");
+      break;
+    case 'o':
+      p += MatchLen(p, "ohms");
+      break;
+    case 's':
+      p += MatchLen(p, "seconds");
+      break;
+    case 'v':
+      p += MatchLen(p, "volts");
+      break;
     case 'h': {
       const int hz = MatchLen(p, "hz"), henries = MatchLen(p, "henries");
       p += hz > henries ? hz : henries;
       break;
     }
-    default: break;
+    default:
+      break;
   }
   if (end) *end = const_cast<char *>(p);
   return value;
@@ -277,7 +307,9 @@ const char *znCvtDtostr(double value, int style, int digits, double threshold) {
       char pText[16];
       const int pLen = std::snprintf(pText, sizeof pText, "%d", point);
       const int e = negative + pLen + n + 1;
-      const int f = negative + (point > 0 && point < n ? n + 1 : point >= n ? point : n - point + 2);
+      const int f = negative + (point > 0 && point < n ? n + 1
+                                : point >= n           ? point
+                                                       : n - point + 2);
       if (e + 2 < f)
         Scientific(out, digitBuf, n, 1, point - 1);
       else

@@ -120,8 +120,7 @@ void znDufsBError(int cls, const char *routine, int number, int libFile, ...) {
 }
 
 void znDufsBIDIsValid(znDufsBT *file) {
-  if (!file || file->ident != kIdent)
-    znDufsBError(ZN_ERR_MISUSE, "znDufsBIDIsValid", 1310, 0);
+  if (!file || file->ident != kIdent) znDufsBError(ZN_ERR_MISUSE, "znDufsBIDIsValid", 1310, 0);
 }
 
 znDufsBT *znDufsBFopen(const char *path, const char *mode) {
@@ -187,16 +186,15 @@ int znDufsBRead(znDufsBT *file, void *dest, int count, int kind, int isSigned) {
     ++got;
     if (file->swap) Reverse(v, w);
     if (!ConvertValue(v, w, out, here, isSigned))
-      znDufsBError(ZN_ERR_DATA, "znDufsBRead", 1320, znDufsBIsLibFile(file->path), file->path,
-                   w, here);
+      znDufsBError(ZN_ERR_DATA, "znDufsBRead", 1320, znDufsBIsLibFile(file->path), file->path, w,
+                   here);
   }
   return got;
 }
 
 int znDufsBSeek(znDufsBT *file, long offset, int origin) {
   znDufsBIDIsValid(file);
-  return std::fseek(file->stream, origin == SEEK_SET ? offset + ZN_DUFSB_PREFIX : offset,
-                    origin);
+  return std::fseek(file->stream, origin == SEEK_SET ? offset + ZN_DUFSB_PREFIX : offset, origin);
 }
 
 void znDufsBClose(znDufsBT *file) {

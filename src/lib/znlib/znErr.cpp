@@ -37,9 +37,9 @@ int32_t g_raisedMask = 0;
 znErrFrameT *g_frames = nullptr;
 char g_contextBuf[512];
 
-constexpr const char *kSevNames[] = {"Error", "Status", "Note", "Warning",
+constexpr const char *kSevNames[] = {"Error", "Status",   "Note",    "Warning",
                                      "Fatal", "Internal", "Disabled"};
-constexpr const char *kSevVerbose[] = {"Error", "Status", "Note", "Warning",
+constexpr const char *kSevVerbose[] = {"Error", "Status",         "Note",    "Warning",
                                        "Fatal", "Internal Error", "Disabled"};
 constexpr char kSevLetters[] = "ESIWFZD";
 constexpr const char *kCntxNames[] = {"Stderr", "StatusLine", "AlertBox", "LogFile"};
@@ -161,8 +161,8 @@ znErrT *znErrBuildVa(const char *context, znMsgFileT *file, int32_t number, va_l
   znStrFree(err->text);
   err->text = znStrDup(text);
   znErrT *head;
-  if (err->source != nullptr && std::strcmp(err->source, ZN_MSG_LIBNAME) == 0 &&
-      number >= 1101 && number <= 1110) {
+  if (err->source != nullptr && std::strcmp(err->source, ZN_MSG_LIBNAME) == 0 && number >= 1101 &&
+      number <= 1110) {
     // A damaged library message about message building must not be rebuilt from itself.
     head = znErrCreate(znErrRoutine("znErrBuildVa"), ZN_MSG_LIBNAME, 0, ZN_SEV_ERROR,
                        "Problem building internal Error Handling message.  Perhaps someone "
@@ -203,11 +203,10 @@ const char *znErrFormat(const znErrT *err, int32_t context) {
         if (e->number != 0) out = znStrCatStatic(out, znStaticSprintf(" %d", e->number));
         out = znStrCatStatic(out, ": ");
       } else if (e->number != 0) {
-        out = znStrCatStatic(out, znStaticSprintf("%s-%c-%d: ", e->source,
-                                                  znErrSevChar(e->severity), e->number));
+        out = znStrCatStatic(
+            out, znStaticSprintf("%s-%c-%d: ", e->source, znErrSevChar(e->severity), e->number));
       } else {
-        out = znStrCatStatic(out,
-                             znStaticSprintf("%s-%c: ", e->source, znErrSevChar(e->severity)));
+        out = znStrCatStatic(out, znStaticSprintf("%s-%c: ", e->source, znErrSevChar(e->severity)));
       }
       if (e->context != nullptr && e->context[0] != '\0') {
         out = znStrCatStatic(out, e->context);
@@ -282,13 +281,20 @@ int znErrSevChar(int32_t severity) {
 
 int32_t znErrSevFromLetter(int letter) {
   switch (std::toupper(letter & 0xff)) {
-    case 'D': return ZN_SEV_DISABLED;
-    case 'F': return ZN_SEV_FATAL;
-    case 'I': return ZN_SEV_NOTE;
-    case 'S': return ZN_SEV_STATUS;
-    case 'W': return ZN_SEV_WARNING;
-    case 'Z': return ZN_SEV_INTERNAL;
-    default: return ZN_SEV_ERROR;
+    case 'D':
+      return ZN_SEV_DISABLED;
+    case 'F':
+      return ZN_SEV_FATAL;
+    case 'I':
+      return ZN_SEV_NOTE;
+    case 'S':
+      return ZN_SEV_STATUS;
+    case 'W':
+      return ZN_SEV_WARNING;
+    case 'Z':
+      return ZN_SEV_INTERNAL;
+    default:
+      return ZN_SEV_ERROR;
   }
 }
 

@@ -112,9 +112,10 @@ void Open() {
       znPathJoin(g_name, nullptr, logdir, base, "err") != 0) {
     if (znPathJoin(g_name, nullptr, logdir, kNoProgram, "err") != 0)
       std::snprintf(g_name, kNameSize, "%s.err", kNoProgram);
-    Warn(znStaticSprintf("Error creating name for error log file, trying `%s' instead (I was "
-                         "given ZN_LOGDIR=`%s' and program=`%s').",
-                         g_name, dir, program));
+    Warn(
+        znStaticSprintf("Error creating name for error log file, trying `%s' instead (I was "
+                        "given ZN_LOGDIR=`%s' and program=`%s').",
+                        g_name, dir, program));
   }
 
   FILE *f = OpenLog(g_name);

@@ -59,8 +59,7 @@ extern "C" {
 
 void znErrReport(int route, znErrT *chain) { znErrOutput(route, chain); }
 
-void znErrReportText(const char *context, const char *source, int32_t severity,
-                     const char *text) {
+void znErrReportText(const char *context, const char *source, int32_t severity, const char *text) {
   znErrReport(0, znErrCreate(context, source, 0, severity, text));
 }
 

@@ -83,7 +83,8 @@ void znExitUnregister(znExitFuncT routine, void *arg) {
 }
 
 LONG znOnExitSetOrder(znExitFuncT routine, LONG order) {
-  if (!g_orders) g_orders = znHashCreate(29, HashRoutine, SameRoutine, znHashKeepKey, ReleaseRecord);
+  if (!g_orders)
+    g_orders = znHashCreate(29, HashRoutine, SameRoutine, znHashKeepKey, ReleaseRecord);
   RoutineKey *key = static_cast<RoutineKey *>(znMemAlloc(sizeof(RoutineKey), "znOnExitSetOrder"));
   key->routine = routine;
   return static_cast<LONG>(znHashInsert(g_orders, KeyOf(key), order));

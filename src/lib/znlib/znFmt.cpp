@@ -205,10 +205,13 @@ const char *znFmtSegFormat(const znFmtSegT *seg) { return seg ? seg->format : nu
 
 const char *znFmtSegText(const znFmtSegT *seg) {
   switch (znFmtSegKind(seg)) {
-    case ZN_FMT_ERROR: return seg->where;
+    case ZN_FMT_ERROR:
+      return seg->where;
     case ZN_FMT_LITERAL:
-    case ZN_FMT_CONVERSION: return seg->text;
-    default: return nullptr;
+    case ZN_FMT_CONVERSION:
+      return seg->text;
+    default:
+      return nullptr;
   }
 }
 
@@ -260,7 +263,8 @@ int64_t znStrToInt64(const char *text, const char **end, int base) {
   }
   uint64_t value = 0;
   if (base >= 2 && base <= 36) {
-    for (int d; (d = DigitValue(*p)) < base; p++) value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+    for (int d; (d = DigitValue(*p)) < base; p++)
+      value = value * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
   if (end != nullptr) *end = p;
   return static_cast<int64_t>(negative ? ~value + 1 : value);
@@ -310,7 +314,8 @@ const char *znInt64Format(int64_t value, int base, int width, int digits, int fl
   if (size < 75) size = 75;
   if (size > g_numberSize) {
     if (g_number != nullptr) znExitUnregister(FreeNumber, g_number);
-    g_number = static_cast<char *>(znMemRealloc(g_number, static_cast<DWORD>(size), "znStaticBuffer"));
+    g_number =
+        static_cast<char *>(znMemRealloc(g_number, static_cast<DWORD>(size), "znStaticBuffer"));
     g_numberSize = size;
     znExitRegister(FreeNumber, g_number);
   }

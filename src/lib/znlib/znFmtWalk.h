@@ -135,18 +135,32 @@ inline int32_t Number(const char *from, const char *to) {
 // The argument type code of a conversion letter under its length modifier (or 0).
 constexpr int32_t TypeCode(char modifier, char letter) {
   switch (letter) {
-    case 'n': return modifier == 'h' ? ZN_FMT_ARG_SHORTPTR : ZN_FMT_ARG_LONGPTR;
-    case 'e': case 'E': case 'f': case 'g': case 'G': return ZN_FMT_ARG_DOUBLE;
-    case 'c': return ZN_FMT_ARG_CHAR;
-    case 's': return ZN_FMT_ARG_STRING;
-    case 'p': return ZN_FMT_ARG_POINTER;
-    default: break;
+    case 'n':
+      return modifier == 'h' ? ZN_FMT_ARG_SHORTPTR : ZN_FMT_ARG_LONGPTR;
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'g':
+    case 'G':
+      return ZN_FMT_ARG_DOUBLE;
+    case 'c':
+      return ZN_FMT_ARG_CHAR;
+    case 's':
+      return ZN_FMT_ARG_STRING;
+    case 'p':
+      return ZN_FMT_ARG_POINTER;
+    default:
+      break;
   }
   switch (modifier) {
-    case 'h': return ZN_FMT_ARG_SHORT;
-    case 'l': return ZN_FMT_ARG_LONG;
-    case 'L': return ZN_FMT_ARG_INT64;
-    default: return ZN_FMT_ARG_INT;
+    case 'h':
+      return ZN_FMT_ARG_SHORT;
+    case 'l':
+      return ZN_FMT_ARG_LONG;
+    case 'L':
+      return ZN_FMT_ARG_INT64;
+    default:
+      return ZN_FMT_ARG_INT;
   }
 }
 

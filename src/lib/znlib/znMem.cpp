@@ -18,7 +18,6 @@
 #include "win32/winbase.h"
 #include "znlib/znExit.h"
 
-
 bool g_memHeapOnly, g_memPlain;
 
 namespace {
@@ -71,9 +70,7 @@ char g_envBuffer[512];
 bool HeapRefuses() { return g_heapHook && g_heapHook(); }
 
 void *HeapMalloc(size_t n) { return HeapRefuses() ? nullptr : std::malloc(n); }
-void *HeapCalloc(size_t count, size_t n) {
-  return HeapRefuses() ? nullptr : std::calloc(count, n);
-}
+void *HeapCalloc(size_t count, size_t n) { return HeapRefuses() ? nullptr : std::calloc(count, n); }
 void *HeapRealloc(void *p, size_t n) { return HeapRefuses() ? nullptr : std::realloc(p, n); }
 
 void *RawAlloc(size_t n) {
@@ -278,8 +275,8 @@ void *CheckedRealloc(void *p, DWORD n, const char *type) {
   const LONG sequence = newWatched ? NextSequence() : 0;
   if (newWatched || (std::strcmp(type, old.type) != 0 && Watched(old.type)))
     znSeamPrintf("znMemWATCH: %s, %d [%ld] to %d [%ld] bytes\n", "realloc",
-                 static_cast<int>(old.size), static_cast<long>(old.sequence),
-                 static_cast<int>(n), static_cast<long>(sequence));
+                 static_cast<int>(old.size), static_cast<long>(old.sequence), static_cast<int>(n),
+                 static_cast<long>(sequence));
   return RegisterBlock(raw, n, type, sequence);
 }
 
@@ -373,15 +370,14 @@ void znMemReport(znMemPrintLineT printLine) {
   char line[256];
   if (g_maximum > 0) {
     std::snprintf(line, sizeof line, "Maximum memory usage=%ld, current memory usage=%ld",
-                 static_cast<long>(g_maximum), static_cast<long>(g_current));
+                  static_cast<long>(g_maximum), static_cast<long>(g_current));
     printLine(line);
     for (uint32_t i = 0; i < kTypeChains; ++i)
       for (const TypeRec *t = g_types[i]; t; t = t->next) {
         if (t->total <= 0) continue;
-        const int percent =
-            g_current > 0 ? static_cast<int>(t->total * 100.0 / g_current) : 0;
-        std::snprintf(line, sizeof line, "%20s:%7ld (%2d%%) ", t->name,
-                     static_cast<long>(t->total), percent);
+        const int percent = g_current > 0 ? static_cast<int>(t->total * 100.0 / g_current) : 0;
+        std::snprintf(line, sizeof line, "%20s:%7ld (%2d%%) ", t->name, static_cast<long>(t->total),
+                      percent);
         size_t len = std::strlen(line);
         long bar = g_current > 100 ? percent : t->total;
         while (bar-- > 0 && len + 1 < sizeof line) line[len++] = '*';

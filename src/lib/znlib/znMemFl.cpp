@@ -60,8 +60,8 @@ void Start() {
     return;
   }
   g_chunk = ChunkSize();
-  g_heads = static_cast<FreeBlock **>(
-      znMemCalloc(kClasses + 1, sizeof(FreeBlock *), "znMemFlMemBlock"));
+  g_heads =
+      static_cast<FreeBlock **>(znMemCalloc(kClasses + 1, sizeof(FreeBlock *), "znMemFlMemBlock"));
   g_state = kOn;
   znMemAddPurgeRoutine(NothingToPurge);
   znExitRegister(ReleaseLists, nullptr);

@@ -51,8 +51,8 @@ constexpr int kExitOrder = 85;
 // other widths or byte order goes through the binary data file layer, which converts and
 // checks every value, into a copy of its index.
 struct OpenFile {
-  znDufsBT *data;             // the other layouts: the open binary data file
-  const unsigned char *map;   // this layout: the whole file, mapped read-only
+  znDufsBT *data;            // the other layouts: the open binary data file
+  const unsigned char *map;  // this layout: the whole file, mapped read-only
   size_t mapSize;
   const unsigned char *base;  // map + the prefix: where positions count from
   char *path;
@@ -127,13 +127,13 @@ int32_t g_msgCap = 0;
 // What the library passes with each number of its own catalogue.  A text that takes
 // anything else is not used (see znMsgFileExpect).
 constexpr znMsgArgsT kLibArgs[] = {
-    {1001, "s"},   {1002, "ss"},  {1003, "s"},   {1004, "s"},   {1005, "s"},   {1006, "s"},
-    {1007, "s"},   {1008, "dss"}, {1020, ""},    {1021, "ds"},  {1022, "ds"},  {1023, "ds"},
-    {1101, ""},    {1104, ""},    {1107, ""},    {1120, "sss"}, {1200, ""},    {1300, "ds"},
-    {1301, "ds"},  {1302, "s"},   {1306, "ss"},  {1310, ""},    {1311, ""},    {1320, "sdd"},
-    {1400, "s"},   {1401, "sdd"}, {1402, "s"},   {1403, "sgg"}, {1404, "ss"},  {1405, "s"},
-    {1407, "s"},   {1408, "ss"},  {1414, "s"},   {1415, "s"},   {1416, "s"},   {1417, "s"},
-    {1418, "s"},   {1419, "s"},   {1420, "sss"}, {1600, "s"},
+    {1001, "s"},  {1002, "ss"},  {1003, "s"},   {1004, "s"},   {1005, "s"},  {1006, "s"},
+    {1007, "s"},  {1008, "dss"}, {1020, ""},    {1021, "ds"},  {1022, "ds"}, {1023, "ds"},
+    {1101, ""},   {1104, ""},    {1107, ""},    {1120, "sss"}, {1200, ""},   {1300, "ds"},
+    {1301, "ds"}, {1302, "s"},   {1306, "ss"},  {1310, ""},    {1311, ""},   {1320, "sdd"},
+    {1400, "s"},  {1401, "sdd"}, {1402, "s"},   {1403, "sgg"}, {1404, "ss"}, {1405, "s"},
+    {1407, "s"},  {1408, "ss"},  {1414, "s"},   {1415, "s"},   {1416, "s"},  {1417, "s"},
+    {1418, "s"},  {1419, "s"},   {1420, "sss"}, {1600, "s"},
 };
 constexpr int32_t kLibArgsCount = sizeof kLibArgs / sizeof kLibArgs[0];
 
@@ -250,8 +250,8 @@ void FreeCacheList(void *) {
 
 void CacheInit() {
   if (g_cache) return;
-  g_cache = static_cast<CacheEntry *>(
-      znMemCalloc(kCacheSize, sizeof(CacheEntry), "msgcache-initialize"));
+  g_cache =
+      static_cast<CacheEntry *>(znMemCalloc(kCacheSize, sizeof(CacheEntry), "msgcache-initialize"));
   for (int i = kCacheSize - 1; i >= 0; --i) {
     g_cache[i].buffer = znStrAlloc(80);
     g_cache[i].capacity = 80;
@@ -437,7 +437,8 @@ int LibraryDataFolders(std::string folders[], int max) {
 }
 
 // The library's own catalogue in one of its data folders (into PATH, in the platform's form).
-bool InLibraryDataFolders(const char *fileName, const std::string folders[], int count, char *path) {
+bool InLibraryDataFolders(const char *fileName, const std::string folders[], int count,
+                          char *path) {
   for (int i = 0; i < count; ++i) {
     char platform[ZN_PATH_BUF];
     const std::string host = folders[i] + "/" + fileName;
@@ -599,8 +600,7 @@ void VersionCheck(znMsgFileT *h, const char *identity, const char *versionName, 
 
 void DropExpect(znMsgFileT *h) {
   if (h->expectOwned) {
-    for (int32_t i = 0; i < h->expectCount; ++i)
-      znStrFree(const_cast<char *>(h->expect[i].kinds));
+    for (int32_t i = 0; i < h->expectCount; ++i) znStrFree(const_cast<char *>(h->expect[i].kinds));
     znMemFree(const_cast<znMsgArgsT *>(h->expect));
   }
   h->expect = nullptr;
@@ -635,13 +635,20 @@ bool KindReads(char given, int32_t type) {
   switch (type) {
     case ZN_FMT_ARG_INT:
     case ZN_FMT_ARG_SHORT:
-    case ZN_FMT_ARG_CHAR: return given == 'd';
-    case ZN_FMT_ARG_LONG: return given == 'l';
-    case ZN_FMT_ARG_INT64: return given == 'L';
-    case ZN_FMT_ARG_DOUBLE: return given == 'g';
-    case ZN_FMT_ARG_STRING: return given == 's';
-    case ZN_FMT_ARG_POINTER: return given == 'p';
-    default: return false;  // %n and anything unknown
+    case ZN_FMT_ARG_CHAR:
+      return given == 'd';
+    case ZN_FMT_ARG_LONG:
+      return given == 'l';
+    case ZN_FMT_ARG_INT64:
+      return given == 'L';
+    case ZN_FMT_ARG_DOUBLE:
+      return given == 'g';
+    case ZN_FMT_ARG_STRING:
+      return given == 's';
+    case ZN_FMT_ARG_POINTER:
+      return given == 'p';
+    default:
+      return false;  // %n and anything unknown
   }
 }
 
@@ -829,16 +836,15 @@ namespace {
     *to = 0;
     char text[sizeof path + 100];
     std::snprintf(text, sizeof text,
-                  "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021,
-                  number, path, "", "");
+                  "ZNLIB Error %d: Can't find message #%d in message file %s%s%s!\n", 1021, number,
+                  path, "", "");
     return fn(data, text);
   }
   RaiseLookupFailure(file, 1021, number);
 }
 
 // A text the cache does not hold: found in the index and given a cache entry.
-[[gnu::noinline]] int textFromFile(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
-                                   void *data) {
+[[gnu::noinline]] int textFromFile(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   CheckOpen(file, "znMsgText");
   CacheInit();
   OpenFile *f = file->file;
@@ -846,8 +852,8 @@ namespace {
   if (found < 0) return missingText(file, number, fn, data);
   const int32_t position = Entry(f, found, 1), length = Entry(f, found, 2);
   // A position before the start of the file cannot be reached (as a seek there fails).
-  if (length < 0 || (f->map ? position < -ZN_DUFSB_PREFIX
-                            : znDufsBSeek(f->data, position, SEEK_SET) != 0))
+  if (length < 0 ||
+      (f->map ? position < -ZN_DUFSB_PREFIX : znDufsBSeek(f->data, position, SEEK_SET) != 0))
     RaiseLookupFailure(file, 1022, number);
   // A damaged entry may claim more text than the file holds: that is a short text, found
   // before a buffer of the claimed length is made.
@@ -882,8 +888,7 @@ namespace {
 // where it lies, no expectations to check) is taken here; anything else, and any failure,
 // takes the whole way, which does the same from the start.  (Apart from the hit, so that a
 // hit saves no registers.)
-[[gnu::noinline]] int textMissed(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
-                                 void *data) {
+[[gnu::noinline]] int textMissed(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   if (file == g_open && g_cache && !file->expectCount && file->file->entries) {
     const OpenFile *f = file->file;
     const int32_t found = FindEntry(f, number);
@@ -946,8 +951,7 @@ const znMsgArgsT *znMsgLibArgs(int32_t *count) {
   return kLibArgs;
 }
 
-int znMsgGenerateVa(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data,
-                    va_list args) {
+int znMsgGenerateVa(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data, va_list args) {
   CheckOpen(file, "znMsgGenerateVa");
   char *copy = nullptr;
   znMsgText(file, number, CopyText, &copy);
@@ -994,8 +998,8 @@ const char *znMsgFormatVa(znMsgFileT *file, int32_t number, va_list args) {
     if (needed > static_cast<size_t>(INT32_MAX) - 256)
       for (int attempt = 0;; ++attempt) znMemOutOfMemory(attempt);
     g_msgCap = static_cast<int32_t>((needed + 255) / 256 * 256);
-    g_msgBuf = static_cast<char *>(
-        znMemRealloc(g_msgBuf, static_cast<DWORD>(g_msgCap), "znStaticBuffer"));
+    g_msgBuf =
+        static_cast<char *>(znMemRealloc(g_msgBuf, static_cast<DWORD>(g_msgCap), "znStaticBuffer"));
   }
   return g_msgBuf;
 }
@@ -1036,8 +1040,7 @@ const char *znMsgDefineText(const char *line) {
   znRegexpT *re = CompileOnce(g_defineRe,
                               "^#[ \t]*define[ \t]+[_a-zA-Z][_a-zA-Z0-9]*[ \t]+(-([12])|([0-9]+))"
                               "[ \t]+/\\*[ \t]*\"");
-  if (znRegexpExec(re, match, line) && match[ZN_REGEXP_NSUB])
-    return match[ZN_REGEXP_NSUB] - 1;
+  if (znRegexpExec(re, match, line) && match[ZN_REGEXP_NSUB]) return match[ZN_REGEXP_NSUB] - 1;
   return line;
 }
 
@@ -1086,13 +1089,26 @@ const char *znStrUnquote(const char *src, char *dst, int cap, int endch, int end
       continue;
     }
     switch (e) {
-      case 'b': dst[n++] = '\b'; break;
-      case 'f': dst[n++] = '\f'; break;
-      case 'n': dst[n++] = '\n'; break;
-      case 'r': dst[n++] = '\r'; break;
-      case 't': dst[n++] = '\t'; break;
-      case 'v': dst[n++] = '\v'; break;
-      default: dst[n++] = e;
+      case 'b':
+        dst[n++] = '\b';
+        break;
+      case 'f':
+        dst[n++] = '\f';
+        break;
+      case 'n':
+        dst[n++] = '\n';
+        break;
+      case 'r':
+        dst[n++] = '\r';
+        break;
+      case 't':
+        dst[n++] = '\t';
+        break;
+      case 'v':
+        dst[n++] = '\v';
+        break;
+      default:
+        dst[n++] = e;
     }
   }
   dst[n] = 0;

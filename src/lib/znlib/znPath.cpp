@@ -90,8 +90,7 @@ int znPathSplit(const char *path, char *drive, char *dir, char *name, char *ext)
   return znPathSplitName(path, drive, dir, name, ext, nullptr);
 }
 
-int znPathJoin(char *out, const char *drive, const char *dir, const char *name,
-               const char *ext) {
+int znPathJoin(char *out, const char *drive, const char *dir, const char *name, const char *ext) {
   const Part d(drive), p(dir), n(name), e(ext);
   const bool colon = d.n > 0 && !(d.n > 1 && d.s[1] == ':');
   const bool sep = p.n > 0 && p.s[p.n - 1] != '\\';
@@ -194,8 +193,7 @@ int znPathFull(const char *path, char *out) {
       homeVar = n > 0 && n < sizeof hostHome ? hostHome : nullptr;
     }
     char home[ZN_PATH_BUF];
-    if (!homeVar || znPathSlashes(homeVar, home) != ZN_PATH_OK || !home[0])
-      return ZN_PATH_NOTFOUND;
+    if (!homeVar || znPathSlashes(homeVar, home) != ZN_PATH_OK || !home[0]) return ZN_PATH_NOTFOUND;
     const char *rest = p + 1;
     size_t hl = std::strlen(home);
     if (rest[0] == '\\' && home[hl - 1] == '\\') home[--hl] = 0;
@@ -340,8 +338,7 @@ int znPathForEachMatch(char *pattern, int kind, znPathRoutineT routine, void *da
     if (znPathSplit(pattern, drive, dir, name, ext) != ZN_PATH_OK) return ZN_PATH_BADNAME;
   }
   char namePattern[ZN_PATH_BUF + 1];
-  if (znPathJoin(namePattern, nullptr, nullptr, name, ext) != ZN_PATH_OK)
-    return ZN_PATH_BADNAME;
+  if (znPathJoin(namePattern, nullptr, nullptr, name, ext) != ZN_PATH_OK) return ZN_PATH_BADNAME;
   if (EndsWith(pattern, '.') && !EndsWith(namePattern, '.')) std::strcat(namePattern, ".");
 
   char where[ZN_PATH_BUF];

@@ -18,9 +18,9 @@
 namespace {
 
 // Piece flags.
-constexpr int kHasWidth = 1;  // never matches the empty string
-constexpr int kSimple = 2;    // exactly one character wide
-constexpr int kStarStart = 4; // starts with a piece under * or ?
+constexpr int kHasWidth = 1;   // never matches the empty string
+constexpr int kSimple = 2;     // exactly one character wide
+constexpr int kStarStart = 4;  // starts with a piece under * or ?
 
 constexpr long kMaxProgram = 32767;  // offsets are 16-bit
 constexpr const char *kMeta = "^$.[()|?+*\\";
@@ -33,9 +33,7 @@ bool IsMult(char c) { return c == '*' || c == '+' || c == '?'; }
 
 int Op(const unsigned char *p) { return p[0]; }
 const unsigned char *Operand(const unsigned char *p) { return p + 3; }
-const char *OperandText(const unsigned char *p) {
-  return reinterpret_cast<const char *>(p + 3);
-}
+const char *OperandText(const unsigned char *p) { return reinterpret_cast<const char *>(p + 3); }
 
 const unsigned char *Next(const unsigned char *p) {
   int offset = (p[1] << 8) | p[2];
@@ -309,10 +307,10 @@ constexpr int kNodeBits = 15;
 constexpr int kAtShift = 3 + kNodeBits;
 constexpr uint64_t kMaxAt = (uint64_t{1} << (64 - kAtShift)) - 1;
 
-constexpr size_t kStackSmall = 1024;        // words kept without allocation
-constexpr size_t kMemoSmall = 512;          // words of memo kept without allocation
-constexpr size_t kMemoBits = size_t{1} << 28;  // largest memo (32 MB); beyond it, no memo
-constexpr size_t kMemoAfter = 64;           // work before the memo starts
+constexpr size_t kStackSmall = 1024;                // words kept without allocation
+constexpr size_t kMemoSmall = 512;                  // words of memo kept without allocation
+constexpr size_t kMemoBits = size_t{1} << 28;       // largest memo (32 MB); beyond it, no memo
+constexpr size_t kMemoAfter = 64;                   // work before the memo starts
 constexpr size_t kSlotTable = kMaxProgram / 3 + 1;  // nodes lie at least 3 bytes apart
 constexpr size_t kMaxStack = 0xFFFFFFF0u / sizeof(uint64_t);  // what one block can hold
 
@@ -381,8 +379,8 @@ const char *MustContain(const unsigned char *node, size_t *length) {
         *length = len;
       }
     } else if (op != ZN_RE_BOL && op != ZN_RE_EOL && op != ZN_RE_ANY && op != ZN_RE_ANYOF &&
-               op != ZN_RE_ANYBUT && op != ZN_RE_NOTHING && op != ZN_RE_STAR &&
-               op != ZN_RE_PLUS && !IsGroupOp(op)) {
+               op != ZN_RE_ANYBUT && op != ZN_RE_NOTHING && op != ZN_RE_STAR && op != ZN_RE_PLUS &&
+               !IsGroupOp(op)) {
       break;  // END, or a node this walk does not know
     }
     node = next;
@@ -421,8 +419,8 @@ const char *SweepSet(const unsigned char *opnd, const char *at) {
 struct Matcher {
   const unsigned char *program;
   const char *bol;
-  bool groups = false;      // keep group positions (only for the attempt that is reported)
-  bool sawGroup = false;    // the walk passed an OPEN or CLOSE node
+  bool groups = false;    // keep group positions (only for the attempt that is reported)
+  bool sawGroup = false;  // the walk passed an OPEN or CLOSE node
   const char *caps[ZN_REGEXP_NPOS];
   const char *end = nullptr;  // where the last successful attempt ended
 
@@ -432,7 +430,7 @@ struct Matcher {
 
   size_t spent = 0, reach = 0;
   bool memoOn = false;
-  size_t length = 0;        // subject length, known once the memo is on
+  size_t length = 0;  // subject length, known once the memo is on
   size_t wordsPerSlot = 0;
   uint64_t *memo = gMemo;
   size_t memoWords = gMemoWords;
@@ -475,9 +473,7 @@ struct Matcher {
     stack[sp++] = word;
   }
 
-  uint64_t Offset(const unsigned char *node) const {
-    return static_cast<uint64_t>(node - program);
-  }
+  uint64_t Offset(const unsigned char *node) const { return static_cast<uint64_t>(node - program); }
   uint64_t Entry(uint64_t kind, const unsigned char *node, size_t at) const {
     uint64_t offset = Offset(node);
     if (offset >> kNodeBits) Fail("corrupted pointers");  // a link led out of the program

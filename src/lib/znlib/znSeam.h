@@ -10,7 +10,8 @@
 #include "win32/windef.h"
 
 // Bounded formatting into buf (always terminated); returns 0, or -1 when the text was cut.
-int znSeamFormat(char *buf, int size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+int znSeamFormat(char *buf, int size, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
 // Formatting into a library-owned buffer that the next call overwrites.
 const char *znSeamStaticFormat(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Diagnostic output of the library (the memory watch lines).

@@ -46,11 +46,21 @@ unsigned FlagBits(const znfmt::Span &flags) {
   unsigned bits = 0;
   for (const char *f = flags.from; f < flags.to; f++) {
     switch (*f) {
-      case '-': bits |= kLeft; break;
-      case '+': bits |= kPlus; break;
-      case ' ': bits |= kSpace; break;
-      case '#': bits |= kAlt; break;
-      default: bits |= kZero; break;
+      case '-':
+        bits |= kLeft;
+        break;
+      case '+':
+        bits |= kPlus;
+        break;
+      case ' ':
+        bits |= kSpace;
+        break;
+      case '#':
+        bits |= kAlt;
+        break;
+      default:
+        bits |= kZero;
+        break;
     }
   }
   return bits;
@@ -100,8 +110,7 @@ class Engine {
   int StarWidth(int32_t position);
   int StarPrecision(int32_t position);
   [[noreturn]] void Refuse() const {
-    znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znSprintf"), znMsgLibFile(), kFormatRefused,
-                  format_);
+    znErrRaiseMsg(ZN_ERR_DATA, znErrRoutine("znSprintf"), znMsgLibFile(), kFormatRefused, format_);
   }
 
   char *buf_;
@@ -299,8 +308,8 @@ void Engine::Print(const znfmt::Conversion &c) {
     case 'p': {
       // Pointers print as prefixed hexadecimal.
       void *p = stored ? pointers_[position] : va_arg(args_, void *);
-      Integer(reinterpret_cast<uintptr_t>(p), false, 'x', (flags | kAlt) & ~(kPlus | kSpace),
-              width, precision);
+      Integer(reinterpret_cast<uintptr_t>(p), false, 'x', (flags | kAlt) & ~(kPlus | kSpace), width,
+              precision);
       return;
     }
     case 'n': {
@@ -323,13 +332,15 @@ void Engine::Print(const znfmt::Conversion &c) {
         text = &ch;
         len = ch != 0 ? 1 : 0;
       } else {
-        text = static_cast<const char *>(stored ? pointers_[position]
-                                                : va_arg(args_, const char *));
+        text =
+            static_cast<const char *>(stored ? pointers_[position] : va_arg(args_, const char *));
         if (text == nullptr) text = "";
         len = precision >= 0 ? strnlen(text, static_cast<size_t>(precision)) : std::strlen(text);
       }
-      if (precision >= 0 && static_cast<size_t>(precision) < len) len = static_cast<size_t>(precision);
-      size_t pad = width > 0 && static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
+      if (precision >= 0 && static_cast<size_t>(precision) < len)
+        len = static_cast<size_t>(precision);
+      size_t pad =
+          width > 0 && static_cast<size_t>(width) > len ? static_cast<size_t>(width) - len : 0;
       if (!(flags & kLeft)) Fill(' ', pad);
       Append(text, len);
       if (flags & kLeft) Fill(' ', pad);
@@ -510,7 +521,8 @@ void Engine::Integer(uint64_t magnitude, bool negative, char letter, unsigned fl
     }
   }
   size_t body = nhead + zeros + ndig;
-  size_t pad = width > 0 && static_cast<size_t>(width) > body ? static_cast<size_t>(width) - body : 0;
+  size_t pad =
+      width > 0 && static_cast<size_t>(width) > body ? static_cast<size_t>(width) - body : 0;
   if ((flags & (kZero | kLeft)) == kZero && precision < 0) {
     zeros += pad;
     pad = 0;

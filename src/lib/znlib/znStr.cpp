@@ -49,7 +49,7 @@ unsigned char g_empty[2] = {1, 0};  // the shared empty string behind its header
 // request finds its list empty and takes the slow path, which looks at the state.
 unsigned char *g_noHeads[kClasses];
 unsigned char **g_heads = g_noHeads;
-StrBlock *g_block;  // the current block
+StrBlock *g_block;         // the current block
 int64_t g_reach = kReach;  // the farthest distance a small unit's link stores
 
 // The far table: slots in use hold the address of a unit's successor, vacant ones the number
@@ -221,9 +221,7 @@ __attribute__((noinline)) void FreeSlow(void *s) {
 
 }  // namespace
 
-void znStrSetLinkReach(int64_t bytes) {
-  g_reach = bytes < 0 ? 0 : bytes > kReach ? kReach : bytes;
-}
+void znStrSetLinkReach(int64_t bytes) { g_reach = bytes < 0 ? 0 : bytes > kReach ? kReach : bytes; }
 
 // ---- storage and copies ------------------------------------------------------------------
 
@@ -407,9 +405,7 @@ char *znStrPbrk(const char *s, const char *set) {
   return nullptr;
 }
 
-char *znStrChr(const char *s, int c) {
-  return s ? const_cast<char *>(std::strchr(s, c)) : nullptr;
-}
+char *znStrChr(const char *s, int c) { return s ? const_cast<char *>(std::strchr(s, c)) : nullptr; }
 
 int znStrEqual(const char *a, const char *b) {
   if (a == b) return 1;

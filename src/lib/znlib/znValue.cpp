@@ -489,8 +489,8 @@ znVTFileDataT dirWriteData = {DirWritable, "znDirWriteVT", 1419};
 const char *const yesNo[] = {"No", "Yes"};
 const char *const onOff[] = {"Off", "On"};
 const char *const trueFalse[] = {"False", "True"};
-const char *const sevNames[] = {"Error", "Status", "Note", "Warning", "Fatal", "Internal",
-                                "Disabled"};
+const char *const sevNames[] = {"Error", "Status",   "Note",    "Warning",
+                                "Fatal", "Internal", "Disabled"};
 const char *const cntxNames[] = {"Stderr", "StatusLine", "AlertBox", "LogFile"};
 const char *const actionNames[] = {"statusLine", "alertBox", "disabled"};
 const char *const styleNames[] = {"terse", "verbose"};
@@ -512,24 +512,24 @@ znVTSelfPrintDataT byteBlockData = {ByteBlockPrint, ByteBlockCopy, ByteBlockRele
 }  // namespace
 
 const znValueClassT znIntegerVC = {ZN_VALUE_WORD, IntParse, IntPrint, Nothing, SameValue, FreeData};
-const znValueClassT znInt64VC = {ZN_VALUE_OBJECT, Int64Parse, Int64Print, Int64Release, Int64Copy,
-                                 FreeData};
-const znValueClassT znFloatVC = {ZN_VALUE_OBJECT, FloatParse, FloatPrint, FloatRelease, FloatCopy,
-                                 FreeData};
-const znValueClassT znStringVC = {ZN_VALUE_OBJECT, StringParse, StringPrint, StringRelease,
-                                  StringCopy, FreeData};
-const znValueClassT znFileNameVC = {ZN_VALUE_OBJECT, FileParse, StringPrint, StringRelease,
-                                    StringCopy, FreeData};
-const znValueClassT znEnumVC = {ZN_VALUE_WORD, EnumParse, EnumPrint, Nothing, SameValue,
-                                EnumDestroy};
-const znValueClassT znFlagsVC = {ZN_VALUE_WORD, FlagsParse, FlagsPrint, Nothing, SameValue,
-                                 EnumDestroy};
-const znValueClassT znTextObjectVC = {ZN_VALUE_OBJECT, NoParse, TextObjectPrint,
+const znValueClassT znInt64VC = {ZN_VALUE_OBJECT, Int64Parse, Int64Print,
+                                 Int64Release,    Int64Copy,  FreeData};
+const znValueClassT znFloatVC = {ZN_VALUE_OBJECT, FloatParse, FloatPrint,
+                                 FloatRelease,    FloatCopy,  FreeData};
+const znValueClassT znStringVC = {ZN_VALUE_OBJECT, StringParse, StringPrint,
+                                  StringRelease,   StringCopy,  FreeData};
+const znValueClassT znFileNameVC = {ZN_VALUE_OBJECT, FileParse,  StringPrint,
+                                    StringRelease,   StringCopy, FreeData};
+const znValueClassT znEnumVC = {ZN_VALUE_WORD, EnumParse, EnumPrint,
+                                Nothing,       SameValue, EnumDestroy};
+const znValueClassT znFlagsVC = {ZN_VALUE_WORD, FlagsParse, FlagsPrint,
+                                 Nothing,       SameValue,  EnumDestroy};
+const znValueClassT znTextObjectVC = {ZN_VALUE_OBJECT,   NoParse,        TextObjectPrint,
                                       TextObjectRelease, TextObjectCopy, NoDestroy};
-const znValueClassT znTextRefVC = {ZN_VALUE_OBJECT, NoParse, TextRefPrint, Nothing, SameValue,
-                                   NoDestroy};
-const znValueClassT znSelfPrintVC = {ZN_VALUE_OBJECT, SelfParse, SelfPrint, SelfRelease, SelfCopy,
-                                     NoDestroy};
+const znValueClassT znTextRefVC = {ZN_VALUE_OBJECT, NoParse,   TextRefPrint,
+                                   Nothing,         SameValue, NoDestroy};
+const znValueClassT znSelfPrintVC = {ZN_VALUE_OBJECT, SelfParse, SelfPrint,
+                                     SelfRelease,     SelfCopy,  NoDestroy};
 
 #define ZN_VT(name, cls, data) znValueTypeT name = {#name, cls, data, 1}
 ZN_VT(znIntVT, &znIntegerVC, &intData);

@@ -101,11 +101,21 @@ std::string Quote(const char *s) {
   for (; *s; ++s) {
     const auto c = static_cast<unsigned char>(*s);
     switch (c) {
-      case '"': q += "\\\""; break;
-      case '\\': q += "\\\\"; break;
-      case '\n': q += "\\n"; break;
-      case '\t': q += "\\t"; break;
-      case '\r': q += "\\r"; break;
+      case '"':
+        q += "\\\"";
+        break;
+      case '\\':
+        q += "\\\\";
+        break;
+      case '\n':
+        q += "\\n";
+        break;
+      case '\t':
+        q += "\\t";
+        break;
+      case '\r':
+        q += "\\r";
+        break;
       default:
         if (c < 0x20 || c >= 0x7f) {
           char oct[8];
@@ -217,8 +227,7 @@ int znMsgCmpAdd(znMsgCmpT *cmp, int32_t number, const char *text, char *err, siz
     return Fail(err, errcap, "message %d: %s", number, why);
   FormatCheck check;
   if (!znFmtParse(text, FormatSegment, &check))
-    return Fail(err, errcap, "message %d: invalid conversion at column %ld", number,
-                check.column);
+    return Fail(err, errcap, "message %d: invalid conversion at column %ld", number, check.column);
   cmp->messages[number] = text;
   return 0;
 }
@@ -232,8 +241,8 @@ int znMsgCmpReadSource(znMsgCmpT *cmp, const char *path, char *err, size_t errca
   return znMsgCmpReadText(cmp, source.data(), source.size(), path, err, errcap);
 }
 
-int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const char *path,
-                     char *err, size_t errcap) {
+int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const char *path, char *err,
+                     size_t errcap) {
   if (!cmp || (!source && length)) return Fail(err, errcap, "no catalogue or no source");
   if (!path) path = "(text)";
   std::istringstream in(std::string(source ? source : "", length));
@@ -264,8 +273,8 @@ int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const ch
                     first->second.c_str());
       if (number == 0) {
         if (!VersionDigitsFit(text.data()))
-          return Fail(err, errcap, "%s:%ld: a version part has more than %d digits", path,
-                      lineNo, ZN_MSGCMP_MAXDIGITS);
+          return Fail(err, errcap, "%s:%ld: a version part has more than %d digits", path, lineNo,
+                      ZN_MSGCMP_MAXDIGITS);
         int v[3];
         znMsgParseVersion(l, &v[0], &v[1], &v[2]);
         if (v[0] < 0 || v[1] < 0 || v[2] < 0)
@@ -273,8 +282,8 @@ int znMsgCmpReadText(znMsgCmpT *cmp, const char *source, size_t length, const ch
                       lineNo);
         znMsgCmpSetVersion(cmp, v[0], v[1], v[2]);
       } else if (std::strlen(text.data()) > ZN_MSGCMP_MAXSTRING) {
-        return Fail(err, errcap, "%s:%ld: %s is longer than the %d bytes a catalogue holds",
-                    path, lineNo, what, ZN_MSGCMP_MAXSTRING);
+        return Fail(err, errcap, "%s:%ld: %s is longer than the %d bytes a catalogue holds", path,
+                    lineNo, what, ZN_MSGCMP_MAXSTRING);
       } else if (number == -1) {
         znMsgCmpSetIdentity(cmp, text.data());
       } else {
@@ -376,8 +385,9 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
           std::map<int32_t, std::string> names;
           int32_t named = 0;
           if (header[kNamesEntry] <= 0) {
-            put(data, "/* This catalogue does not store the names of its definitions; each is "
-                      "named after its number. */");
+            put(data,
+                "/* This catalogue does not store the names of its definitions; each is "
+                "named after its number. */");
           } else if (znDufsBSeek(f, header[kNamesEntry], SEEK_SET) != 0 ||
                      znDufsBRead(f, &named, 1, ZN_DUFSB_LONG, 1) != 1 || named < 0 ||
                      named > count + 3) {
@@ -399,11 +409,13 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
           };
           std::string s;
           if (rc == 0 && readString(header[6], s))
-            put(data, ("#define " + nameOf(-1, "ZNMSG_IDENTITY") + " -1 /* " + Quote(s.c_str()) +
-                       " */").c_str());
+            put(data,
+                ("#define " + nameOf(-1, "ZNMSG_IDENTITY") + " -1 /* " + Quote(s.c_str()) + " */")
+                    .c_str());
           if (rc == 0 && readString(header[7], s))
             put(data, ("#define " + nameOf(-2, "ZNMSG_VERSION_NAME") + " -2 /* " +
-                       Quote(s.c_str()) + " */").c_str());
+                       Quote(s.c_str()) + " */")
+                          .c_str());
           char line[64];
           std::snprintf(line, sizeof line, " 0 /* \"%d.%d.%d\" */", header[1], header[2],
                         header[3]);
@@ -421,8 +433,8 @@ int znMsgCmpDump(const char *path, znMsgCmpLineFnT put, void *data, char *err, s
               break;
             }
             text[length] = 0;
-            std::string l = "#define " + nameOf(number, "ZNMSG_" + std::to_string(number)) +
-                            " " + std::to_string(number) + " /* " + Quote(text.data()) + " */";
+            std::string l = "#define " + nameOf(number, "ZNMSG_" + std::to_string(number)) + " " +
+                            std::to_string(number) + " /* " + Quote(text.data()) + " */";
             put(data, l.c_str());
           }
         }

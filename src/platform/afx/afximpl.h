@@ -23,28 +23,39 @@ namespace tolven::afx {
 constexpr int kMaxWindowExtent = 16384;  // pixels
 constexpr int kMaxFontPoints = 12288;    // points
 
-enum class Kind { Plain, Frame, MdiClient, MdiChild, Dialog, Button, Edit, ListBox, ComboBox, Static };
+enum class Kind {
+  Plain,
+  Frame,
+  MdiClient,
+  MdiChild,
+  Dialog,
+  Button,
+  Edit,
+  ListBox,
+  ComboBox,
+  Static
+};
 
 // A window as the framework level keeps it; the presenter's record (Window) adds the widgets
 // that show it.
 struct WindowRecord {
-  HWND handle = nullptr;     // a serial number: handles of destroyed windows are never reused
+  HWND handle = nullptr;  // a serial number: handles of destroyed windows are never reused
   Kind kind = Kind::Plain;
   std::string className;
-  CWnd *perm = nullptr;      // the attached object
-  CWnd *temp = nullptr;      // wrapper made by FromHandle
-  HWND parent = nullptr;     // parent of a child, owner of a top-level window
+  CWnd *perm = nullptr;   // the attached object
+  CWnd *temp = nullptr;   // wrapper made by FromHandle
+  HWND parent = nullptr;  // parent of a child, owner of a top-level window
   UINT id = 0;
   DWORD style = 0, exStyle = 0;
-  std::string text;          // for windows whose widget keeps no text
-  HMENU menu = nullptr;      // menu bar of a frame
+  std::string text;      // for windows whose widget keeps no text
+  HMENU menu = nullptr;  // menu bar of a frame
   bool destroying = false;
   bool created = false;      // WM_CREATE answered
   bool menuSession = false;  // a menu of this window is open
   bool placementKnown = false;
-  bool everShown = false;    // the window's border is known only once it has been shown
+  bool everShown = false;         // the window's border is known only once it has been shown
   bool placementPending = false;  // normalRect waits for the first showing to be applied
-  unsigned showRequests = 0; // ShowWindow calls so far: tells whether a handler asked for one
+  unsigned showRequests = 0;      // ShowWindow calls so far: tells whether a handler asked for one
   bool maximized = false, minimized = false;
   // dialogs
   UINT defId = IDOK;
@@ -60,8 +71,8 @@ WindowRecord *Record(HWND h);  // null when h is not a live window
 inline HWND H(const WindowRecord *w) { return w ? w->handle : nullptr; }
 
 // ---- the presenter ----
-void EnsureApplication();     // creates the application object of the toolkit when no one has
-bool Interactive();           // a person can answer (a real display, not offscreen/minimal)
+void EnsureApplication();  // creates the application object of the toolkit when no one has
+bool Interactive();        // a person can answer (a real display, not offscreen/minimal)
 // Makes the record and widget for a window of the given class; null for an unknown parent.
 WindowRecord *CreateWindowRecord(const CREATESTRUCT &cs);
 void DestroyWindowRecord(WindowRecord *w);
@@ -70,7 +81,7 @@ LRESULT Send(HWND h, UINT msg, WPARAM wParam, LPARAM lParam);
 bool NotificationsLocked(HWND parent);
 void SetLockout(HWND h);
 HWND Lockout();
-RECT ScreenArea();            // the screen as GetSystemMetrics reports it
+RECT ScreenArea();  // the screen as GetSystemMetrics reports it
 
 // ---- the event loops (qt/loop.cpp) ----
 // Runs the program's loop until keepRunning, asked every few milliseconds, says no.
@@ -80,7 +91,8 @@ void HandleWaitingEvents();
 void PumpEvents();
 // Runs a modal loop: `loop` names it while it runs, for EndModalLoop; first() is called once
 // the loop has started, and the loop is not entered when ended() holds by then.
-void RunModalLoop(void *&loop, const std::function<void()> &first, const std::function<bool()> &ended);
+void RunModalLoop(void *&loop, const std::function<void()> &first,
+                  const std::function<bool()> &ended);
 void EndModalLoop(void *loop);
 
 // ---- dialogs (qt/dialogview.cpp) ----
@@ -142,7 +154,8 @@ Hooks &TestHooks();
 // What a test driver reads back is kept only while one is attached (qt/testseam.h), so that a
 // program nobody drives does not keep every box and help request it ever showed.
 void RecordMessageBox(LPCSTR text, LPCSTR caption, UINT type, int answer);
-void RecordHelpRequest(const std::string &file, UINT command, const std::string &keyword, ULONG_PTR data, bool shown);
+void RecordHelpRequest(const std::string &file, UINT command, const std::string &keyword,
+                       ULONG_PTR data, bool shown);
 void InstallPresenters();
 // Text of a template (UTF-16) as the program's strings keep it (UTF-8).
 std::string FromUtf16(const std::u16string &text);

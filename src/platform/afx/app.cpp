@@ -109,13 +109,19 @@ int AFXAPI AfxLoadString(UINT nIDS, LPSTR lpszBuf, UINT nMaxBuf) {
 // ---- the application ----
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
-  ON_COMMAND(ID_HELP, OnHelp)
-  ON_COMMAND(ID_APP_EXIT, OnAppExit)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_COMMAND(ID_APP_EXIT, OnAppExit)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
-    : m_pszAppName(nullptr), m_pszExeName(nullptr), m_pszHelpFilePath(nullptr), m_pszProfileName(nullptr),
-      m_pszRegistryKey(nullptr), m_hInstance(nullptr), m_lpCmdLine(nullptr), m_nCmdShow(SW_SHOWNORMAL),
+    : m_pszAppName(nullptr),
+      m_pszExeName(nullptr),
+      m_pszHelpFilePath(nullptr),
+      m_pszProfileName(nullptr),
+      m_pszRegistryKey(nullptr),
+      m_hInstance(nullptr),
+      m_lpCmdLine(nullptr),
+      m_nCmdShow(SW_SHOWNORMAL),
       m_pMainWnd(nullptr) {
   AFX_MODULE_STATE *s = AfxGetModuleState();
   s->m_pCurrentWinApp = this;
@@ -123,7 +129,8 @@ CWinApp::CWinApp(LPCSTR lpszAppName)
   m_strExeName_ = BaseName(exe);
   m_strAppName_ = lpszAppName ? lpszAppName : m_strExeName_;
   size_t slash = exe.find_last_of("\\/");
-  m_strHelpPath_ = (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + m_strExeName_ + ".hlp";
+  m_strHelpPath_ = (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) +
+                   m_strExeName_ + ".hlp";
   m_strProfile_ = m_strExeName_ + ".INI";
   m_pszExeName = m_strExeName_.c_str();
   m_pszAppName = m_strAppName_.c_str();
@@ -178,9 +185,11 @@ void CWinApp::SetRegistryKey(UINT nIDRegistryKey) {
 namespace {
 
 HKEY SectionKey(CWinApp *app, LPCSTR section, bool create) {
-  std::string path = std::string("Software\\") + app->m_pszRegistryKey + "\\" + app->m_pszProfileName + "\\" + section;
+  std::string path = std::string("Software\\") + app->m_pszRegistryKey + "\\" +
+                     app->m_pszProfileName + "\\" + section;
   HKEY k = nullptr;
-  LONG rc = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr)
+  LONG rc = create ? RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                     nullptr, &k, nullptr)
                    : RegOpenKeyA(HKEY_CURRENT_USER, path.c_str(), &k);
   return rc == ERROR_SUCCESS ? k : nullptr;
 }
@@ -203,7 +212,8 @@ std::string Trim(const std::string &s) {
   return a == std::string::npos ? std::string() : s.substr(a, b - a + 1);
 }
 
-bool IniRead(const std::string &file, const std::string &section, const std::string &entry, std::string &out) {
+bool IniRead(const std::string &file, const std::string &section, const std::string &entry,
+             std::string &out) {
   std::ifstream in(file);
   std::string line;
   bool inSection = false;
@@ -212,11 +222,13 @@ bool IniRead(const std::string &file, const std::string &section, const std::str
     if (t.empty() || t[0] == ';') continue;
     if (t[0] == '[') {
       size_t close = t.find(']');
-      inSection = close != std::string::npos && strcasecmp(Trim(t.substr(1, close - 1)).c_str(), section.c_str()) == 0;
+      inSection = close != std::string::npos &&
+                  strcasecmp(Trim(t.substr(1, close - 1)).c_str(), section.c_str()) == 0;
       continue;
     }
     size_t eq = t.find('=');
-    if (inSection && eq != std::string::npos && strcasecmp(Trim(t.substr(0, eq)).c_str(), entry.c_str()) == 0) {
+    if (inSection && eq != std::string::npos &&
+        strcasecmp(Trim(t.substr(0, eq)).c_str(), entry.c_str()) == 0) {
       out = Trim(t.substr(eq + 1));
       return true;
     }
@@ -224,7 +236,8 @@ bool IniRead(const std::string &file, const std::string &section, const std::str
   return false;
 }
 
-bool IniWrite(const std::string &file, const std::string &section, const std::string &entry, const std::string &value) {
+bool IniWrite(const std::string &file, const std::string &section, const std::string &entry,
+              const std::string &value) {
   std::vector<std::string> lines;
   {
     std::ifstream in(file);
@@ -236,13 +249,15 @@ bool IniWrite(const std::string &file, const std::string &section, const std::st
     if (!t.empty() && t[0] == '[') {
       if (sectionAt >= 0 && end < 0) end = i;
       size_t close = t.find(']');
-      if (sectionAt < 0 && close != std::string::npos && strcasecmp(Trim(t.substr(1, close - 1)).c_str(), section.c_str()) == 0)
+      if (sectionAt < 0 && close != std::string::npos &&
+          strcasecmp(Trim(t.substr(1, close - 1)).c_str(), section.c_str()) == 0)
         sectionAt = i;
       continue;
     }
     if (sectionAt >= 0 && end < 0) {
       size_t eq = t.find('=');
-      if (eq != std::string::npos && strcasecmp(Trim(t.substr(0, eq)).c_str(), entry.c_str()) == 0) {
+      if (eq != std::string::npos &&
+          strcasecmp(Trim(t.substr(0, eq)).c_str(), entry.c_str()) == 0) {
         lines[static_cast<size_t>(i)] = entry + "=" + value;
         sectionAt = -2;
         break;
@@ -275,7 +290,8 @@ UINT CWinApp::GetProfileInt(LPCSTR section, LPCSTR entry, int nDefault) {
     DWORD type = 0, value = 0, size = sizeof value;
     LONG rc = RegQueryValueExA(k, entry, nullptr, &type, reinterpret_cast<LPBYTE>(&value), &size);
     RegCloseKey(k);
-    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value) return static_cast<UINT>(nDefault);
+    if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
+      return static_cast<UINT>(nDefault);
     return static_cast<UINT>(value);
   }
   std::string v;
@@ -288,7 +304,8 @@ BOOL CWinApp::WriteProfileInt(LPCSTR section, LPCSTR entry, int nValue) {
     HKEY k = SectionKey(this, section, true);
     if (!k) return FALSE;
     DWORD value = static_cast<DWORD>(nValue);
-    LONG rc = RegSetValueExA(k, entry, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value), sizeof value);
+    LONG rc = RegSetValueExA(k, entry, 0, REG_DWORD, reinterpret_cast<const BYTE *>(&value),
+                             sizeof value);
     RegCloseKey(k);
     return rc == ERROR_SUCCESS;
   }
@@ -303,7 +320,8 @@ CString CWinApp::GetProfileString(LPCSTR section, LPCSTR entry, LPCSTR lpszDefau
     LONG rc = RegQueryValueExA(k, entry, nullptr, &type, nullptr, &size);
     CString out;
     if (rc == ERROR_SUCCESS && type == REG_SZ) {
-      rc = RegQueryValueExA(k, entry, nullptr, &type, reinterpret_cast<LPBYTE>(out.GetBuffer(static_cast<int>(size))), &size);
+      rc = RegQueryValueExA(k, entry, nullptr, &type,
+                            reinterpret_cast<LPBYTE>(out.GetBuffer(static_cast<int>(size))), &size);
       out.ReleaseBuffer();
     }
     RegCloseKey(k);
@@ -318,7 +336,8 @@ BOOL CWinApp::WriteProfileString(LPCSTR section, LPCSTR entry, LPCSTR value) {
   if (m_pszRegistryKey) {
     HKEY k = SectionKey(this, section, true);
     if (!k) return FALSE;
-    LONG rc = value ? RegSetValueExA(k, entry, 0, REG_SZ, reinterpret_cast<const BYTE *>(value), static_cast<DWORD>(std::strlen(value)) + 1)
+    LONG rc = value ? RegSetValueExA(k, entry, 0, REG_SZ, reinterpret_cast<const BYTE *>(value),
+                                     static_cast<DWORD>(std::strlen(value)) + 1)
                     : RegDeleteValueA(k, entry);
     RegCloseKey(k);
     return rc == ERROR_SUCCESS;
@@ -344,7 +363,8 @@ int AFXAPI AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
 
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
   char text[1024];
-  if (!AfxLoadString(nIDPrompt, text, sizeof text)) std::snprintf(text, sizeof text, "(message %u)", nIDPrompt);
+  if (!AfxLoadString(nIDPrompt, text, sizeof text))
+    std::snprintf(text, sizeof text, "(message %u)", nIDPrompt);
   return AfxMessageBox(text, nType, nIDHelp == static_cast<UINT>(-1) ? nIDPrompt : nIDHelp);
 }
 
@@ -373,8 +393,10 @@ int AFXAPI AfxWinMain(int argc, char **argv) {
     return 1;
   }
   int rc = 1;
-  if (app->InitInstance()) rc = app->Run();
-  else rc = app->ExitInstance();
+  if (app->InitInstance())
+    rc = app->Run();
+  else
+    rc = app->ExitInstance();
   return rc;
 }
 

@@ -17,7 +17,8 @@ CCmdTarget::CCmdTarget() = default;
 CCmdTarget::~CCmdTarget() = default;
 
 const AFX_MSGMAP_ENTRY *CCmdTarget::FindMessageEntry(UINT nMsg, UINT nCode, UINT nID) const {
-  for (const AFX_MSGMAP *map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+  for (const AFX_MSGMAP *map = GetMessageMap(); map;
+       map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     for (const AFX_MSGMAP_ENTRY *e = map->pfnGetEntries(); e->pfn; ++e) {
       if (e->nMessage != nMsg || e->nCode != nCode) continue;
       if (nMsg != WM_COMMAND || (nID >= e->nID && nID <= e->nLastID)) return e;
@@ -48,12 +49,20 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINFO 
 
 // ---- command-state updates ----
 CCmdUI::CCmdUI()
-    : m_nID(0), m_nIndex(0), m_pMenu(nullptr), m_pSubMenu(nullptr), m_pOther(nullptr),
-      m_bEnableChanged(FALSE), m_bContinueRouting(FALSE), m_nIndexMax(0), m_pParentMenu(nullptr) {}
+    : m_nID(0),
+      m_nIndex(0),
+      m_pMenu(nullptr),
+      m_pSubMenu(nullptr),
+      m_pOther(nullptr),
+      m_bEnableChanged(FALSE),
+      m_bContinueRouting(FALSE),
+      m_nIndexMax(0),
+      m_pParentMenu(nullptr) {}
 
 void CCmdUI::Enable(BOOL bOn) {
   if (m_pMenu)
-    m_pMenu->EnableMenuItem(m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
+    m_pMenu->EnableMenuItem(m_nIndex,
+                            MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
   else if (m_pOther)
     m_pOther->EnableWindow(bOn);
   m_bEnableChanged = TRUE;
@@ -71,7 +80,9 @@ void CCmdUI::SetRadio(BOOL bOn) { SetCheck(bOn ? 1 : 0); }
 void CCmdUI::SetText(LPCSTR lpszText) {
   if (m_pMenu) {
     UINT state = m_pMenu->GetMenuState(m_nIndex, MF_BYPOSITION);
-    m_pMenu->ModifyMenu(m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)), m_nID, lpszText);
+    m_pMenu->ModifyMenu(
+        m_nIndex, MF_BYPOSITION | MF_STRING | (state & (MF_GRAYED | MF_DISABLED | MF_CHECKED)),
+        m_nID, lpszText);
   } else if (m_pOther) {
     AfxSetWindowText(m_pOther->m_hWnd, lpszText);
   }
@@ -79,7 +90,7 @@ void CCmdUI::SetText(LPCSTR lpszText) {
 
 BOOL CCmdUI::DoUpdate(CCmdTarget *pTarget, BOOL bDisableIfNoHndler) {
   m_bEnableChanged = FALSE;
-  BOOL handled = pTarget->OnCmdMsg(m_nID, static_cast<int>CN_UPDATE_COMMAND_UI, this, nullptr);
+  BOOL handled = pTarget->OnCmdMsg(m_nID, static_cast<int> CN_UPDATE_COMMAND_UI, this, nullptr);
   if (bDisableIfNoHndler && !m_bEnableChanged) {
     AFX_CMDHANDLERINFO info{nullptr, nullptr};
     Enable(pTarget->OnCmdMsg(m_nID, CN_COMMAND, this, &info));

@@ -6,13 +6,17 @@
 using namespace tolven::afx;
 
 CDataExchange::CDataExchange(CWnd *pDlgWnd, BOOL bSaveAndValidate)
-    : m_bSaveAndValidate(bSaveAndValidate), m_pDlgWnd(pDlgWnd), m_hWndLastControl(nullptr), m_bEditLastControl(FALSE) {}
+    : m_bSaveAndValidate(bSaveAndValidate),
+      m_pDlgWnd(pDlgWnd),
+      m_hWndLastControl(nullptr),
+      m_bEditLastControl(FALSE) {}
 
 HWND CDataExchange::PrepareCtrl(int nIDC) {
   HWND h = ::GetDlgItem(m_pDlgWnd->m_hWnd, nIDC);
   if (!h) {
     char msg[96];
-    std::snprintf(msg, sizeof msg, "Dialog data exchange: there is no control %d in the dialog.", nIDC);
+    std::snprintf(msg, sizeof msg, "Dialog data exchange: there is no control %d in the dialog.",
+                  nIDC);
     AfxMessageBox(msg, MB_ICONERROR);
     AfxThrowNotSupportedException();
   }
@@ -63,7 +67,8 @@ void NumberText(CDataExchange *pDX, int nIDC, long long &v, bool isUnsigned) {
     long long n = std::strtoll(buf, &end, 10);
     while (end && (*end == ' ' || *end == '\t')) ++end;
     if (!end || end == buf || *end || (isUnsigned && n < 0)) {
-      AfxMessageBox(isUnsigned ? "Please enter a positive integer." : "Please enter an integer.", MB_ICONEXCLAMATION);
+      AfxMessageBox(isUnsigned ? "Please enter a positive integer." : "Please enter an integer.",
+                    MB_ICONEXCLAMATION);
       pDX->Fail();
     }
     v = n;
@@ -90,8 +95,10 @@ void AFXAPI DDX_Text(CDataExchange *pDX, int nIDC, UINT &value) {
 
 void AFXAPI DDX_Check(CDataExchange *pDX, int nIDC, int &value) {
   HWND h = pDX->PrepareCtrl(nIDC);
-  if (pDX->m_bSaveAndValidate) value = static_cast<int>(::SendMessageA(h, BM_GETCHECK, 0, 0));
-  else ::SendMessageA(h, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+  if (pDX->m_bSaveAndValidate)
+    value = static_cast<int>(::SendMessageA(h, BM_GETCHECK, 0, 0));
+  else
+    ::SendMessageA(h, BM_SETCHECK, static_cast<WPARAM>(value), 0);
 }
 
 // The radio buttons of the group that starts at nIDC (it must carry WS_GROUP).
@@ -128,17 +135,21 @@ void AFXAPI DDX_LBString(CDataExchange *pDX, int nIDC, CString &value) {
       return;
     }
     int n = static_cast<int>(::SendMessageA(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
-    ::SendMessageA(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(value.GetBuffer(n)));
+    ::SendMessageA(h, LB_GETTEXT, static_cast<WPARAM>(i),
+                   reinterpret_cast<LPARAM>(value.GetBuffer(n)));
     value.ReleaseBuffer(n);
   } else {
-    ::SendMessageA(h, LB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
+    ::SendMessageA(h, LB_SELECTSTRING, static_cast<WPARAM>(-1),
+                   reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value)));
   }
 }
 
 void AFXAPI DDX_LBIndex(CDataExchange *pDX, int nIDC, int &index) {
   HWND h = pDX->PrepareCtrl(nIDC);
-  if (pDX->m_bSaveAndValidate) index = static_cast<int>(::SendMessageA(h, LB_GETCURSEL, 0, 0));
-  else ::SendMessageA(h, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (pDX->m_bSaveAndValidate)
+    index = static_cast<int>(::SendMessageA(h, LB_GETCURSEL, 0, 0));
+  else
+    ::SendMessageA(h, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void AFXAPI DDX_CBString(CDataExchange *pDX, int nIDC, CString &value) {
@@ -147,15 +158,18 @@ void AFXAPI DDX_CBString(CDataExchange *pDX, int nIDC, CString &value) {
     int n = ::GetWindowTextLengthA(h);
     ::GetWindowTextA(h, value.GetBuffer(n), n + 1);
     value.ReleaseBuffer(n);
-  } else if (::SendMessageA(h, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value))) == CB_ERR) {
+  } else if (::SendMessageA(h, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                            reinterpret_cast<LPARAM>(static_cast<LPCSTR>(value))) == CB_ERR) {
     AfxSetWindowText(h, value);
   }
 }
 
 void AFXAPI DDX_CBIndex(CDataExchange *pDX, int nIDC, int &index) {
   HWND h = pDX->PrepareCtrl(nIDC);
-  if (pDX->m_bSaveAndValidate) index = static_cast<int>(::SendMessageA(h, CB_GETCURSEL, 0, 0));
-  else ::SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  if (pDX->m_bSaveAndValidate)
+    index = static_cast<int>(::SendMessageA(h, CB_GETCURSEL, 0, 0));
+  else
+    ::SendMessageA(h, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
 }
 
 void AFXAPI DDV_MaxChars(CDataExchange *pDX, const CString &value, int nChars) {
@@ -172,9 +186,11 @@ void AFXAPI DDV_MaxChars(CDataExchange *pDX, const CString &value, int nChars) {
 namespace {
 
 // ---- control classes ----
-BOOL CreateControl(CWnd *self, LPCSTR cls, LPCSTR text, DWORD style, const RECT &r, CWnd *parent, UINT id) {
-  return self->CreateEx(0, cls, text, style | WS_CHILD, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                        parent ? parent->m_hWnd : nullptr, reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
+BOOL CreateControl(CWnd *self, LPCSTR cls, LPCSTR text, DWORD style, const RECT &r, CWnd *parent,
+                   UINT id) {
+  return self->CreateEx(0, cls, text, style | WS_CHILD, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, parent ? parent->m_hWnd : nullptr,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)));
 }
 
 }  // namespace
@@ -182,13 +198,21 @@ BOOL CreateControl(CWnd *self, LPCSTR cls, LPCSTR text, DWORD style, const RECT 
 IMPLEMENT_DYNAMIC(CButton, CWnd)
 CButton::CButton() = default;
 CButton::~CButton() = default;
-BOOL CButton::Create(LPCSTR caption, DWORD style, const RECT &r, CWnd *parent, UINT id) { return CreateControl(this, "BUTTON", caption, style, r, parent, id); }
-int CButton::GetCheck() const { return static_cast<int>(::SendMessageA(m_hWnd, BM_GETCHECK, 0, 0)); }
+BOOL CButton::Create(LPCSTR caption, DWORD style, const RECT &r, CWnd *parent, UINT id) {
+  return CreateControl(this, "BUTTON", caption, style, r, parent, id);
+}
+int CButton::GetCheck() const {
+  return static_cast<int>(::SendMessageA(m_hWnd, BM_GETCHECK, 0, 0));
+}
 void CButton::SetCheck(int n) { ::SendMessageA(m_hWnd, BM_SETCHECK, static_cast<WPARAM>(n), 0); }
-UINT CButton::GetState() const { return static_cast<UINT>(::SendMessageA(m_hWnd, BM_GETSTATE, 0, 0)); }
+UINT CButton::GetState() const {
+  return static_cast<UINT>(::SendMessageA(m_hWnd, BM_GETSTATE, 0, 0));
+}
 void CButton::SetState(BOOL b) { ::SendMessageA(m_hWnd, BM_SETSTATE, static_cast<WPARAM>(b), 0); }
 UINT CButton::GetButtonStyle() const { return static_cast<UINT>(GetStyle()) & 0xFFFF; }
-void CButton::SetButtonStyle(UINT s, BOOL redraw) { ::SendMessageA(m_hWnd, BM_SETSTYLE, s, redraw); }
+void CButton::SetButtonStyle(UINT s, BOOL redraw) {
+  ::SendMessageA(m_hWnd, BM_SETSTYLE, s, redraw);
+}
 void CButton::DrawItem(LPDRAWITEMSTRUCT) {}
 BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult) {
   if (message == WM_DRAWITEM) {
@@ -202,27 +226,39 @@ BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT 
 IMPLEMENT_DYNAMIC(CStatic, CWnd)
 CStatic::CStatic() = default;
 CStatic::~CStatic() = default;
-BOOL CStatic::Create(LPCSTR text, DWORD style, const RECT &r, CWnd *parent, UINT id) { return CreateControl(this, "STATIC", text, style, r, parent, id); }
+BOOL CStatic::Create(LPCSTR text, DWORD style, const RECT &r, CWnd *parent, UINT id) {
+  return CreateControl(this, "STATIC", text, style, r, parent, id);
+}
 
 IMPLEMENT_DYNAMIC(CEdit, CWnd)
 CEdit::CEdit() = default;
 CEdit::~CEdit() = default;
-BOOL CEdit::Create(DWORD style, const RECT &r, CWnd *parent, UINT id) { return CreateControl(this, "EDIT", "", style, r, parent, id); }
-void CEdit::SetSel(int s, int e, BOOL) { ::SendMessageA(m_hWnd, EM_SETSEL, static_cast<WPARAM>(s), static_cast<LPARAM>(e)); }
+BOOL CEdit::Create(DWORD style, const RECT &r, CWnd *parent, UINT id) {
+  return CreateControl(this, "EDIT", "", style, r, parent, id);
+}
+void CEdit::SetSel(int s, int e, BOOL) {
+  ::SendMessageA(m_hWnd, EM_SETSEL, static_cast<WPARAM>(s), static_cast<LPARAM>(e));
+}
 void CEdit::GetSel(int &s, int &e) const {
   DWORD a = 0, b = 0;
   ::SendMessageA(m_hWnd, EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
   s = static_cast<int>(a);
   e = static_cast<int>(b);
 }
-void CEdit::ReplaceSel(LPCSTR text, BOOL undo) { ::SendMessageA(m_hWnd, EM_REPLACESEL, static_cast<WPARAM>(undo), reinterpret_cast<LPARAM>(text)); }
+void CEdit::ReplaceSel(LPCSTR text, BOOL undo) {
+  ::SendMessageA(m_hWnd, EM_REPLACESEL, static_cast<WPARAM>(undo), reinterpret_cast<LPARAM>(text));
+}
 void CEdit::LimitText(int n) { ::SendMessageA(m_hWnd, EM_LIMITTEXT, static_cast<WPARAM>(n), 0); }
-BOOL CEdit::SetReadOnly(BOOL b) { return static_cast<BOOL>(::SendMessageA(m_hWnd, EM_SETREADONLY, static_cast<WPARAM>(b), 0)); }
+BOOL CEdit::SetReadOnly(BOOL b) {
+  return static_cast<BOOL>(::SendMessageA(m_hWnd, EM_SETREADONLY, static_cast<WPARAM>(b), 0));
+}
 
 IMPLEMENT_DYNAMIC(CListBox, CWnd)
 CListBox::CListBox() = default;
 CListBox::~CListBox() = default;
-BOOL CListBox::Create(DWORD style, const RECT &r, CWnd *parent, UINT id) { return CreateControl(this, "LISTBOX", "", style, r, parent, id); }
+BOOL CListBox::Create(DWORD style, const RECT &r, CWnd *parent, UINT id) {
+  return CreateControl(this, "LISTBOX", "", style, r, parent, id);
+}
 #define LBM(msg, w, l) ::SendMessageA(m_hWnd, msg, (WPARAM)(w), (LPARAM)(l))
 int CListBox::GetCount() const { return static_cast<int>(LBM(LB_GETCOUNT, 0, 0)); }
 int CListBox::GetCurSel() const { return static_cast<int>(LBM(LB_GETCURSEL, 0, 0)); }
@@ -241,13 +277,21 @@ void CListBox::GetText(int n, CString &r) const {
   r.ReleaseBuffer(len);
 }
 int CListBox::GetTextLen(int n) const { return static_cast<int>(LBM(LB_GETTEXTLEN, n, 0)); }
-DWORD_PTR CListBox::GetItemData(int n) const { return static_cast<DWORD_PTR>(LBM(LB_GETITEMDATA, n, 0)); }
-int CListBox::SetItemData(int n, DWORD_PTR d) { return static_cast<int>(LBM(LB_SETITEMDATA, n, d)); }
+DWORD_PTR CListBox::GetItemData(int n) const {
+  return static_cast<DWORD_PTR>(LBM(LB_GETITEMDATA, n, 0));
+}
+int CListBox::SetItemData(int n, DWORD_PTR d) {
+  return static_cast<int>(LBM(LB_SETITEMDATA, n, d));
+}
 void *CListBox::GetItemDataPtr(int n) const { return reinterpret_cast<void *>(GetItemData(n)); }
-int CListBox::SetItemDataPtr(int n, void *p) { return SetItemData(n, reinterpret_cast<DWORD_PTR>(p)); }
+int CListBox::SetItemDataPtr(int n, void *p) {
+  return SetItemData(n, reinterpret_cast<DWORD_PTR>(p));
+}
 int CListBox::GetTopIndex() const { return static_cast<int>(LBM(LB_GETTOPINDEX, 0, 0)); }
 int CListBox::SetTopIndex(int n) { return static_cast<int>(LBM(LB_SETTOPINDEX, n, 0)); }
-int CListBox::GetHorizontalExtent() const { return static_cast<int>(LBM(LB_GETHORIZONTALEXTENT, 0, 0)); }
+int CListBox::GetHorizontalExtent() const {
+  return static_cast<int>(LBM(LB_GETHORIZONTALEXTENT, 0, 0));
+}
 void CListBox::SetHorizontalExtent(int cx) { LBM(LB_SETHORIZONTALEXTENT, cx, 0); }
 void CListBox::SetColumnWidth(int cx) { LBM(LB_SETCOLUMNWIDTH, cx, 0); }
 int CListBox::AddString(LPCSTR s) { return static_cast<int>(LBM(LB_ADDSTRING, 0, s)); }
@@ -255,18 +299,28 @@ int CListBox::DeleteString(UINT n) { return static_cast<int>(LBM(LB_DELETESTRING
 int CListBox::InsertString(int n, LPCSTR s) { return static_cast<int>(LBM(LB_INSERTSTRING, n, s)); }
 void CListBox::ResetContent() { LBM(LB_RESETCONTENT, 0, 0); }
 int CListBox::Dir(UINT attr, LPCSTR wild) { return static_cast<int>(LBM(LB_DIR, attr, wild)); }
-int CListBox::FindString(int after, LPCSTR s) const { return static_cast<int>(LBM(LB_FINDSTRING, after, s)); }
-int CListBox::FindStringExact(int after, LPCSTR s) const { return static_cast<int>(LBM(LB_FINDSTRINGEXACT, after, s)); }
-int CListBox::SelectString(int after, LPCSTR s) { return static_cast<int>(LBM(LB_SELECTSTRING, after, s)); }
+int CListBox::FindString(int after, LPCSTR s) const {
+  return static_cast<int>(LBM(LB_FINDSTRING, after, s));
+}
+int CListBox::FindStringExact(int after, LPCSTR s) const {
+  return static_cast<int>(LBM(LB_FINDSTRINGEXACT, after, s));
+}
+int CListBox::SelectString(int after, LPCSTR s) {
+  return static_cast<int>(LBM(LB_SELECTSTRING, after, s));
+}
 
 IMPLEMENT_DYNAMIC(CComboBox, CWnd)
 CComboBox::CComboBox() = default;
 CComboBox::~CComboBox() = default;
-BOOL CComboBox::Create(DWORD style, const RECT &r, CWnd *parent, UINT id) { return CreateControl(this, "COMBOBOX", "", style, r, parent, id); }
+BOOL CComboBox::Create(DWORD style, const RECT &r, CWnd *parent, UINT id) {
+  return CreateControl(this, "COMBOBOX", "", style, r, parent, id);
+}
 int CComboBox::GetCount() const { return static_cast<int>(LBM(CB_GETCOUNT, 0, 0)); }
 int CComboBox::GetCurSel() const { return static_cast<int>(LBM(CB_GETCURSEL, 0, 0)); }
 int CComboBox::SetCurSel(int n) { return static_cast<int>(LBM(CB_SETCURSEL, n, 0)); }
-int CComboBox::GetLBText(int n, LPSTR buf) const { return static_cast<int>(LBM(CB_GETLBTEXT, n, buf)); }
+int CComboBox::GetLBText(int n, LPSTR buf) const {
+  return static_cast<int>(LBM(CB_GETLBTEXT, n, buf));
+}
 void CComboBox::GetLBText(int n, CString &r) const {
   int len = GetLBTextLen(n);
   if (len < 0) {
@@ -277,13 +331,25 @@ void CComboBox::GetLBText(int n, CString &r) const {
   r.ReleaseBuffer(len);
 }
 int CComboBox::GetLBTextLen(int n) const { return static_cast<int>(LBM(CB_GETLBTEXTLEN, n, 0)); }
-DWORD_PTR CComboBox::GetItemData(int n) const { return static_cast<DWORD_PTR>(LBM(CB_GETITEMDATA, n, 0)); }
-int CComboBox::SetItemData(int n, DWORD_PTR d) { return static_cast<int>(LBM(CB_SETITEMDATA, n, d)); }
+DWORD_PTR CComboBox::GetItemData(int n) const {
+  return static_cast<DWORD_PTR>(LBM(CB_GETITEMDATA, n, 0));
+}
+int CComboBox::SetItemData(int n, DWORD_PTR d) {
+  return static_cast<int>(LBM(CB_SETITEMDATA, n, d));
+}
 int CComboBox::AddString(LPCSTR s) { return static_cast<int>(LBM(CB_ADDSTRING, 0, s)); }
 int CComboBox::DeleteString(UINT n) { return static_cast<int>(LBM(CB_DELETESTRING, n, 0)); }
-int CComboBox::InsertString(int n, LPCSTR s) { return static_cast<int>(LBM(CB_INSERTSTRING, n, s)); }
+int CComboBox::InsertString(int n, LPCSTR s) {
+  return static_cast<int>(LBM(CB_INSERTSTRING, n, s));
+}
 void CComboBox::ResetContent() { LBM(CB_RESETCONTENT, 0, 0); }
-int CComboBox::FindString(int after, LPCSTR s) const { return static_cast<int>(LBM(CB_FINDSTRING, after, s)); }
-int CComboBox::FindStringExact(int after, LPCSTR s) const { return static_cast<int>(LBM(CB_FINDSTRINGEXACT, after, s)); }
-int CComboBox::SelectString(int after, LPCSTR s) { return static_cast<int>(LBM(CB_SELECTSTRING, after, s)); }
+int CComboBox::FindString(int after, LPCSTR s) const {
+  return static_cast<int>(LBM(CB_FINDSTRING, after, s));
+}
+int CComboBox::FindStringExact(int after, LPCSTR s) const {
+  return static_cast<int>(LBM(CB_FINDSTRINGEXACT, after, s));
+}
+int CComboBox::SelectString(int after, LPCSTR s) {
+  return static_cast<int>(LBM(CB_SELECTSTRING, after, s));
+}
 void CComboBox::ShowDropDown(BOOL b) { LBM(CB_SHOWDROPDOWN, b, 0); }

@@ -31,15 +31,24 @@ class Reader {
   bool ok() const { return m_ok; }
   WORD Word() {
     WORD w = 0;
-    if (m_p + 2 > m_end) { m_ok = false; return 0; }
+    if (m_p + 2 > m_end) {
+      m_ok = false;
+      return 0;
+    }
     std::memcpy(&w, m_p, 2);
     m_p += 2;
     return w;
   }
-  DWORD Dword() { DWORD lo = Word(); return lo | (static_cast<DWORD>(Word()) << 16); }
+  DWORD Dword() {
+    DWORD lo = Word();
+    return lo | (static_cast<DWORD>(Word()) << 16);
+  }
   short Short() { return static_cast<short>(Word()); }
   BYTE Byte() {
-    if (m_p >= m_end) { m_ok = false; return 0; }
+    if (m_p >= m_end) {
+      m_ok = false;
+      return 0;
+    }
     return *m_p++;
   }
   std::string Text() {
@@ -49,10 +58,16 @@ class Reader {
   }
   // A name or ordinal: 0 none, 0xFFFF and a number, or a text.
   std::string NameOrOrdinal(WORD *ordinal = nullptr) {
-    if (m_p + 2 > m_end) { m_ok = false; return {}; }
+    if (m_p + 2 > m_end) {
+      m_ok = false;
+      return {};
+    }
     WORD first;
     std::memcpy(&first, m_p, 2);
-    if (first == 0) { m_p += 2; return {}; }
+    if (first == 0) {
+      m_p += 2;
+      return {};
+    }
     if (first == 0xFFFF) {
       m_p += 2;
       WORD n = Word();
@@ -65,7 +80,9 @@ class Reader {
     size_t off = static_cast<size_t>(m_p - m_base);
     m_p = m_base + ((off + 3) & ~static_cast<size_t>(3));
   }
-  void Skip(size_t n) { m_p = static_cast<size_t>(m_end - m_p) >= n ? m_p + n : (m_ok = false, m_end); }
+  void Skip(size_t n) {
+    m_p = static_cast<size_t>(m_end - m_p) >= n ? m_p + n : (m_ok = false, m_end);
+  }
 
  private:
   const BYTE *m_base, *m_p, *m_end;
@@ -74,13 +91,20 @@ class Reader {
 
 std::string ControlClass(const std::string &cls, WORD atom) {
   switch (atom) {
-    case 0x80: return "BUTTON";
-    case 0x81: return "EDIT";
-    case 0x82: return "STATIC";
-    case 0x83: return "LISTBOX";
-    case 0x84: return "SCROLLBAR";
-    case 0x85: return "COMBOBOX";
-    default: return cls;
+    case 0x80:
+      return "BUTTON";
+    case 0x81:
+      return "EDIT";
+    case 0x82:
+      return "STATIC";
+    case 0x83:
+      return "LISTBOX";
+    case 0x84:
+      return "SCROLLBAR";
+    case 0x85:
+      return "COMBOBOX";
+    default:
+      return cls;
   }
 }
 
@@ -100,13 +124,20 @@ bool ParseTemplate(const void *data, size_t size, DialogTemplate &t) {
     t.exStyle = r.Dword();
   }
   count = r.Word();
-  t.x = r.Short(); t.y = r.Short(); t.cx = r.Short(); t.cy = r.Short();
+  t.x = r.Short();
+  t.y = r.Short();
+  t.cx = r.Short();
+  t.cy = r.Short();
   r.NameOrOrdinal();  // menu
   r.NameOrOrdinal();  // window class
   t.title = r.Text();
   if (t.style & DS_SETFONT) {
     t.pointSize = r.Word();
-    if (ex) { r.Word(); r.Byte(); r.Byte(); }
+    if (ex) {
+      r.Word();
+      r.Byte();
+      r.Byte();
+    }
     t.face = r.Text();
   }
   for (int i = 0; i < count && r.ok(); ++i) {
@@ -120,7 +151,10 @@ bool ParseTemplate(const void *data, size_t size, DialogTemplate &t) {
       it.style = r.Dword();
       it.exStyle = r.Dword();
     }
-    it.x = r.Short(); it.y = r.Short(); it.cx = r.Short(); it.cy = r.Short();
+    it.x = r.Short();
+    it.y = r.Short();
+    it.cx = r.Short();
+    it.cy = r.Short();
     it.id = ex ? r.Dword() : r.Word();
     if (!ex) it.id = static_cast<UINT>(static_cast<WORD>(it.id));
     WORD atom = 0;
@@ -143,7 +177,8 @@ int MulDivRound(int a, int b, int c) {
 
 // A template beyond any screen makes no window: the platform's failure, said once on stderr.
 BOOL RefuseTemplate(const DialogTemplate &t, const std::string &why) {
-  std::fprintf(stderr, "tolven: the dialog \"%.80s\" is not created: %s\n", t.title.c_str(), why.c_str());
+  std::fprintf(stderr, "tolven: the dialog \"%.80s\" is not created: %s\n", t.title.c_str(),
+               why.c_str());
   SetLastError(ERROR_INVALID_DATA);
   return FALSE;
 }
@@ -152,22 +187,29 @@ BOOL RefuseTemplate(const DialogTemplate &t, const std::string &why) {
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
-  ON_COMMAND(IDOK, OnOK)
-  ON_COMMAND(IDCANCEL, OnCancel)
-  ON_COMMAND(ID_HELP, OnHelp)
-  ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
-  ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(ID_HELP, OnHelp)
+ON_MESSAGE(WM_INITDIALOG, HandleInitDialog)
+ON_MESSAGE(WM_COMMANDHELP, OnCommandHelp)
 END_MESSAGE_MAP()
 
 CDialog::CDialog()
-    : m_lpszTemplateName(nullptr), m_nIDHelp(0), m_pParentWnd(nullptr), m_lpDialogTemplate(nullptr),
-      m_bModal(FALSE), m_nModalResult(-1), m_pModalLoop(nullptr) {}
+    : m_lpszTemplateName(nullptr),
+      m_nIDHelp(0),
+      m_pParentWnd(nullptr),
+      m_lpDialogTemplate(nullptr),
+      m_bModal(FALSE),
+      m_nModalResult(-1),
+      m_pModalLoop(nullptr) {}
 CDialog::CDialog(LPCSTR lpszTemplateName, CWnd *pParentWnd) : CDialog() {
   m_lpszTemplateName = lpszTemplateName;
   m_pParentWnd = pParentWnd;
-  if (IS_INTRESOURCE(lpszTemplateName)) m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
+  if (IS_INTRESOURCE(lpszTemplateName))
+    m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
 }
-CDialog::CDialog(UINT nIDTemplate, CWnd *pParentWnd) : CDialog(MAKEINTRESOURCE(nIDTemplate), pParentWnd) {}
+CDialog::CDialog(UINT nIDTemplate, CWnd *pParentWnd)
+    : CDialog(MAKEINTRESOURCE(nIDTemplate), pParentWnd) {}
 CDialog::~CDialog() {
   if (m_hWnd) DestroyWindow();
 }
@@ -188,29 +230,46 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
   DialogTemplate t;
   if (!pTemplate || !ParseTemplate(pTemplate, nSize, t)) return FALSE;
   if (t.pointSize > kMaxFontPoints)
-    return RefuseTemplate(t, "its " + std::to_string(t.pointSize) + "-point font is larger than any screen (at most " +
+    return RefuseTemplate(t, "its " + std::to_string(t.pointSize) +
+                                 "-point font is larger than any screen (at most " +
                                  std::to_string(kMaxFontPoints) + " points)");
   EnsureApplication();
   const int pointSize = t.pointSize > 0 ? t.pointSize : 8;
   // Measured before any window exists, so that a refused template leaves nothing behind.
   int baseX = 0, baseY = 0;
   MeasureDialogFont(t.face, pointSize, baseX, baseY);
-  auto px = [baseX, baseY](int du, bool vertical) { return MulDivRound(du, vertical ? baseY : baseX, vertical ? 8 : 4); };
-  auto tooLarge = [&px](int cx, int cy) { return px(cx, false) > kMaxWindowExtent || px(cy, true) > kMaxWindowExtent; };
-  auto extent = [&px](int cx, int cy) {
-    return std::to_string(cx) + " by " + std::to_string(cy) + " dialog units (" + std::to_string(px(cx, false)) +
-           " by " + std::to_string(px(cy, true)) + " pixels)";
+  auto px = [baseX, baseY](int du, bool vertical) {
+    return MulDivRound(du, vertical ? baseY : baseX, vertical ? 8 : 4);
   };
-  const std::string limit = " is larger than any screen (at most " + std::to_string(kMaxWindowExtent) + " pixels either way)";
+  auto tooLarge = [&px](int cx, int cy) {
+    return px(cx, false) > kMaxWindowExtent || px(cy, true) > kMaxWindowExtent;
+  };
+  auto extent = [&px](int cx, int cy) {
+    return std::to_string(cx) + " by " + std::to_string(cy) + " dialog units (" +
+           std::to_string(px(cx, false)) + " by " + std::to_string(px(cy, true)) + " pixels)";
+  };
+  const std::string limit = " is larger than any screen (at most " +
+                            std::to_string(kMaxWindowExtent) + " pixels either way)";
   if (tooLarge(t.cx, t.cy)) return RefuseTemplate(t, "its size of " + extent(t.cx, t.cy) + limit);
   for (const ItemTemplate &it : t.items)
     if (tooLarge(it.cx, it.cy))
-      return RefuseTemplate(t, "control " + std::to_string(static_cast<int>(it.id)) + " of " + extent(it.cx, it.cy) + limit);
+      return RefuseTemplate(t, "control " + std::to_string(static_cast<int>(it.id)) + " of " +
+                                   extent(it.cx, it.cy) + limit);
   HWND hParent = pParentWnd ? pParentWnd->m_hWnd : nullptr;
   bool child = (t.style & WS_CHILD) && hParent;
   DWORD style = child ? t.style : (t.style & ~static_cast<DWORD>(WS_CHILD));
-  CREATESTRUCT cs{nullptr, AfxGetInstanceHandle(), nullptr, hParent, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                  CW_USEDEFAULT, static_cast<LONG>(style & ~static_cast<DWORD>(WS_VISIBLE)), t.title.c_str(), "#32770", t.exStyle};
+  CREATESTRUCT cs{nullptr,
+                  AfxGetInstanceHandle(),
+                  nullptr,
+                  hParent,
+                  CW_USEDEFAULT,
+                  CW_USEDEFAULT,
+                  CW_USEDEFAULT,
+                  CW_USEDEFAULT,
+                  static_cast<LONG>(style & ~static_cast<DWORD>(WS_VISIBLE)),
+                  t.title.c_str(),
+                  "#32770",
+                  t.exStyle};
   WindowRecord *w = CreateWindowRecord(cs);
   if (!w) return FALSE;
   w->style = style & ~static_cast<DWORD>(WS_VISIBLE);
@@ -228,8 +287,18 @@ BOOL CDialog::CreateFromTemplate_(const void *pTemplate, size_t nSize, CWnd *pPa
   PlaceDialog(w, x, y, cx, cy);
   HWND firstTab = nullptr;
   for (const ItemTemplate &it : t.items) {
-    CREATESTRUCT ics{nullptr, AfxGetInstanceHandle(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(it.id)), m_hWnd, px(it.cy, true), px(it.cx, false),
-                     px(it.y, true), px(it.x, false), static_cast<LONG>(it.style | WS_CHILD), it.title.c_str(), it.cls.c_str(), it.exStyle};
+    CREATESTRUCT ics{nullptr,
+                     AfxGetInstanceHandle(),
+                     reinterpret_cast<HMENU>(static_cast<UINT_PTR>(it.id)),
+                     m_hWnd,
+                     px(it.cy, true),
+                     px(it.cx, false),
+                     px(it.y, true),
+                     px(it.x, false),
+                     static_cast<LONG>(it.style | WS_CHILD),
+                     it.title.c_str(),
+                     it.cls.c_str(),
+                     it.exStyle};
     WindowRecord *c = CreateWindowRecord(ics);
     if (!c) continue;
     HideUnlessVisible(c);
@@ -250,11 +319,14 @@ BOOL CDialog::Create(LPCSTR lpszTemplateName, CWnd *pParentWnd) {
   size_t size = 0;
   const void *tpl = FindTemplate(lpszTemplateName, &size);
   m_lpszTemplateName = lpszTemplateName;
-  if (IS_INTRESOURCE(lpszTemplateName) && !m_nIDHelp) m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
+  if (IS_INTRESOURCE(lpszTemplateName) && !m_nIDHelp)
+    m_nIDHelp = LOWORD(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
   m_pParentWnd = pParentWnd;
   return tpl ? CreateFromTemplate_(tpl, size, pParentWnd) : FALSE;
 }
-BOOL CDialog::Create(UINT nIDTemplate, CWnd *pParentWnd) { return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd); }
+BOOL CDialog::Create(UINT nIDTemplate, CWnd *pParentWnd) {
+  return Create(MAKEINTRESOURCE(nIDTemplate), pParentWnd);
+}
 BOOL CDialog::CreateIndirect(const void *tpl, CWnd *pParentWnd) {
   m_pParentWnd = pParentWnd;
   return CreateFromTemplate_(tpl, static_cast<size_t>(-1) / 2, pParentWnd);
@@ -286,9 +358,13 @@ void DriveModal(HWND hDlg) {
   }
   char title[256];
   ::GetWindowTextA(hDlg, title, sizeof title);
-  std::fprintf(stderr, "tolven: nobody at the machine to answer the dialog \"%s\"; it is cancelled\n", title);
-  ::SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(hDlg, IDCANCEL)));
-  if (CDialog *still = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(hDlg)); still && still->IsModal())
+  std::fprintf(stderr,
+               "tolven: nobody at the machine to answer the dialog \"%s\"; it is cancelled\n",
+               title);
+  ::SendMessageA(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(::GetDlgItem(hDlg, IDCANCEL)));
+  if (CDialog *still = dynamic_cast<CDialog *>(CWnd::FromHandlePermanent(hDlg));
+      still && still->IsModal())
     still->EndDialog(IDCANCEL);
 }
 
@@ -310,7 +386,8 @@ INT_PTR CDialog::DoModal() {
   if (created && m_nModalResult == -1 && m_hWnd) {
     HWND self = m_hWnd;
     ShowWindow(SW_SHOW);
-    RunModalLoop(m_pModalLoop, [self] { DriveModal(self); }, [this] { return m_nModalResult != -1; });
+    RunModalLoop(
+        m_pModalLoop, [self] { DriveModal(self); }, [this] { return m_nModalResult != -1; });
   }
   if (reenable && ::IsWindow(hOwner)) ::EnableWindow(hOwner, TRUE);
   if (m_hWnd) DestroyWindow();
@@ -382,7 +459,8 @@ BOOL MapDialogRect(HWND hDlg, LPRECT r) {
 void CDialog::GotoDlgCtrl(CWnd *pWndCtrl) {
   if (!pWndCtrl) return;
   pWndCtrl->SetFocus();
-  if (WindowRecord *c = Record(pWndCtrl->m_hWnd); c && c->kind == Kind::Edit) pWndCtrl->SendMessage(EM_SETSEL, 0, -1);
+  if (WindowRecord *c = Record(pWndCtrl->m_hWnd); c && c->kind == Kind::Edit)
+    pWndCtrl->SendMessage(EM_SETSEL, 0, -1);
 }
 void CDialog::NextDlgCtrl() const {
   if (WindowRecord *w = Record(m_hWnd)) MoveDialogFocus(w, true);
@@ -391,12 +469,20 @@ void CDialog::PrevDlgCtrl() const {
   if (WindowRecord *w = Record(m_hWnd)) MoveDialogFocus(w, false);
 }
 void CDialog::SetDefID(UINT nID) { SendMessage(DM_SETDEFID, nID, 0); }
-DWORD CDialog::GetDefID() const { return static_cast<DWORD>(::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0)); }
+DWORD CDialog::GetDefID() const {
+  return static_cast<DWORD>(::SendMessageA(m_hWnd, DM_GETDEFID, 0, 0));
+}
 
 // ---- buttons by id ----
-BOOL CheckDlgButton(HWND hDlg, int nID, UINT uCheck) { return GetDlgItem(hDlg, nID) ? (SendDlgItemMessageA(hDlg, nID, BM_SETCHECK, uCheck, 0), TRUE) : FALSE; }
-UINT IsDlgButtonChecked(HWND hDlg, int nID) { return static_cast<UINT>(SendDlgItemMessageA(hDlg, nID, BM_GETCHECK, 0, 0)); }
+BOOL CheckDlgButton(HWND hDlg, int nID, UINT uCheck) {
+  return GetDlgItem(hDlg, nID) ? (SendDlgItemMessageA(hDlg, nID, BM_SETCHECK, uCheck, 0), TRUE)
+                               : FALSE;
+}
+UINT IsDlgButtonChecked(HWND hDlg, int nID) {
+  return static_cast<UINT>(SendDlgItemMessageA(hDlg, nID, BM_GETCHECK, 0, 0));
+}
 BOOL CheckRadioButton(HWND hDlg, int first, int last, int check) {
-  for (int id = first; id <= last; ++id) SendDlgItemMessageA(hDlg, id, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
+  for (int id = first; id <= last; ++id)
+    SendDlgItemMessageA(hDlg, id, BM_SETCHECK, id == check ? BST_CHECKED : BST_UNCHECKED, 0);
   return TRUE;
 }

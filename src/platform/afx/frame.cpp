@@ -10,17 +10,17 @@ const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 
 IMPLEMENT_DYNCREATE(CFrameWnd, CWnd)
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
-  ON_WM_INITMENUPOPUP()
-  ON_WM_MENUSELECT()
-  ON_WM_CLOSE()
-  ON_WM_DESTROY()
+ON_WM_INITMENUPOPUP()
+ON_WM_MENUSELECT()
+ON_WM_CLOSE()
+ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd() : m_bAutoMenuEnable(TRUE), m_hMenuDefault(nullptr) {}
 CFrameWnd::~CFrameWnd() = default;
 
-BOOL CFrameWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd,
-                       LPCSTR lpszMenuName, DWORD dwExStyle, void *) {
+BOOL CFrameWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
+                       CWnd *pParentWnd, LPCSTR lpszMenuName, DWORD dwExStyle, void *) {
   HMENU menu = nullptr;
   if (lpszMenuName) {
     menu = ::LoadMenuA(AfxFindResourceHandle(lpszMenuName, RT_MENU), lpszMenuName);
@@ -29,17 +29,19 @@ BOOL CFrameWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT 
   m_hMenuDefault = menu;
   int cx = CW_USEDEFAULT, cy = CW_USEDEFAULT;  // the default rectangle has no size to subtract
   if (rect.left != CW_USEDEFAULT) cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  return CreateEx(dwExStyle, "AfxFrame", lpszWindowName, dwStyle & ~static_cast<DWORD>(WS_CHILD), rect.left, rect.top, cx, cy,
-                  pParentWnd ? pParentWnd->m_hWnd : nullptr, menu);
+  return CreateEx(dwExStyle, "AfxFrame", lpszWindowName, dwStyle & ~static_cast<DWORD>(WS_CHILD),
+                  rect.left, rect.top, cx, cy, pParentWnd ? pParentWnd->m_hWnd : nullptr, menu);
 }
 
-BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd, void *pContext) {
+BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentWnd,
+                          void *pContext) {
   // The menu is part of the frame's resources: without it the frame is not made, and the
   // last error says which lookup failed, so that a tool built without its resources stops
   // at once instead of running with an empty bar.
   CString title;
   title.LoadString(nIDResource);
-  return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd, MAKEINTRESOURCE(nIDResource), 0, pContext);
+  return Create(nullptr, title, dwDefaultStyle, rectDefault, pParentWnd,
+                MAKEINTRESOURCE(nIDResource), 0, pContext);
 }
 
 CFrameWnd *CFrameWnd::GetActiveFrame() { return this; }
@@ -67,9 +69,12 @@ void CFrameWnd::SetMessageText(UINT nID) {
 }
 
 void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
-  if (nFlags == 0xFFFF && !hSysMenu) SetMessageText("Ready");
-  else if (nFlags & (MF_SEPARATOR | MF_POPUP)) SetMessageText("");
-  else SetMessageText(nItemID);
+  if (nFlags == 0xFFFF && !hSysMenu)
+    SetMessageText("Ready");
+  else if (nFlags & (MF_SEPARATOR | MF_POPUP))
+    SetMessageText("");
+  else
+    SetMessageText(nItemID);
 }
 
 // Before a popup opens every command in it asks the routing whether it is enabled; with
@@ -96,7 +101,8 @@ bool IsSharedMenu(const CFrameWnd *frame, HMENU hMenu) {
   WindowRecord *client = mdi ? Record(mdi->m_hWndMDIClient) : nullptr;
   if (!client) return false;
   for (HWND h : client->children)
-    if (auto *child = dynamic_cast<CMDIChildWnd *>(CWnd::FromHandlePermanent(h)); child && child->m_hMenuShared == hMenu)
+    if (auto *child = dynamic_cast<CMDIChildWnd *>(CWnd::FromHandlePermanent(h));
+        child && child->m_hMenuShared == hMenu)
       return true;
   return false;
 }
@@ -107,14 +113,15 @@ bool IsSharedMenu(const CFrameWnd *frame, HMENU hMenu) {
 // document type's shared bar, which outlives every window that showed it, is not taken along.
 void CFrameWnd::OnDestroy() {
   HMENU bar = ::GetMenu(m_hWnd);
-  if (bar && bar != m_hMenuDefault && (m_hMenuDefault || IsSharedMenu(this, bar))) ::SetMenu(m_hWnd, m_hMenuDefault);
+  if (bar && bar != m_hMenuDefault && (m_hMenuDefault || IsSharedMenu(this, bar)))
+    ::SetMenu(m_hWnd, m_hMenuDefault);
   Default();
 }
 
 // ---- the MDI frame ----
 IMPLEMENT_DYNCREATE(CMDIFrameWnd, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMDIFrameWnd, CFrameWnd)
-  ON_WM_CREATE()
+ON_WM_CREATE()
 END_MESSAGE_MAP()
 
 CMDIFrameWnd::CMDIFrameWnd() : m_hWndMDIClient(nullptr) {}
@@ -127,8 +134,18 @@ int CMDIFrameWnd::OnCreate(LPCREATESTRUCT lpCreateStruct) {
 
 BOOL CMDIFrameWnd::CreateClient(LPCREATESTRUCT, CMenu *) {
   if (m_hWndMDIClient) return TRUE;
-  CREATESTRUCT cs{nullptr, AfxGetInstanceHandle(), reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)), m_hWnd, 0, 0, 0, 0,
-                  static_cast<LONG>(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN), "", "MDIClient", 0};
+  CREATESTRUCT cs{nullptr,
+                  AfxGetInstanceHandle(),
+                  reinterpret_cast<HMENU>(static_cast<UINT_PTR>(AFX_IDW_PANE_FIRST)),
+                  m_hWnd,
+                  0,
+                  0,
+                  0,
+                  0,
+                  static_cast<LONG>(WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN),
+                  "",
+                  "MDIClient",
+                  0};
   WindowRecord *client = CreateWindowRecord(cs);
   if (!client) return FALSE;
   m_hWndMDIClient = H(client);
@@ -147,8 +164,10 @@ void ActivateMdiChild(WindowRecord *client, HWND next) {
   WindowRecord *f = Record(frame);
   // A frame on its way out sends no activations to the children it is taking with it.
   if (client->destroying || !f || f->destroying) return;
-  if (prev) Send(prev, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(next));
-  if (next && Record(next)) Send(next, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(next));
+  if (prev)
+    Send(prev, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(next));
+  if (next && Record(next))
+    Send(next, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(prev), reinterpret_cast<LPARAM>(next));
   if (!Record(frame)) return;
   if (!next)
     if (auto *mdi = dynamic_cast<CMDIFrameWnd *>(CWnd::FromHandlePermanent(frame)))
@@ -199,18 +218,20 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nID, int nCode, void *pExtra, AFX_CMDHANDLERINF
 // ---- MDI children ----
 IMPLEMENT_DYNCREATE(CMDIChildWnd, CFrameWnd)
 BEGIN_MESSAGE_MAP(CMDIChildWnd, CFrameWnd)
-  ON_WM_MDIACTIVATE()
+ON_WM_MDIACTIVATE()
 END_MESSAGE_MAP()
 
 CMDIChildWnd::CMDIChildWnd() : m_hMenuShared(nullptr) {}
 CMDIChildWnd::~CMDIChildWnd() = default;
 
-BOOL CMDIChildWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect, CMDIFrameWnd *pParentWnd, void *) {
+BOOL CMDIChildWnd::Create(LPCSTR, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
+                          CMDIFrameWnd *pParentWnd, void *) {
   CMDIFrameWnd *frame = pParentWnd ? pParentWnd : dynamic_cast<CMDIFrameWnd *>(AfxGetMainWnd());
   if (!frame || !frame->m_hWndMDIClient) return FALSE;
   int cx = CW_USEDEFAULT, cy = CW_USEDEFAULT;  // the default rectangle has no size to subtract
   if (rect.left != CW_USEDEFAULT) cx = rect.right - rect.left, cy = rect.bottom - rect.top;
-  if (!CreateEx(0, "AfxMDIChild", lpszWindowName, dwStyle & ~static_cast<DWORD>(WS_CHILD), rect.left == CW_USEDEFAULT ? 0 : rect.left,
+  if (!CreateEx(0, "AfxMDIChild", lpszWindowName, dwStyle & ~static_cast<DWORD>(WS_CHILD),
+                rect.left == CW_USEDEFAULT ? 0 : rect.left,
                 rect.top == CW_USEDEFAULT ? 0 : rect.top, cx, cy, frame->m_hWndMDIClient, nullptr))
     return FALSE;
   if (!(dwStyle & WS_VISIBLE)) return TRUE;

@@ -47,14 +47,17 @@ CRuntimeClass *PASCAL CRuntimeClass::FromName(LPCSTR lpszClassName) {
 }
 
 // ---- CObject ----
-CRuntimeClass CObject::classCObject = {"CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr, nullptr, nullptr};
+CRuntimeClass CObject::classCObject = {
+    "CObject", static_cast<int>(sizeof(CObject)), 0xFFFF, nullptr, nullptr, nullptr, nullptr};
 static const AFX_CLASSINIT _init_CObject(&CObject::classCObject);
 CRuntimeClass *PASCAL CObject::GetThisClass() { return &classCObject; }
 CRuntimeClass *PASCAL CObject::_GetBaseClass() { return nullptr; }
 CRuntimeClass *CObject::GetRuntimeClass() const { return &classCObject; }
 CObject::CObject() = default;
 CObject::~CObject() = default;
-BOOL CObject::IsKindOf(const CRuntimeClass *pClass) const { return GetRuntimeClass()->IsDerivedFrom(pClass); }
+BOOL CObject::IsKindOf(const CRuntimeClass *pClass) const {
+  return GetRuntimeClass()->IsDerivedFrom(pClass);
+}
 
 // ---- arrays ----
 IMPLEMENT_DYNAMIC(CPtrArray, CObject)
@@ -108,7 +111,9 @@ BOOL CNotSupportedException::GetErrorMessage(LPSTR e, UINT n, UINT *h) {
 
 IMPLEMENT_DYNAMIC(CMemoryException, CException)
 CMemoryException::CMemoryException() = default;
-BOOL CMemoryException::GetErrorMessage(LPSTR e, UINT n, UINT *h) { return CopyMessage("Out of memory.", e, n, h); }
+BOOL CMemoryException::GetErrorMessage(LPSTR e, UINT n, UINT *h) {
+  return CopyMessage("Out of memory.", e, n, h);
+}
 
 IMPLEMENT_DYNAMIC(CUserException, CException)
 CUserException::CUserException() = default;

@@ -18,20 +18,55 @@ CString::CString(LPCSTR psz) {
   else if (psz)
     LoadString(static_cast<UINT>(reinterpret_cast<ULONG_PTR>(psz)));
 }
-CString::CString(LPCSTR pch, int nLength) : m_s(pch ? std::string(pch, static_cast<size_t>(std::max(nLength, 0))) : std::string()) {}
+CString::CString(LPCSTR pch, int nLength)
+    : m_s(pch ? std::string(pch, static_cast<size_t>(std::max(nLength, 0))) : std::string()) {}
 CString::CString(char ch, int nRepeat) : m_s(static_cast<size_t>(std::max(nRepeat, 0)), ch) {}
 CString::~CString() = default;
 
-const CString &CString::operator=(const CString &s) { m_s = s.m_s; return *this; }
-const CString &CString::operator=(LPCSTR psz) { m_s = psz ? psz : ""; return *this; }
-const CString &CString::operator=(char ch) { m_s.assign(1, ch); return *this; }
-const CString &CString::operator+=(const CString &s) { m_s += s.m_s; return *this; }
-const CString &CString::operator+=(LPCSTR psz) { if (psz) m_s += psz; return *this; }
-const CString &CString::operator+=(char ch) { m_s += ch; return *this; }
-CString operator+(const CString &a, const CString &b) { CString r(a); r += b; return r; }
-CString operator+(const CString &a, LPCSTR b) { CString r(a); r += b; return r; }
-CString operator+(LPCSTR a, const CString &b) { CString r(a); r += b; return r; }
-CString operator+(const CString &a, char b) { CString r(a); r += b; return r; }
+const CString &CString::operator=(const CString &s) {
+  m_s = s.m_s;
+  return *this;
+}
+const CString &CString::operator=(LPCSTR psz) {
+  m_s = psz ? psz : "";
+  return *this;
+}
+const CString &CString::operator=(char ch) {
+  m_s.assign(1, ch);
+  return *this;
+}
+const CString &CString::operator+=(const CString &s) {
+  m_s += s.m_s;
+  return *this;
+}
+const CString &CString::operator+=(LPCSTR psz) {
+  if (psz) m_s += psz;
+  return *this;
+}
+const CString &CString::operator+=(char ch) {
+  m_s += ch;
+  return *this;
+}
+CString operator+(const CString &a, const CString &b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+CString operator+(const CString &a, LPCSTR b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+CString operator+(LPCSTR a, const CString &b) {
+  CString r(a);
+  r += b;
+  return r;
+}
+CString operator+(const CString &a, char b) {
+  CString r(a);
+  r += b;
+  return r;
+}
 
 int CString::Compare(LPCSTR psz) const { return std::strcmp(m_s.c_str(), psz ? psz : ""); }
 int CString::CompareNoCase(LPCSTR psz) const { return strcasecmp(m_s.c_str(), psz ? psz : ""); }
@@ -47,17 +82,28 @@ CString CString::Right(int nCount) const {
   nCount = std::clamp(nCount, 0, GetLength());
   return Mid(GetLength() - nCount, nCount);
 }
-CString CString::SpanIncluding(LPCSTR set) const { return Left(static_cast<int>(std::strspn(m_s.c_str(), set))); }
-CString CString::SpanExcluding(LPCSTR set) const { return Left(static_cast<int>(std::strcspn(m_s.c_str(), set))); }
+CString CString::SpanIncluding(LPCSTR set) const {
+  return Left(static_cast<int>(std::strspn(m_s.c_str(), set)));
+}
+CString CString::SpanExcluding(LPCSTR set) const {
+  return Left(static_cast<int>(std::strcspn(m_s.c_str(), set)));
+}
 
-void CString::MakeUpper() { for (char &c : m_s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
-void CString::MakeLower() { for (char &c : m_s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+void CString::MakeUpper() {
+  for (char &c : m_s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+void CString::MakeLower() {
+  for (char &c : m_s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 void CString::MakeReverse() { std::reverse(m_s.begin(), m_s.end()); }
 
 int CString::Replace(char chOld, char chNew) {
   int n = 0;
   for (char &c : m_s)
-    if (c == chOld) { c = chNew; ++n; }
+    if (c == chOld) {
+      c = chNew;
+      ++n;
+    }
   return n;
 }
 
@@ -90,18 +136,24 @@ int CString::Insert(int nIndex, LPCSTR psz) {
   return GetLength();
 }
 int CString::Delete(int nIndex, int nCount) {
-  if (nIndex >= 0 && nIndex < GetLength() && nCount > 0) m_s.erase(static_cast<size_t>(nIndex), static_cast<size_t>(nCount));
+  if (nIndex >= 0 && nIndex < GetLength() && nCount > 0)
+    m_s.erase(static_cast<size_t>(nIndex), static_cast<size_t>(nCount));
   return GetLength();
 }
 
 void CString::TrimRight() { TrimRight(kWhite); }
-void CString::TrimRight(char ch) { while (!m_s.empty() && m_s.back() == ch) m_s.pop_back(); }
+void CString::TrimRight(char ch) {
+  while (!m_s.empty() && m_s.back() == ch) m_s.pop_back();
+}
 void CString::TrimRight(LPCSTR set) {
   size_t end = m_s.find_last_not_of(set);
   m_s.erase(end == std::string::npos ? 0 : end + 1);
 }
 void CString::TrimLeft() { TrimLeft(kWhite); }
-void CString::TrimLeft(char ch) { m_s.erase(0, m_s.find_first_not_of(ch) == std::string::npos ? m_s.size() : m_s.find_first_not_of(ch)); }
+void CString::TrimLeft(char ch) {
+  m_s.erase(
+      0, m_s.find_first_not_of(ch) == std::string::npos ? m_s.size() : m_s.find_first_not_of(ch));
+}
 void CString::TrimLeft(LPCSTR set) {
   size_t start = m_s.find_first_not_of(set);
   m_s.erase(0, start == std::string::npos ? m_s.size() : start);

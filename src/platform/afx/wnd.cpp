@@ -13,13 +13,15 @@ struct CWnd::Dispatch {
   bool gone;  // the object was deleted while handling the message
 };
 
-LRESULT AfxWndAccess::Dispatch(CWnd *w, UINT msg, WPARAM wp, LPARAM lp) { return w->WindowProc(msg, wp, lp); }
+LRESULT AfxWndAccess::Dispatch(CWnd *w, UINT msg, WPARAM wp, LPARAM lp) {
+  return w->WindowProc(msg, wp, lp);
+}
 
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
-  ON_WM_DRAWITEM()
-  ON_WM_NCDESTROY()
+ON_WM_DRAWITEM()
+ON_WM_NCDESTROY()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() : m_hWnd(nullptr), m_pDispatch(nullptr) {}
@@ -92,15 +94,18 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT &) { return TRUE; }
 BOOL CWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
                   CWnd *pParentWnd, UINT nID, void *) {
   return CreateEx(0, lpszClassName, lpszWindowName, dwStyle | WS_CHILD, rect.left, rect.top,
-                  rect.right - rect.left, rect.bottom - rect.top, pParentWnd ? pParentWnd->m_hWnd : nullptr,
+                  rect.right - rect.left, rect.bottom - rect.top,
+                  pParentWnd ? pParentWnd->m_hWnd : nullptr,
                   reinterpret_cast<HMENU>(static_cast<UINT_PTR>(nID)));
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x,
-                    int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle,
+                    int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu,
+                    LPVOID lpParam) {
   if (m_hWnd) return FALSE;
-  CREATESTRUCT cs{lpParam, AfxGetInstanceHandle(), nIDorHMenu, hWndParent, nHeight, nWidth, y, x,
-                  static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
+  CREATESTRUCT cs{
+      lpParam, AfxGetInstanceHandle(),     nIDorHMenu,     hWndParent,    nHeight,  nWidth, y,
+      x,       static_cast<LONG>(dwStyle), lpszWindowName, lpszClassName, dwExStyle};
   if (!PreCreateWindow(cs)) return FALSE;
   WindowRecord *w = CreateWindowRecord(cs);
   if (!w) return FALSE;
@@ -146,8 +151,10 @@ LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     if (!OnWndMsg(message, wParam, lParam, &result)) {
       // A handler may have deleted the object (PostNcDestroy); it must not be touched then.
-      if (!d.gone) result = DefWindowProc(message, wParam, lParam);
-      else if (WindowRecord *w = Record(self)) result = DefaultProc(w, message, wParam, lParam);
+      if (!d.gone)
+        result = DefWindowProc(message, wParam, lParam);
+      else if (WindowRecord *w = Record(self))
+        result = DefaultProc(w, message, wParam, lParam);
     }
   } catch (CException *e) {
     StopException(e);  // the message counts as answered
@@ -209,8 +216,12 @@ BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT *) { return FALSE; }
 BOOL CWnd::PreTranslateMessage(MSG *) { return FALSE; }
 void CWnd::DoDataExchange(CDataExchange *) {}
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::SendMessageA(m_hWnd, message, wParam, lParam); }
-BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) { return ::PostMessageA(m_hWnd, message, wParam, lParam); }
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::SendMessageA(m_hWnd, message, wParam, lParam);
+}
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  return ::PostMessageA(m_hWnd, message, wParam, lParam);
+}
 LRESULT CWnd::SendDlgItemMessage(int nID, UINT message, WPARAM wParam, LPARAM lParam) {
   return ::SendDlgItemMessageA(m_hWnd, nID, message, wParam, lParam);
 }
@@ -222,7 +233,8 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
   for (HWND k : kids) {
     if (!Record(k)) continue;
     ::SendMessageA(k, message, wParam, lParam);
-    if (bDeep) if (CWnd *c = FromHandle(k)) c->SendMessageToDescendants(message, wParam, lParam, TRUE);
+    if (bDeep)
+      if (CWnd *c = FromHandle(k)) c->SendMessageToDescendants(message, wParam, lParam, TRUE);
   }
 }
 
@@ -236,7 +248,9 @@ void CWnd::GetWindowText(CString &r) const {
 }
 int CWnd::GetWindowTextLength() const { return ::GetWindowTextLengthA(m_hWnd); }
 void CWnd::SetDlgItemText(int nID, LPCSTR s) { ::SetDlgItemTextA(m_hWnd, nID, s); }
-int CWnd::GetDlgItemText(int nID, LPSTR buf, int n) const { return static_cast<int>(::GetDlgItemTextA(m_hWnd, nID, buf, n)); }
+int CWnd::GetDlgItemText(int nID, LPSTR buf, int n) const {
+  return static_cast<int>(::GetDlgItemTextA(m_hWnd, nID, buf, n));
+}
 int CWnd::GetDlgItemText(int nID, CString &r) const {
   HWND h = ::GetDlgItem(m_hWnd, nID);
   if (!h) {
@@ -268,7 +282,9 @@ void CWnd::GetDlgItem(int nID, HWND *phWnd) const { *phWnd = ::GetDlgItem(m_hWnd
 CWnd *CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 CWnd *CWnd::GetTopLevelParent() const {
   HWND h = m_hWnd;
-  for (WindowRecord *w = Record(h); w && (w->style & WS_CHILD || w->kind == Kind::MdiChild) && Record(w->parent); w = Record(w->parent))
+  for (WindowRecord *w = Record(h);
+       w && (w->style & WS_CHILD || w->kind == Kind::MdiChild) && Record(w->parent);
+       w = Record(w->parent))
     h = w->parent;
   return FromHandle(h);
 }
@@ -282,8 +298,12 @@ BOOL CWnd::IsChild(const CWnd *pWnd) const { return pWnd && ::IsChild(m_hWnd, pW
 BOOL CWnd::SetWindowPos(const CWnd *after, int x, int y, int cx, int cy, UINT flags) {
   return ::SetWindowPos(m_hWnd, after ? after->m_hWnd : nullptr, x, y, cx, cy, flags);
 }
-void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL bRepaint) { ::MoveWindow(m_hWnd, x, y, cx, cy, bRepaint); }
-void CWnd::MoveWindow(LPCRECT r, BOOL bRepaint) { ::MoveWindow(m_hWnd, r->left, r->top, r->right - r->left, r->bottom - r->top, bRepaint); }
+void CWnd::MoveWindow(int x, int y, int cx, int cy, BOOL bRepaint) {
+  ::MoveWindow(m_hWnd, x, y, cx, cy, bRepaint);
+}
+void CWnd::MoveWindow(LPCRECT r, BOOL bRepaint) {
+  ::MoveWindow(m_hWnd, r->left, r->top, r->right - r->left, r->bottom - r->top, bRepaint);
+}
 void CWnd::GetWindowRect(LPRECT r) const { ::GetWindowRect(m_hWnd, r); }
 void CWnd::GetClientRect(LPRECT r) const { ::GetClientRect(m_hWnd, r); }
 void CWnd::ClientToScreen(LPPOINT p) const { ::ClientToScreen(m_hWnd, p); }
@@ -302,7 +322,8 @@ void CWnd::CenterWindow(CWnd *pAlternateOwner) {
   if (!w) return;
   RECT area;
   HWND over = pAlternateOwner ? pAlternateOwner->m_hWnd : nullptr;
-  if (!over && !(w->style & WS_CHILD) && Record(w->parent) && ::IsWindowVisible(w->parent)) over = w->parent;
+  if (!over && !(w->style & WS_CHILD) && Record(w->parent) && ::IsWindowVisible(w->parent))
+    over = w->parent;
   if (w->style & WS_CHILD) {
     ::GetClientRect(w->parent, &area);
   } else if (over && Record(over)) {
@@ -322,8 +343,12 @@ void CWnd::CenterWindow(CWnd *pAlternateOwner) {
   ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT *wp) const { return ::GetWindowPlacement(m_hWnd, wp); }
-BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT *wp) { return ::SetWindowPlacement(m_hWnd, wp); }
+BOOL CWnd::GetWindowPlacement(WINDOWPLACEMENT *wp) const {
+  return ::GetWindowPlacement(m_hWnd, wp);
+}
+BOOL CWnd::SetWindowPlacement(const WINDOWPLACEMENT *wp) {
+  return ::SetWindowPlacement(m_hWnd, wp);
+}
 void CWnd::Invalidate(BOOL bErase) { ::InvalidateRect(m_hWnd, nullptr, bErase); }
 void CWnd::InvalidateRect(LPCRECT r, BOOL bErase) { ::InvalidateRect(m_hWnd, r, bErase); }
 void CWnd::UpdateWindow() { ::UpdateWindow(m_hWnd); }
@@ -336,7 +361,9 @@ CWnd *PASCAL CWnd::GetFocus() { return FromHandle(::GetFocus()); }
 CWnd *PASCAL CWnd::GetActiveWindow() { return FromHandle(::GetActiveWindow()); }
 CWnd *PASCAL CWnd::GetDesktopWindow() { return FromHandle(::GetDesktopWindow()); }
 
-UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT ms, TIMERPROC proc) { return ::SetTimer(m_hWnd, id, ms, proc); }
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT ms, TIMERPROC proc) {
+  return ::SetTimer(m_hWnd, id, ms, proc);
+}
 BOOL CWnd::KillTimer(UINT_PTR id) { return ::KillTimer(m_hWnd, id); }
 
 CMenu *CWnd::GetMenu() const { return CMenu::FromHandle(::GetMenu(m_hWnd)); }
@@ -349,7 +376,9 @@ void CWnd::DrawMenuBar() { ::DrawMenuBar(m_hWnd); }
 
 void CWnd::CheckDlgButton(int id, UINT n) { ::CheckDlgButton(m_hWnd, id, n); }
 UINT CWnd::IsDlgButtonChecked(int id) const { return ::IsDlgButtonChecked(m_hWnd, id); }
-void CWnd::CheckRadioButton(int first, int last, int check) { ::CheckRadioButton(m_hWnd, first, last, check); }
+void CWnd::CheckRadioButton(int first, int last, int check) {
+  ::CheckRadioButton(m_hWnd, first, last, check);
+}
 int CWnd::GetCheckedRadioButton(int first, int last) {
   for (int id = first; id <= last; ++id)
     if (::IsDlgButtonChecked(m_hWnd, id)) return id;
@@ -404,7 +433,9 @@ void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT dis) {
   if (dis)
     if (CWnd *child = FromHandlePermanent(dis->hwndItem)) {
       LRESULT r = 0;
-      if (child->OnChildNotify(WM_DRAWITEM, static_cast<WPARAM>(dis->CtlID), reinterpret_cast<LPARAM>(dis), &r)) return;
+      if (child->OnChildNotify(WM_DRAWITEM, static_cast<WPARAM>(dis->CtlID),
+                               reinterpret_cast<LPARAM>(dis), &r))
+        return;
     }
   Default();
 }

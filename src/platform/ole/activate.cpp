@@ -83,13 +83,15 @@ std::string FindProgram(const std::string &word) {
 HRESULT RegisteredServer(REFCLSID clsid, std::string *command, std::string *program) {
   char id[40];
   StringFromGUID2(clsid, id, sizeof id);
-  if (!ReadClassesText(std::string("CLSID\\") + id + "\\LocalServer32", command)) return REGDB_E_CLASSNOTREG;
+  if (!ReadClassesText(std::string("CLSID\\") + id + "\\LocalServer32", command))
+    return REGDB_E_CLASSNOTREG;
   const size_t start = command->find_first_not_of(" \t");
   if (start == std::string::npos) return REGDB_E_CLASSNOTREG;
   std::string word;
   if ((*command)[start] == '"') {
     const size_t end = command->find('"', start + 1);
-    word = command->substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    word =
+        command->substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
   } else {
     word = command->substr(start, command->find_first_of(" \t", start) - start);
   }
@@ -138,7 +140,8 @@ HRESULT CheckPeer(const QDBusConnection &bus, REFCLSID clsid, const QString &own
   return S_OK;
 }
 
-HRESULT BindChecked(const QDBusConnection &bus, REFCLSID clsid, const QString &owner, RemoteDispatch **out) {
+HRESULT BindChecked(const QDBusConnection &bus, REFCLSID clsid, const QString &owner,
+                    RemoteDispatch **out) {
   if (HRESULT hr = CheckPeer(bus, clsid, owner); FAILED(hr)) return hr;
   return RemoteDispatch::Bind(bus, owner, QLatin1String(kAppPath), out);
 }
@@ -165,7 +168,8 @@ HRESULT StartServer(const QDBusConnection &bus, REFCLSID clsid, RemoteDispatch *
   STARTUPINFOA si{};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+  if (!CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi))
     return CO_E_SERVER_EXEC_FAILURE;
   if (pi.hThread) CloseHandle(pi.hThread);
 

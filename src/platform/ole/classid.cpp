@@ -107,9 +107,9 @@ HRESULT CLSIDFromString(LPCOLESTR lpsz, LPCLSID pclsid) {
 int StringFromGUID2(REFGUID rguid, LPOLESTR lpsz, int cchMax) {
   char text[40];
   std::snprintf(text, sizeof text, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                unsigned(rguid.Data1), unsigned(rguid.Data2), unsigned(rguid.Data3),
-                rguid.Data4[0], rguid.Data4[1], rguid.Data4[2], rguid.Data4[3], rguid.Data4[4],
-                rguid.Data4[5], rguid.Data4[6], rguid.Data4[7]);
+                unsigned(rguid.Data1), unsigned(rguid.Data2), unsigned(rguid.Data3), rguid.Data4[0],
+                rguid.Data4[1], rguid.Data4[2], rguid.Data4[3], rguid.Data4[4], rguid.Data4[5],
+                rguid.Data4[6], rguid.Data4[7]);
   if (!lpsz || cchMax < 39) return 0;
   std::memcpy(lpsz, text, 39);
   return 39;

@@ -64,9 +64,8 @@ class RemoteDispatch final : public IDispatch {
   HRESULT GetTypeInfoCount(UINT *pctinfo) override;
   HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **ppTInfo) override;
   HRESULT GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override;
-  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
-                 DISPPARAMS *pDispParams, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
-                 UINT *puArgErr) override;
+  HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags, DISPPARAMS *pDispParams,
+                 VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr) override;
 
   const QString &Service() const { return m_service; }
   const QString &Path() const { return m_path; }

@@ -140,7 +140,8 @@ HRESULT ErrorResult(const QDBusConnection &bus, const QString &service, const QD
     return DISP_E_EXCEPTION;
   }
   if (name == QLatin1String(kResultError)) {
-    if (n >= 1 && args[n - 1].metaType().id() == QMetaType::Int) return HRESULT(args[n - 1].toInt());
+    if (n >= 1 && args[n - 1].metaType().id() == QMetaType::Int)
+      return HRESULT(args[n - 1].toInt());
     return E_FAIL;
   }
   switch (QDBusError(reply).type()) {
@@ -222,9 +223,8 @@ HRESULT RemoteDispatch::GetIDsOfNames(REFIID, LPOLESTR *, UINT cNames, LCID, DIS
   return DISP_E_UNKNOWNNAME;
 }
 
-HRESULT RemoteDispatch::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
-                               DISPPARAMS *params, VARIANT *pVarResult, EXCEPINFO *pExcepInfo,
-                               UINT *puArgErr) {
+HRESULT RemoteDispatch::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS *params,
+                               VARIANT *pVarResult, EXCEPINFO *pExcepInfo, UINT *puArgErr) {
   if (pVarResult) VariantInit(pVarResult);
   if (pExcepInfo) std::memset(pExcepInfo, 0, sizeof *pExcepInfo);
   const WORD kind = wFlags & (DISPATCH_METHOD | DISPATCH_PROPERTYGET | DISPATCH_PROPERTYPUT |
@@ -232,9 +232,8 @@ HRESULT RemoteDispatch::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
   if (!params || !kind || (params->cArgs && !params->rgvarg) || params->cNamedArgs > params->cArgs)
     return E_INVALIDARG;
   const bool put = kind & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF);
-  if (params->cNamedArgs &&
-      (params->cNamedArgs != 1 || !put || !params->rgdispidNamedArgs ||
-       params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
+  if (params->cNamedArgs && (params->cNamedArgs != 1 || !put || !params->rgdispidNamedArgs ||
+                             params->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT))
     return DISP_E_PARAMNOTFOUND;
 
   // rgvarg holds the positional arguments last to first, then the put value at index 0.

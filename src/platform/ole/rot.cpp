@@ -46,14 +46,18 @@ const IID kIID_IRunningObjectTable = {0x00000010, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0,
 
 class BindCtx final : public RefCounted<IBindCtx> {
  public:
-  HRESULT QueryInterface(REFIID riid, void **ppv) override { return Answer(riid, kIID_IBindCtx, ppv); }
+  HRESULT QueryInterface(REFIID riid, void **ppv) override {
+    return Answer(riid, kIID_IBindCtx, ppv);
+  }
 };
 
 class ClassMoniker final : public RefCounted<IMoniker> {
  public:
   ClassMoniker(REFCLSID clsid, const QString &name) : m_clsid(clsid), m_name(name) {}
 
-  HRESULT QueryInterface(REFIID riid, void **ppv) override { return Answer(riid, kIID_IMoniker, ppv); }
+  HRESULT QueryInterface(REFIID riid, void **ppv) override {
+    return Answer(riid, kIID_IMoniker, ppv);
+  }
 
   HRESULT GetDisplayName(IBindCtx *, IMoniker *, LPOLESTR *ppszDisplayName) override {
     if (!ppszDisplayName) return E_POINTER;

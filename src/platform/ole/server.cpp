@@ -202,11 +202,16 @@ QDBusMessage ResultError(const QDBusMessage &msg, const QString &text, HRESULT h
 
 QString ResultText(HRESULT hr) {
   switch (hr) {
-    case DISP_E_MEMBERNOTFOUND: return QStringLiteral("Member not found.");
-    case DISP_E_BADPARAMCOUNT: return QStringLiteral("Invalid number of parameters.");
-    case DISP_E_TYPEMISMATCH: return QStringLiteral("Type mismatch.");
-    case DISP_E_BADVARTYPE: return QStringLiteral("Bad variable type.");
-    default: return QStringLiteral("Error 0x%1.").arg(uint(hr), 8, 16, QLatin1Char('0'));
+    case DISP_E_MEMBERNOTFOUND:
+      return QStringLiteral("Member not found.");
+    case DISP_E_BADPARAMCOUNT:
+      return QStringLiteral("Invalid number of parameters.");
+    case DISP_E_TYPEMISMATCH:
+      return QStringLiteral("Type mismatch.");
+    case DISP_E_BADVARTYPE:
+      return QStringLiteral("Bad variable type.");
+    default:
+      return QStringLiteral("Error 0x%1.").arg(uint(hr), 8, 16, QLatin1Char('0'));
   }
 }
 
@@ -255,8 +260,8 @@ bool CAutomationServer::State::handleMessage(const QDBusMessage &msg, const QDBu
   ServerValue result;
   DispatchError error;
   CServerObject *object = it->second;
-  const HRESULT hr = object->Dispatch(DISPID(in[0].toInt()), WORD(in[1].toUInt()), args, &result,
-                                      &error);
+  const HRESULT hr =
+      object->Dispatch(DISPID(in[0].toInt()), WORD(in[1].toUInt()), args, &result, &error);
   if (hr == DISP_E_EXCEPTION) {
     QDBusMessage e = msg.createErrorReply(QLatin1String(kExceptionError),
                                           QString::fromStdString(error.description));
@@ -335,7 +340,8 @@ CAutomationServer::Mode CAutomationServer::ParseCommandLine(int argc, char **arg
     if (*a != '/' && *a != '-') continue;
     ++a;
     if (!strcasecmp(a, "RegServer")) return SUCCEEDED(RegisterServer()) ? DidRegister : Failed;
-    if (!strcasecmp(a, "UnregServer")) return SUCCEEDED(UnregisterServer()) ? DidUnregister : Failed;
+    if (!strcasecmp(a, "UnregServer"))
+      return SUCCEEDED(UnregisterServer()) ? DidUnregister : Failed;
     if (!strcasecmp(a, "Automation") || !strcasecmp(a, "Embedding")) mode = RunAutomation;
   }
   if (mode == RunAutomation) SetQuitWhenUnused(true);
@@ -349,8 +355,8 @@ bool SetText(const std::string &key, const std::string &text) {
   if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_WRITE, nullptr, &h, nullptr) != ERROR_SUCCESS)
     return false;
-  const LONG rc = RegSetValueExA(h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()),
-                                 DWORD(text.size() + 1));
+  const LONG rc = RegSetValueExA(
+      h, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>(text.c_str()), DWORD(text.size() + 1));
   RegCloseKey(h);
   return rc == ERROR_SUCCESS;
 }
@@ -409,7 +415,8 @@ HRESULT CAutomationServer::Publish(CServerObject *application) {
     Revoke();
     return CO_E_SERVER_EXEC_FAILURE;
   }
-  s.watcher = new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, &s);
+  s.watcher =
+      new QDBusServiceWatcher(QString(), bus, QDBusServiceWatcher::WatchForUnregistration, &s);
   QObject::connect(s.watcher, &QDBusServiceWatcher::serviceUnregistered, &s,
                    [&s](const QString &client) { s.Drop(client, INT32_MAX); });
   if (QCoreApplication::instance()) {
@@ -466,7 +473,9 @@ void CAutomationServer::SetQuitWhenUnused(bool quit) {
   if (quit && m_state->everHeld) m_state->CheckUnused();
 }
 
-void CAutomationServer::SetQuitHandler(std::function<void()> handler) { m_state->quit = std::move(handler); }
+void CAutomationServer::SetQuitHandler(std::function<void()> handler) {
+  m_state->quit = std::move(handler);
+}
 
 LONG CAutomationServer::References() const { return m_state->total; }
 

@@ -105,7 +105,8 @@ std::vector<std::string> FileNames(const std::string &name) {
 // add: its files are libx.so.MAJOR (the name programs are linked against) and the full
 // version.  The versioned files of a folder that answer to the names, the shortest version
 // of each name first.
-std::vector<std::string> VersionedFiles(const std::string &dir, const std::vector<std::string> &names) {
+std::vector<std::string> VersionedFiles(const std::string &dir,
+                                        const std::vector<std::string> &names) {
   std::vector<std::string> found;
   DIR *d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return found;
@@ -116,7 +117,8 @@ std::vector<std::string> VersionedFiles(const std::string &dir, const std::vecto
     if (n.size() < 3 || n.compare(n.size() - 3, 3, ".so") != 0) continue;
     std::vector<std::string> mine;
     for (const std::string &f : files) {
-      if (f.size() <= n.size() + 1 || f.compare(0, n.size(), n) != 0 || f[n.size()] != '.') continue;
+      if (f.size() <= n.size() + 1 || f.compare(0, n.size(), n) != 0 || f[n.size()] != '.')
+        continue;
       const std::string version = f.substr(n.size() + 1);
       if (version.find_first_not_of("0123456789.") != std::string::npos || version.front() == '.' ||
           version.back() == '.')

@@ -37,8 +37,8 @@ struct Cursor {
   uint64_t serial = 0;   // the opening of the hive it was taken in
   unsigned version = 0;  // the hive's data version its step saw (changes at each commit)
   int64_t changes = 0;   // rows this process had changed then (committed or not)
-  std::string name;   // subkeys: the name at index
-  int64_t rowid = 0;  // values: the row at index
+  std::string name;      // subkeys: the name at index
+  int64_t rowid = 0;     // values: the row at index
 };
 
 struct Key {
@@ -349,8 +349,8 @@ LONG WINAPI RegFlushKey(HKEY hKey) {
   Hive *h;
   LONG err = Use(hKey, 0, &k, &h);
   if (err != ERROR_SUCCESS || h->absent || h->readOnly) return err;
-  return HiveResult(h, sqlite3_wal_checkpoint_v2(h->db, nullptr, SQLITE_CHECKPOINT_PASSIVE,
-                                                 nullptr, nullptr));
+  return HiveResult(
+      h, sqlite3_wal_checkpoint_v2(h->db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr));
 }
 
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
@@ -557,10 +557,10 @@ LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD l
 }
 
 LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWORD lpReserved,
-                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen,
-                             LPDWORD lpcbMaxClassLen, LPDWORD lpcValues,
-                             LPDWORD lpcbMaxValueNameLen, LPDWORD lpcbMaxValueLen,
-                             LPDWORD lpcbSecurityDescriptor, PFILETIME lpftLastWriteTime) {
+                             LPDWORD lpcSubKeys, LPDWORD lpcbMaxSubKeyLen, LPDWORD lpcbMaxClassLen,
+                             LPDWORD lpcValues, LPDWORD lpcbMaxValueNameLen,
+                             LPDWORD lpcbMaxValueLen, LPDWORD lpcbSecurityDescriptor,
+                             PFILETIME lpftLastWriteTime) {
   if (lpReserved || (lpClass && !lpcchClass)) return ERROR_INVALID_PARAMETER;
   std::lock_guard<RegistryMutex> lock(RegistryLock());
   Key *k;
@@ -587,13 +587,13 @@ LONG WINAPI RegQueryInfoKeyA(HKEY hKey, LPSTR lpClass, LPDWORD lpcchClass, LPDWO
     }
   }
   if (lpClass) {
-    err = PutName(reinterpret_cast<const unsigned char *>(cls.data()),
-                  static_cast<int>(cls.size()), lpClass, lpcchClass);
+    err = PutName(reinterpret_cast<const unsigned char *>(cls.data()), static_cast<int>(cls.size()),
+                  lpClass, lpcchClass);
     if (err != ERROR_SUCCESS) return err;
   } else if (lpcchClass) {
     *lpcchClass = static_cast<DWORD>(cls.size());
   }
-  LPDWORD outs[6] = {lpcSubKeys, lpcbMaxSubKeyLen, lpcbMaxClassLen,
+  LPDWORD outs[6] = {lpcSubKeys, lpcbMaxSubKeyLen,    lpcbMaxClassLen,
                      lpcValues,  lpcbMaxValueNameLen, lpcbMaxValueLen};
   for (int i = 0; i < 6; ++i)
     if (outs[i]) *outs[i] = counts[i];

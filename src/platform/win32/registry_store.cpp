@@ -28,9 +28,9 @@ const char *const kOverrides[kHiveCount] = {"TOLVEN_HKCR", "TOLVEN_HKCU", "TOLVE
 
 // The key path is the lookup key of a key row; its parent and name serve enumeration and
 // cascading deletion.  Key ids are never reused (AUTOINCREMENT): an id outlives its key in
-// the handles that name it, and must not come to name another key.  Values keep their first-written row, so their rowid is the order
-// in which they were first written; the index on their key lets an enumeration step from
-// one value to the next in that order.
+// the handles that name it, and must not come to name another key.  Values keep their first-written
+// row, so their rowid is the order in which they were first written; the index on their key lets an
+// enumeration step from one value to the next in that order.
 const char kSchema[] =
     "CREATE TABLE IF NOT EXISTS keys("
     " id INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -280,8 +280,8 @@ LONG HiveOpen(int id, Hive **out) {
   bool exists = stat(h->path.c_str(), &st) == 0;
   if (exists) {
     if (access(folder.c_str(), W_OK | X_OK) != 0)
-      h->denied = "cannot be written: folder " + folder + " is not writable (" +
-                  std::strerror(errno) + ")";
+      h->denied =
+          "cannot be written: folder " + folder + " is not writable (" + std::strerror(errno) + ")";
     else if ((st.st_mode & 0222) == 0 || access(h->path.c_str(), W_OK) != 0)
       h->denied = "cannot be written: the file is read-only";
     h->readOnly = !h->denied.empty();

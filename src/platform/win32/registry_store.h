@@ -22,24 +22,24 @@ enum HiveId { kClasses = 0, kUser = 1, kMachine = 2, kHiveCount = 3 };
 constexpr int64_t kRootId = 1;
 
 enum StmtId {
-  kFindKey,       // ?1 path -> id, path
-  kFindKeyUnder,  // ?1 path, ?2 id of the key it must lie under -> id, path
-  kKeyExists,     // ?1 id
-  kInsertKey,     // ?1 parent, ?2 name, ?3 path, ?4 class
-  kHasChildren,   // ?1 id
-  kDeleteKey,     // ?1 id
-  kDeleteChildren,// ?1 parent
-  kGetValue,      // ?1 key, ?2 name -> type, data
-  kSetValue,      // ?1 key, ?2 name, ?3 type, ?4 data
-  kDeleteValue,   // ?1 key, ?2 name
-  kDeleteValues,  // ?1 key
-  kEnumKey,       // ?1 parent, ?2 index -> name, class
-  kEnumValue,     // ?1 key, ?2 index -> name, type, data, rowid
-  kNextKey,       // ?1 parent, ?2 name of the previous subkey -> name, class
-  kNextValue,     // ?1 key, ?2 rowid of the previous value -> name, type, data, rowid
-  kKeyInfo,       // ?1 id -> class
-  kSubkeyInfo,    // ?1 parent -> count, longest name, longest class
-  kValueInfo,     // ?1 key -> count, longest name, longest data
+  kFindKey,         // ?1 path -> id, path
+  kFindKeyUnder,    // ?1 path, ?2 id of the key it must lie under -> id, path
+  kKeyExists,       // ?1 id
+  kInsertKey,       // ?1 parent, ?2 name, ?3 path, ?4 class
+  kHasChildren,     // ?1 id
+  kDeleteKey,       // ?1 id
+  kDeleteChildren,  // ?1 parent
+  kGetValue,        // ?1 key, ?2 name -> type, data
+  kSetValue,        // ?1 key, ?2 name, ?3 type, ?4 data
+  kDeleteValue,     // ?1 key, ?2 name
+  kDeleteValues,    // ?1 key
+  kEnumKey,         // ?1 parent, ?2 index -> name, class
+  kEnumValue,       // ?1 key, ?2 index -> name, type, data, rowid
+  kNextKey,         // ?1 parent, ?2 name of the previous subkey -> name, class
+  kNextValue,       // ?1 key, ?2 rowid of the previous value -> name, type, data, rowid
+  kKeyInfo,         // ?1 id -> class
+  kSubkeyInfo,      // ?1 parent -> count, longest name, longest class
+  kValueInfo,       // ?1 key -> count, longest name, longest data
   kBegin,
   kCommit,
   kRollback,
@@ -50,19 +50,18 @@ enum StmtId {
 };
 
 struct Hive {
-  std::string path;     // host file
+  std::string path;  // host file
   sqlite3 *db = nullptr;
   bool readOnly = false;
   LONG failure = ERROR_SUCCESS;  // set when the hive cannot be used at all
-  bool absent = false;  // no file and none can be made: reads find nothing
+  bool absent = false;           // no file and none can be made: reads find nothing
   bool reported = false;
-  std::string denied;        // why writing is not possible, told once at the first write
+  std::string denied;  // why writing is not possible, told once at the first write
   bool deniedReported = false;
-  bool batch = false;        // a transaction of the caller's is open (HiveBatch)
-  uint64_t serial = 0;       // which opening of the file this is
+  bool batch = false;   // a transaction of the caller's is open (HiveBatch)
+  uint64_t serial = 0;  // which opening of the file this is
   sqlite3_stmt *stmt[kStmtCount] = {};
 };
-
 
 // The lock that guards the hives and the open handles.  Debug builds remember which thread
 // holds it, so that the functions below can check that their caller does.

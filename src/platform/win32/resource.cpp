@@ -71,7 +71,8 @@ const Entry *Find(HMODULE module, LPCSTR type, LPCSTR name, const WORD *lang) {
     if (!lang || e.lang == *lang) return &e;
     if (!found) found = &e;
   }
-  if (!found) SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+  if (!found)
+    SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
   return found;
 }
 
@@ -159,7 +160,8 @@ int LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax)
     Image *img = ImageOf(hInstance);
     if (img)
       for (const Entry &e : img->entries)
-        if (Matches(e.type, RT_STRING) && Matches(e.name, block) && StringInBlock(e, uID & 15, &p, &len))
+        if (Matches(e.type, RT_STRING) && Matches(e.name, block) &&
+            StringInBlock(e, uID & 15, &p, &len))
           break;
   }
   if (!p || len == 0) return FailReturning(0, ERROR_RESOURCE_NAME_NOT_FOUND);

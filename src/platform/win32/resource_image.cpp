@@ -96,7 +96,8 @@ bool ParseImage(const BYTE *image, size_t size, std::vector<Entry> *out) {
 }
 
 bool Matches(const ResName &have, LPCSTR want) {
-  if (IS_INTRESOURCE(want)) return have.isId && have.id == static_cast<WORD>(reinterpret_cast<ULONG_PTR>(want));
+  if (IS_INTRESOURCE(want))
+    return have.isId && have.id == static_cast<WORD>(reinterpret_cast<ULONG_PTR>(want));
   if (want[0] == '#') {
     char *end;
     unsigned long n = std::strtoul(want + 1, &end, 10);

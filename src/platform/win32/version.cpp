@@ -61,7 +61,8 @@ bool Sections(int fd, std::vector<Section> *out, uint16_t *strndx) {
   if (!ReadAt(fd, 0, &eh, sizeof eh) || eh.e_shentsize != sizeof(Shdr) || eh.e_shnum == 0)
     return false;
   std::vector<Shdr> sh(eh.e_shnum);
-  if (!ReadAt(fd, static_cast<off_t>(eh.e_shoff), sh.data(), sh.size() * sizeof(Shdr))) return false;
+  if (!ReadAt(fd, static_cast<off_t>(eh.e_shoff), sh.data(), sh.size() * sizeof(Shdr)))
+    return false;
   for (const Shdr &s : sh) out->push_back({s.sh_name, s.sh_offset, s.sh_size, s.sh_type});
   *strndx = eh.e_shstrndx;
   return *strndx < out->size();
@@ -71,10 +72,10 @@ bool Sections(int fd, std::vector<Section> *out, uint16_t *strndx) {
 bool ReadImage(const char *hostPath, std::vector<BYTE> *image) {
   int fd = open(hostPath, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    return FailWith(errno == ENOENT ? ERROR_FILE_NOT_FOUND
-                 : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
-                 : errno == EACCES ? ERROR_ACCESS_DENIED
-                                   : ERROR_CANTREAD);
+    return FailWith(errno == ENOENT    ? ERROR_FILE_NOT_FOUND
+                    : errno == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                    : errno == EACCES  ? ERROR_ACCESS_DENIED
+                                       : ERROR_CANTREAD);
   }
   unsigned char ident[EI_NIDENT];
   std::vector<Section> secs;
@@ -87,7 +88,9 @@ bool ReadImage(const char *hostPath, std::vector<BYTE> *image) {
   // Sizes come from the file itself: a section that does not lie inside it is damage, and
   // nothing is allocated for it.
   const uint64_t fileSize = ok ? static_cast<uint64_t>(st.st_size) : 0;
-  auto inFile = [&](const Section &s) { return s.offset <= fileSize && s.size <= fileSize - s.offset; };
+  auto inFile = [&](const Section &s) {
+    return s.offset <= fileSize && s.size <= fileSize - s.offset;
+  };
   bool found = false;
   if (ok) {
     const Section &names = secs[strndx];
@@ -119,8 +122,8 @@ std::string HostPath(const char *name) {
 // One node of the version tree, decoded from its header.
 struct Node {
   const BYTE *start;
-  size_t length;      // whole node with its children
-  WORD valueLength;   // bytes for binary values, UTF-16 units for texts
+  size_t length;     // whole node with its children
+  WORD valueLength;  // bytes for binary values, UTF-16 units for texts
   bool text;
   std::string key;
   const BYTE *value;

@@ -78,8 +78,8 @@ LRESULT GetCheck(Window *w, WPARAM, LPARAM) {
   QAbstractButton *b = Button(w);
   if (auto *c = qobject_cast<QCheckBox *>(b))
     return c->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
-           : c->isChecked()                          ? BST_CHECKED
-                                                     : BST_UNCHECKED;
+           : c->isChecked()                        ? BST_CHECKED
+                                                   : BST_UNCHECKED;
   return b && b->isChecked() ? BST_CHECKED : BST_UNCHECKED;
 }
 
@@ -187,9 +187,12 @@ QWidget *MakeButton(Window *w, QWidget *parent) {
 // An owner-drawn button shows no text of its own: its owner draws it again.
 void ShowButtonText(Window *w, const std::string &s) {
   QString q = ToQt(s.c_str());
-  if (auto *g = qobject_cast<QGroupBox *>(w->widget.data())) g->setTitle(q);
-  else if (QAbstractButton *b = Button(w); b && ButtonType(w) != BS_OWNERDRAW) b->setText(q);
-  else if (w->widget) w->widget->update();
+  if (auto *g = qobject_cast<QGroupBox *>(w->widget.data()))
+    g->setTitle(q);
+  else if (QAbstractButton *b = Button(w); b && ButtonType(w) != BS_OWNERDRAW)
+    b->setText(q);
+  else if (w->widget)
+    w->widget->update();
 }
 
 }  // namespace

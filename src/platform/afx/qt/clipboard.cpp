@@ -68,7 +68,8 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
   if (text == nullptr) return nullptr;
   // The text ends at its zero or at the end of the block, whichever comes first.
   const void *zero = std::memchr(text, 0, size);
-  const int len = static_cast<int>(zero ? static_cast<const char *>(zero) - text : static_cast<ptrdiff_t>(size));
+  const int len = static_cast<int>(zero ? static_cast<const char *>(zero) - text
+                                        : static_cast<ptrdiff_t>(size));
   Board()->setText(ToQt(text, len));
   GlobalUnlock(mem);
   if (g_given != mem) FreeGiven();

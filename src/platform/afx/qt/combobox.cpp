@@ -128,8 +128,10 @@ LRESULT SelectString(Window *w, WPARAM after, LPARAM text) {
 
 LRESULT ShowDropDown(Window *w, WPARAM show, LPARAM) {
   QComboBox *c = Combo(w);
-  if (show) c->showPopup();
-  else c->hidePopup();
+  if (show)
+    c->showPopup();
+  else
+    c->hidePopup();
   return TRUE;
 }
 

@@ -14,12 +14,18 @@ namespace {
 
 const ControlClass *ClassOf(Kind kind) {
   switch (kind) {
-    case Kind::Button: return &kButtonClass;
-    case Kind::Edit: return &kEditClass;
-    case Kind::ListBox: return &kListBoxClass;
-    case Kind::ComboBox: return &kComboBoxClass;
-    case Kind::Static: return &kStaticClass;
-    default: return nullptr;
+    case Kind::Button:
+      return &kButtonClass;
+    case Kind::Edit:
+      return &kEditClass;
+    case Kind::ListBox:
+      return &kListBoxClass;
+    case Kind::ComboBox:
+      return &kComboBoxClass;
+    case Kind::Static:
+      return &kStaticClass;
+    default:
+      return nullptr;
   }
 }
 
@@ -47,8 +53,8 @@ void SetControlText(Window *w, const std::string &s) {
   if (c && c->showText) c->showText(w, s);
 }
 
-LRESULT AnswerMessage(std::span<const ControlMessage> messages, Window *w, UINT msg,
-                      WPARAM wParam, LPARAM lParam, bool &handled) {
+LRESULT AnswerMessage(std::span<const ControlMessage> messages, Window *w, UINT msg, WPARAM wParam,
+                      LPARAM lParam, bool &handled) {
   for (const ControlMessage &m : messages) {
     if (m.msg != msg) continue;
     handled = true;
@@ -62,8 +68,10 @@ int SortedPosition(int count, const std::function<QString(int)> &textAt, const Q
   int lo = 0, hi = count;
   while (lo < hi) {
     int mid = (lo + hi) / 2;
-    if (QString::compare(textAt(mid), s, Qt::CaseInsensitive) <= 0) lo = mid + 1;
-    else hi = mid;
+    if (QString::compare(textAt(mid), s, Qt::CaseInsensitive) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
   return lo;
 }

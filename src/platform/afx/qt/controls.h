@@ -42,8 +42,8 @@ extern const ControlClass kComboBoxClass;
 extern const ControlClass kStaticClass;
 
 // A class's window procedure over its table of messages: handled false for any other.
-LRESULT AnswerMessage(std::span<const ControlMessage> messages, Window *w, UINT msg,
-                      WPARAM wParam, LPARAM lParam, bool &handled);
+LRESULT AnswerMessage(std::span<const ControlMessage> messages, Window *w, UINT msg, WPARAM wParam,
+                      LPARAM lParam, bool &handled);
 
 // Where s goes in lines kept in order, case aside: after every line equal to it.
 int SortedPosition(int count, const std::function<QString(int)> &textAt, const QString &s);

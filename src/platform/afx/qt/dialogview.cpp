@@ -16,7 +16,8 @@ QFont TemplateFont(const std::string &face, int pointSize) {
 // Average character width and height of the dialog's font, as the dialog manager measures.
 void BaseUnits(const QFont &font, int &baseX, int &baseY) {
   QFontMetrics fm(font);
-  int width = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  int width =
+      fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
   baseX = (width / 26 + 1) / 2;
   baseY = fm.height();
 }
@@ -51,8 +52,10 @@ void MoveDialogFocus(WindowRecord *dialog, bool forward) {
   Window *w = WindowOf(dialog);
   if (!w->widget) return;
   if (QWidget *f = w->widget->focusWidget()) {
-    if (forward) f->nextInFocusChain()->setFocus(Qt::TabFocusReason);
-    else f->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
+    if (forward)
+      f->nextInFocusChain()->setFocus(Qt::TabFocusReason);
+    else
+      f->previousInFocusChain()->setFocus(Qt::BacktabFocusReason);
   }
 }
 

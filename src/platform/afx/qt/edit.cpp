@@ -56,15 +56,16 @@ LRESULT LimitText(Window *w, WPARAM limit, LPARAM) {
 
 LRESULT SetReadOnly(Window *w, WPARAM readOnly, LPARAM) {
   if (QLineEdit *e = LineEdit(w)) e->setReadOnly(readOnly != 0);
-  if (readOnly) w->style |= ES_READONLY;
-  else w->style &= ~static_cast<DWORD>(ES_READONLY);
+  if (readOnly)
+    w->style |= ES_READONLY;
+  else
+    w->style &= ~static_cast<DWORD>(ES_READONLY);
   return TRUE;
 }
 
 constexpr ControlMessage kMessages[] = {
-    {EM_SETSEL, SetSel},         {EM_GETSEL, GetSel},
-    {EM_REPLACESEL, ReplaceSel}, {EM_LIMITTEXT, LimitText},
-    {EM_SETREADONLY, SetReadOnly},
+    {EM_SETSEL, SetSel},       {EM_GETSEL, GetSel},           {EM_REPLACESEL, ReplaceSel},
+    {EM_LIMITTEXT, LimitText}, {EM_SETREADONLY, SetReadOnly},
 };
 
 LRESULT EditProc(Window *w, UINT msg, WPARAM wParam, LPARAM lParam, bool &handled) {
@@ -89,7 +90,7 @@ QWidget *MakeSingleLine(Window *w, QWidget *parent) {
   auto *e = new QLineEdit(ToQt(w->text.c_str()), parent);
   e->setReadOnly(style & ES_READONLY);
   if (style & ES_PASSWORD) e->setEchoMode(QLineEdit::Password);
-  e->setAlignment(style & ES_CENTER ? Qt::AlignHCenter
+  e->setAlignment(style & ES_CENTER  ? Qt::AlignHCenter
                   : style & ES_RIGHT ? Qt::AlignRight
                                      : Qt::AlignLeft);
   e->setFrame(style & WS_BORDER);
@@ -116,8 +117,10 @@ std::string EditText(Window *w) {
 
 void ShowEditText(Window *w, const std::string &s) {
   QString q = ToQt(s.c_str());
-  if (QLineEdit *e = LineEdit(w)) e->setText(q);
-  else if (QPlainTextEdit *e = TextEdit(w)) e->setPlainText(q);
+  if (QLineEdit *e = LineEdit(w))
+    e->setText(q);
+  else if (QPlainTextEdit *e = TextEdit(w))
+    e->setPlainText(q);
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ using namespace tolven::afx;
 
 IMPLEMENT_DYNAMIC(CFileDialog, CDialog)
 
-CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags, LPCSTR lpszFilter,
-                         CWnd *pParentWnd)
+CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName,
+                         DWORD dwFlags, LPCSTR lpszFilter, CWnd *pParentWnd)
     : m_bOpenFileDialog(bOpenFileDialog) {
   std::memset(&m_ofn, 0, sizeof m_ofn);
   std::memset(m_szFileName_, 0, sizeof m_szFileName_);
@@ -67,17 +67,20 @@ INT_PTR CFileDialog::DoModal() {
       hooks.fileAnswers.pop_front();
     } else if (Interactive()) {
       QStringList filters;
-      for (auto &f : Filters(m_ofn.lpstrFilter)) filters << ToQt((f.first + " (" + f.second + ")").c_str()).replace(';', ' ');
+      for (auto &f : Filters(m_ofn.lpstrFilter))
+        filters << ToQt((f.first + " (" + f.second + ")").c_str()).replace(';', ' ');
       QFileDialog dlg;
       dlg.setOption(QFileDialog::DontUseNativeDialog);
       dlg.setNameFilters(filters);
       dlg.setAcceptMode(m_bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-      if (m_ofn.lpstrInitialDir) dlg.setDirectory(QString::fromStdString(HostPath(m_ofn.lpstrInitialDir)));
+      if (m_ofn.lpstrInitialDir)
+        dlg.setDirectory(QString::fromStdString(HostPath(m_ofn.lpstrInitialDir)));
       if (m_szFileName_[0]) dlg.selectFile(ToQt(m_szFileName_));
       if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return IDCANCEL;
       answer = dlg.selectedFiles().first().toStdString();
     } else {
-      std::fprintf(stderr, "tolven: nobody at the machine to choose a file; the file dialog is cancelled\n");
+      std::fprintf(
+          stderr, "tolven: nobody at the machine to choose a file; the file dialog is cancelled\n");
       return IDCANCEL;
     }
     if (answer.empty()) return IDCANCEL;
@@ -86,7 +89,8 @@ INT_PTR CFileDialog::DoModal() {
     if (GetFullPathNameA(path.c_str(), sizeof full, full, nullptr)) path = full;
     size_t slash = path.find_last_of('\\');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (!defExt.empty() && name.find('.') == std::string::npos && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    if (!defExt.empty() && name.find('.') == std::string::npos &&
+        GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
       path += "." + defExt.substr(0, 3);
       name += "." + defExt.substr(0, 3);
     }
@@ -94,21 +98,28 @@ INT_PTR CFileDialog::DoModal() {
     bool exists = attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
     char msg[MAX_PATH + 128];
     if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !exists) {
-      std::snprintf(msg, sizeof msg, "%s\nFile not found.\nPlease verify the correct file name was given.", path.c_str());
-      MessageBoxA(m_ofn.hwndOwner, msg, m_bOpenFileDialog ? "Open" : "Save As", MB_OK | MB_ICONEXCLAMATION);
+      std::snprintf(msg, sizeof msg,
+                    "%s\nFile not found.\nPlease verify the correct file name was given.",
+                    path.c_str());
+      MessageBoxA(m_ofn.hwndOwner, msg, m_bOpenFileDialog ? "Open" : "Save As",
+                  MB_OK | MB_ICONEXCLAMATION);
       continue;
     }
     if (!m_bOpenFileDialog && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && exists) {
-      std::snprintf(msg, sizeof msg, "%s already exists.\nDo you want to replace it?", path.c_str());
-      if (MessageBoxA(m_ofn.hwndOwner, msg, "Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES) continue;
+      std::snprintf(msg, sizeof msg, "%s already exists.\nDo you want to replace it?",
+                    path.c_str());
+      if (MessageBoxA(m_ofn.hwndOwner, msg, "Save As", MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+        continue;
     }
     if (path.size() >= sizeof m_szFileName_) return IDCANCEL;
     std::snprintf(m_szFileName_, sizeof m_szFileName_, "%s", path.c_str());
     std::snprintf(m_szFileTitle_, sizeof m_szFileTitle_, "%s", name.c_str());
     m_ofn.nFileOffset = static_cast<WORD>(slash == std::string::npos ? 0 : slash + 1);
     size_t dot = name.rfind('.');
-    m_ofn.nFileExtension = static_cast<WORD>(dot == std::string::npos ? 0 : m_ofn.nFileOffset + dot + 1);
-    if (exists && (attr & FILE_ATTRIBUTE_READONLY) && !(m_ofn.Flags & OFN_HIDEREADONLY)) m_ofn.Flags |= OFN_READONLY;
+    m_ofn.nFileExtension =
+        static_cast<WORD>(dot == std::string::npos ? 0 : m_ofn.nFileOffset + dot + 1);
+    if (exists && (attr & FILE_ATTRIBUTE_READONLY) && !(m_ofn.Flags & OFN_HIDEREADONLY))
+      m_ofn.Flags |= OFN_READONLY;
     if (!(m_ofn.Flags & OFN_NOCHANGEDIR) && slash != std::string::npos)
       SetCurrentDirectoryA(path.substr(0, slash == 2 ? 3 : slash).c_str());
     return IDOK;
@@ -117,7 +128,9 @@ INT_PTR CFileDialog::DoModal() {
 
 CString CFileDialog::GetPathName() const { return CString(m_szFileName_); }
 CString CFileDialog::GetFileName() const { return CString(m_szFileName_ + m_ofn.nFileOffset); }
-CString CFileDialog::GetFileExt() const { return m_ofn.nFileExtension ? CString(m_szFileName_ + m_ofn.nFileExtension) : CString(); }
+CString CFileDialog::GetFileExt() const {
+  return m_ofn.nFileExtension ? CString(m_szFileName_ + m_ofn.nFileExtension) : CString();
+}
 CString CFileDialog::GetFileTitle() const {
   CString name = GetFileName();
   int dot = name.ReverseFind('.');

@@ -41,10 +41,11 @@ Palette *P(const void *h) {
 void SystemPalette() {
   if (g_systemReady) return;
   static const COLORREF statics[20] = {
-      RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 128, 0), RGB(128, 128, 0), RGB(0, 0, 128),
-      RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192), RGB(192, 220, 192), RGB(166, 202, 240),
-      RGB(255, 251, 240), RGB(160, 160, 164), RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0),
-      RGB(255, 255, 0), RGB(0, 0, 255), RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+      RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),
+      RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192),
+      RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240), RGB(160, 160, 164),
+      RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0),
+      RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
   for (int i = 0; i < 256; ++i) g_system[i] = 0, g_used[i] = false;
   for (int i = 0; i < 10; ++i) g_system[i] = statics[i], g_used[i] = true;
   for (int i = 0; i < 10; ++i) g_system[246 + i] = statics[10 + i], g_used[246 + i] = true;
@@ -58,7 +59,8 @@ Palette *DefaultPalette() {
     g_defaultPalette->stock = true;
     for (int i = 0; i < 20; ++i) {
       COLORREF c = g_system[i < 10 ? i : 236 + i];
-      g_defaultPalette->entries.push_back(PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0});
+      g_defaultPalette->entries.push_back(
+          PALETTEENTRY{GetRValue(c), GetGValue(c), GetBValue(c), 0});
     }
     g_defaultPalette->map.assign(20, -1);
     g_palettes.insert(g_defaultPalette);
@@ -98,7 +100,8 @@ UINT Realize(Palette *pal, bool foreground, HWND from) {
       long bestDist = -1;
       for (int s = 0; s < 256; ++s) {
         if (!g_used[s]) continue;
-        long dr = GetRValue(g_system[s]) - e.peRed, dg = GetGValue(g_system[s]) - e.peGreen, db = GetBValue(g_system[s]) - e.peBlue;
+        long dr = GetRValue(g_system[s]) - e.peRed, dg = GetGValue(g_system[s]) - e.peGreen,
+             db = GetBValue(g_system[s]) - e.peBlue;
         long d = dr * dr + dg * dg + db * db;
         if (bestDist < 0 || d < bestDist) best = s, bestDist = d;
       }
@@ -128,7 +131,8 @@ QFont FontOf(DC *dc) { return dc->font; }
 int TableEntries(const BITMAPINFOHEADER &h) {
   if (h.biBitCount > 8) return 0;
   int most = 1 << h.biBitCount;
-  return h.biClrUsed != 0 && h.biClrUsed < static_cast<DWORD>(most) ? static_cast<int>(h.biClrUsed) : most;
+  return h.biClrUsed != 0 && h.biClrUsed < static_cast<DWORD>(most) ? static_cast<int>(h.biClrUsed)
+                                                                    : most;
 }
 
 // Run-length coded pixels (8 or 4 bits a pixel) decoded into one index per pixel, bottom
@@ -138,7 +142,9 @@ std::vector<BYTE> DecodeRle(const BYTE *code, size_t size, int width, int height
   size_t at = 0;
   int x = 0, y = 0;
   auto put = [&](int index) {
-    if (x < width && y < height) out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = static_cast<BYTE>(index);
+    if (x < width && y < height)
+      out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+          static_cast<BYTE>(index);
     ++x;
   };
   while (at + 2 <= size && y < height) {
@@ -184,7 +190,8 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
     return QImage();
   int colors = TableEntries(h);
   std::vector<QRgb> table(static_cast<size_t>(std::max(colors, 1)), qRgb(0, 0, 0));
-  const auto *quads = reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const BYTE *>(bmi) + h.biSize);
+  const auto *quads =
+      reinterpret_cast<const RGBQUAD *>(reinterpret_cast<const BYTE *>(bmi) + h.biSize);
   for (int i = 0; i < colors; ++i) {
     if (colorUse == DIB_PAL_COLORS) {
       WORD idx = reinterpret_cast<const WORD *>(quads)[i];
@@ -202,7 +209,8 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
   if (rle) {
     std::vector<BYTE> index = DecodeRle(src, h.biSizeImage, width, height, bpp == 4);
     for (int y = 0; y < height; ++y) {
-      const BYTE *row = index.data() + static_cast<size_t>(width) * static_cast<size_t>(height - 1 - y);
+      const BYTE *row =
+          index.data() + static_cast<size_t>(width) * static_cast<size_t>(height - 1 - y);
       auto *out = reinterpret_cast<QRgb *>(img.scanLine(y));
       for (int x = 0; x < width; ++x) out[x] = row[x] < colors ? table[row[x]] : qRgb(0, 0, 0);
     }
@@ -215,11 +223,21 @@ QImage DibImage(const BITMAPINFO *bmi, const void *bits, UINT colorUse, DC *dc) 
     for (int x = 0; x < width; ++x) {
       int index;
       switch (bpp) {
-        case 1: index = (row[x / 8] >> (7 - x % 8)) & 1; break;
-        case 4: index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF; break;
-        case 8: index = row[x]; break;
-        case 24: out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]); continue;
-        default: out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]); continue;
+        case 1:
+          index = (row[x / 8] >> (7 - x % 8)) & 1;
+          break;
+        case 4:
+          index = (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF;
+          break;
+        case 8:
+          index = row[x];
+          break;
+        case 24:
+          out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+          continue;
+        default:
+          out[x] = qRgb(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+          continue;
       }
       out[x] = index < colors ? table[static_cast<size_t>(index)] : qRgb(0, 0, 0);
     }
@@ -350,7 +368,9 @@ BOOL GetTextExtentPoint32A(HDC hDC, LPCSTR text, int len, LPSIZE size) {
   size->cy = fm.height();
   return TRUE;
 }
-BOOL GetTextExtentPointA(HDC hDC, LPCSTR text, int len, LPSIZE size) { return GetTextExtentPoint32A(hDC, text, len, size); }
+BOOL GetTextExtentPointA(HDC hDC, LPCSTR text, int len, LPSIZE size) {
+  return GetTextExtentPoint32A(hDC, text, len, size);
+}
 
 BOOL GetTextMetricsA(HDC hDC, LPTEXTMETRICA tm) {
   DC *dc = D(hDC);
@@ -378,7 +398,8 @@ BOOL TextOutA(HDC hDC, int x, int y, LPCSTR text, int len) {
   Draw(dc, [&](QPainter &p) {
     p.setFont(dc->font);
     QFontMetrics fm(dc->font);
-    if (dc->bkMode == OPAQUE) p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ColorOf(dc->bkColor));
+    if (dc->bkMode == OPAQUE)
+      p.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ColorOf(dc->bkColor));
     p.setPen(ColorOf(dc->textColor));
     p.drawText(x, y + fm.ascent(), s);
   });
@@ -405,15 +426,17 @@ BOOL DPtoLP(HDC hDC, LPPOINT pts, int count) {
   return TRUE;
 }
 
-int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan,
-                      UINT cScanLines, const void *bits, const BITMAPINFO *bmi, UINT colorUse) {
+int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc,
+                      UINT uStartScan, UINT cScanLines, const void *bits, const BITMAPINFO *bmi,
+                      UINT colorUse) {
   DC *dc = D(hDC);
   if (!dc || !bits || !bmi) return 0;
   const BITMAPINFOHEADER &hdr = bmi->bmiHeader;
   int height = hdr.biHeight < 0 ? -hdr.biHeight : hdr.biHeight;
   // The bits hold scan lines uStartScan .. uStartScan + cScanLines - 1, counted from the bottom.
   BITMAPINFOHEADER part = hdr;
-  UINT lines = std::min<UINT>(cScanLines, static_cast<UINT>(std::max(height - static_cast<int>(uStartScan), 0)));
+  UINT lines = std::min<UINT>(
+      cScanLines, static_cast<UINT>(std::max(height - static_cast<int>(uStartScan), 0)));
   if (lines == 0) return 0;
   // Coded pixels come whole: the bits are the entire bitmap whatever part is asked for.
   if (hdr.biCompression == BI_RLE8 || hdr.biCompression == BI_RLE4) {
@@ -432,7 +455,9 @@ int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc,
   int partTop = height - static_cast<int>(uStartScan) - static_cast<int>(lines);
   int srcTop = height - ySrc - static_cast<int>(h);
   QRect src(xSrc, srcTop - partTop, static_cast<int>(w), static_cast<int>(h));
-  Draw(dc, [&](QPainter &p) { p.drawImage(QPoint(xDest, yDest + std::max(0, -src.top())), img, src.intersected(img.rect())); });
+  Draw(dc, [&](QPainter &p) {
+    p.drawImage(QPoint(xDest, yDest + std::max(0, -src.top())), img, src.intersected(img.rect()));
+  });
   return static_cast<int>(lines);
 }
 
@@ -458,17 +483,24 @@ COLORREF SetPixel(HDC hDC, int x, int y, COLORREF color) {
 BOOL FillRectColor(HDC hDC, LPCRECT r, COLORREF color) {
   DC *dc = D(hDC);
   if (!dc || !r) return FALSE;
-  Draw(dc, [&](QPainter &p) { p.fillRect(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top), ColorOf(color)); });
+  Draw(dc, [&](QPainter &p) {
+    p.fillRect(QRect(r->left, r->top, r->right - r->left, r->bottom - r->top), ColorOf(color));
+  });
   return TRUE;
 }
 
 int GetDeviceCaps(HDC, int index) {
   switch (index) {
-    case RASTERCAPS: return RC_PALETTE;
-    case BITSPIXEL: return 8;
-    case SIZEPALETTE: return 256;
-    case NUMRESERVED: return 20;
-    default: return 0;
+    case RASTERCAPS:
+      return RC_PALETTE;
+    case BITSPIXEL:
+      return 8;
+    case SIZEPALETTE:
+      return 256;
+    case NUMRESERVED:
+      return 20;
+    default:
+      return 0;
   }
 }
 
@@ -499,7 +531,9 @@ UINT RealizePalette(HDC hDC) {
   if (foreground && dc->wnd) {
     // Only the window that has the focus (or is active) may realize in the foreground.
     QWidget *top = dc->wnd->widget ? dc->wnd->widget->window() : nullptr;
-    if (top && QGuiApplication::instance() && !top->isActiveWindow() && QApplication::activeWindow()) foreground = false;
+    if (top && QGuiApplication::instance() && !top->isActiveWindow() &&
+        QApplication::activeWindow())
+      foreground = false;
   }
   return Realize(pal, foreground, dc->wnd ? H(dc->wnd) : nullptr);
 }
@@ -524,7 +558,8 @@ BOOL DeleteObject(HGDIOBJ hObj) {
   Palette *p = P(hObj);
   if (!p || p->stock) return FALSE;
   for (DC *dc : g_dcs)
-    if (dc->palette == reinterpret_cast<HPALETTE>(hObj)) dc->palette = reinterpret_cast<HPALETTE>(DefaultPalette());
+    if (dc->palette == reinterpret_cast<HPALETTE>(hObj))
+      dc->palette = reinterpret_cast<HPALETTE>(DefaultPalette());
   if (g_foreground == p) g_foreground = nullptr;
   if (p->temp) {
     p->temp->m_hObject = nullptr;
@@ -536,7 +571,9 @@ BOOL DeleteObject(HGDIOBJ hObj) {
   return TRUE;
 }
 
-HGDIOBJ GetStockObject(int i) { return i == DEFAULT_PALETTE ? reinterpret_cast<HGDIOBJ>(DefaultPalette()) : nullptr; }
+HGDIOBJ GetStockObject(int i) {
+  return i == DEFAULT_PALETTE ? reinterpret_cast<HGDIOBJ>(DefaultPalette()) : nullptr;
+}
 
 // ---- framework classes ----
 IMPLEMENT_DYNCREATE(CGdiObject, CObject)
@@ -570,16 +607,24 @@ CGdiObject *PASCAL CGdiObject::FromHandle(HGDIOBJ h) {
 IMPLEMENT_DYNCREATE(CPalette, CGdiObject)
 CPalette::CPalette() = default;
 CPalette::~CPalette() = default;
-BOOL CPalette::CreatePalette(LPLOGPALETTE lp) { return Attach(reinterpret_cast<HGDIOBJ>(::CreatePalette(lp))); }
-int CPalette::GetEntryCount() { return static_cast<int>(::GetPaletteEntries(reinterpret_cast<HPALETTE>(m_hObject), 0, 0, nullptr)); }
-UINT CPalette::GetPaletteEntries(UINT start, UINT n, LPPALETTEENTRY e) const { return ::GetPaletteEntries(reinterpret_cast<HPALETTE>(m_hObject), start, n, e); }
+BOOL CPalette::CreatePalette(LPLOGPALETTE lp) {
+  return Attach(reinterpret_cast<HGDIOBJ>(::CreatePalette(lp)));
+}
+int CPalette::GetEntryCount() {
+  return static_cast<int>(
+      ::GetPaletteEntries(reinterpret_cast<HPALETTE>(m_hObject), 0, 0, nullptr));
+}
+UINT CPalette::GetPaletteEntries(UINT start, UINT n, LPPALETTEENTRY e) const {
+  return ::GetPaletteEntries(reinterpret_cast<HPALETTE>(m_hObject), start, n, e);
+}
 CPalette *PASCAL CPalette::FromHandle(HPALETTE h) {
   Palette *p = P(h);
   if (!p) return nullptr;
   if (p->perm) return p->perm;
   if (!p->temp) {
     p->temp = new CPalette;
-    p->temp->m_hObject = reinterpret_cast<HGDIOBJ>(h);  // a wrapper, not an owner: never entered as perm
+    p->temp->m_hObject =
+        reinterpret_cast<HGDIOBJ>(h);  // a wrapper, not an owner: never entered as perm
   }
   return p->temp;
 }
@@ -617,7 +662,9 @@ CWnd *CDC::GetWindow() const {
   return dc && dc->wnd ? CWnd::FromHandle(H(dc->wnd)) : nullptr;
 }
 CPalette *CDC::SelectPalette(CPalette *pPalette, BOOL bForceBackground) {
-  return CPalette::FromHandle(::SelectPalette(m_hDC, pPalette ? reinterpret_cast<HPALETTE>(pPalette->m_hObject) : nullptr, bForceBackground));
+  return CPalette::FromHandle(
+      ::SelectPalette(m_hDC, pPalette ? reinterpret_cast<HPALETTE>(pPalette->m_hObject) : nullptr,
+                      bForceBackground));
 }
 UINT CDC::RealizePalette() { return ::RealizePalette(m_hDC); }
 CSize CDC::GetTextExtent(LPCSTR s, int n) const {
@@ -669,7 +716,9 @@ int CDC::SetBkMode(int m) {
   return old;
 }
 BOOL CDC::TextOut(int x, int y, LPCSTR s, int n) { return ::TextOutA(m_hDC, x, y, s, n); }
-BOOL CDC::TextOut(int x, int y, const CString &s) { return ::TextOutA(m_hDC, x, y, s, s.GetLength()); }
+BOOL CDC::TextOut(int x, int y, const CString &s) {
+  return ::TextOutA(m_hDC, x, y, s, s.GetLength());
+}
 void CDC::FillSolidRect(LPCRECT r, COLORREF c) { ::FillRectColor(m_hDC, r, c); }
 void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF c) {
   RECT r{x, y, x + cx, y + cy};
@@ -707,13 +756,19 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF c) { return ::SetPixel(m_hDC, x, y
 int CDC::GetDeviceCaps(int i) const { return ::GetDeviceCaps(m_hDC, i); }
 
 IMPLEMENT_DYNAMIC(CClientDC, CDC)
-CClientDC::CClientDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::GetDC(m_hWnd)); }
+CClientDC::CClientDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
+  Attach(::GetDC(m_hWnd));
+}
 CClientDC::~CClientDC() { ::ReleaseDC(m_hWnd, Detach()); }
 IMPLEMENT_DYNAMIC(CWindowDC, CDC)
-CWindowDC::CWindowDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::GetWindowDC(m_hWnd)); }
+CWindowDC::CWindowDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
+  Attach(::GetWindowDC(m_hWnd));
+}
 CWindowDC::~CWindowDC() { ::ReleaseDC(m_hWnd, Detach()); }
 IMPLEMENT_DYNAMIC(CPaintDC, CDC)
-CPaintDC::CPaintDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(::BeginPaint(m_hWnd, &m_ps)); }
+CPaintDC::CPaintDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) {
+  Attach(::BeginPaint(m_hWnd, &m_ps));
+}
 CPaintDC::~CPaintDC() {
   Detach();
   ::EndPaint(m_hWnd, &m_ps);

@@ -26,7 +26,8 @@ void PumpEvents() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-void RunModalLoop(void *&loop, const std::function<void()> &first, const std::function<bool()> &ended) {
+void RunModalLoop(void *&loop, const std::function<void()> &first,
+                  const std::function<bool()> &ended) {
   QEventLoop modal;
   loop = &modal;
   QTimer::singleShot(0, &modal, first);

@@ -55,9 +55,15 @@ void ArrangeMdiChildren(HWND client, MdiArrangement how) {
   QMdiArea *area = AreaOf(W(client));
   if (!area) return;
   switch (how) {
-    case MdiArrangement::Next: area->activateNextSubWindow(); break;
-    case MdiArrangement::Cascade: area->cascadeSubWindows(); break;
-    case MdiArrangement::Tile: area->tileSubWindows(); break;
+    case MdiArrangement::Next:
+      area->activateNextSubWindow();
+      break;
+    case MdiArrangement::Cascade:
+      area->cascadeSubWindows();
+      break;
+    case MdiArrangement::Tile:
+      area->tileSubWindows();
+      break;
   }
 }
 

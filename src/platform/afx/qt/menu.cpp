@@ -84,7 +84,8 @@ void Populate(QMenu *qm, Menu *m, HWND frame) {
     UINT id = it.id, flags = it.flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
     HMENU owner = reinterpret_cast<HMENU>(qm->property(kPopupProperty).value<quintptr>());
     QObject::connect(a, &QAction::hovered, [frame, id, flags, owner] {
-      if (W(frame)) Send(frame, WM_MENUSELECT, MAKEWPARAM(id, flags), reinterpret_cast<LPARAM>(owner));
+      if (W(frame))
+        Send(frame, WM_MENUSELECT, MAKEWPARAM(id, flags), reinterpret_cast<LPARAM>(owner));
     });
     QObject::connect(a, &QAction::triggered, [frame, id] {
       if (W(frame)) Send(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
@@ -183,7 +184,8 @@ void ClosePopup(Window *frame, QMenu *menu) {
 }
 
 void ShowStatusText(WindowRecord *frame, const std::string &text) {
-  if (auto *mw = qobject_cast<QMainWindow *>(WindowOf(frame)->widget.data())) mw->statusBar()->showMessage(ToQt(text.c_str()));
+  if (auto *mw = qobject_cast<QMainWindow *>(WindowOf(frame)->widget.data()))
+    mw->statusBar()->showMessage(ToQt(text.c_str()));
 }
 
 }  // namespace tolven::afx
@@ -202,7 +204,6 @@ HMENU NewMenu(bool popup) {
 }
 
 }  // namespace
-
 
 HMENU CreateMenu(void) { return NewMenu(false); }
 HMENU CreatePopupMenu(void) { return NewMenu(true); }
@@ -240,8 +241,12 @@ BOOL SetMenu(HWND hWnd, HMENU hMenu) {
 BOOL DrawMenuBar(HWND hWnd) {
   Window *w = W(hWnd);
   if (!w) return FALSE;
-  if (!w->menuSession) ShowMenuBar(w);
-  else QTimer::singleShot(0, [hWnd] { if (Window *f = W(hWnd)) ShowMenuBar(f); });
+  if (!w->menuSession)
+    ShowMenuBar(w);
+  else
+    QTimer::singleShot(0, [hWnd] {
+      if (Window *f = W(hWnd)) ShowMenuBar(f);
+    });
   return TRUE;
 }
 
@@ -269,7 +274,8 @@ UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags) {
   MenuItem *it = m ? Item(m, uId, uFlags) : nullptr;
   if (!it) return static_cast<UINT>(-1);
   UINT state = it->flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_SEPARATOR | MF_POPUP);
-  if (it->sub) state = MF_POPUP | (static_cast<UINT>(GetMenuItemCount(it->sub)) << 8) | (state & 0xFF);
+  if (it->sub)
+    state = MF_POPUP | (static_cast<UINT>(GetMenuItemCount(it->sub)) << 8) | (state & 0xFF);
   return state;
 }
 
@@ -292,9 +298,12 @@ namespace {
 
 MenuItem MakeItem(UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
   MenuItem it;
-  it.flags = uFlags & ~static_cast<UINT>(MF_BYPOSITION | MF_APPEND | MF_INSERT | MF_CHANGE | MF_DELETE | MF_REMOVE);
-  if (uFlags & MF_POPUP) it.sub = reinterpret_cast<HMENU>(uIDNewItem);
-  else it.id = static_cast<UINT>(uIDNewItem);
+  it.flags = uFlags & ~static_cast<UINT>(MF_BYPOSITION | MF_APPEND | MF_INSERT | MF_CHANGE |
+                                         MF_DELETE | MF_REMOVE);
+  if (uFlags & MF_POPUP)
+    it.sub = reinterpret_cast<HMENU>(uIDNewItem);
+  else
+    it.id = static_cast<UINT>(uIDNewItem);
   if (!(uFlags & MF_SEPARATOR) && lpNewItem) it.text = lpNewItem;
   return it;
 }
@@ -319,7 +328,8 @@ BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, 
     if (!Item(m, uPosition, uFlags, &index) || index < 0) return FALSE;
     at = static_cast<size_t>(index);
   }
-  m->items.insert(m->items.begin() + static_cast<long>(at), MakeItem(uFlags, uIDNewItem, lpNewItem));
+  m->items.insert(m->items.begin() + static_cast<long>(at),
+                  MakeItem(uFlags, uIDNewItem, lpNewItem));
   return TRUE;
 }
 
@@ -346,15 +356,20 @@ BOOL Take(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroy) {
 
 }  // namespace
 
-BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Take(hMenu, uPosition, uFlags, true); }
-BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) { return Take(hMenu, uPosition, uFlags, false); }
+BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
+  return Take(hMenu, uPosition, uFlags, true);
+}
+BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
+  return Take(hMenu, uPosition, uFlags, false);
+}
 
 UINT EnableMenuItem(HMENU hMenu, UINT uId, UINT uEnable) {
   Menu *m = M(hMenu);
   MenuItem *it = m ? Item(m, uId, uEnable) : nullptr;
   if (!it) return static_cast<UINT>(-1);
   UINT old = it->flags & (MF_GRAYED | MF_DISABLED);
-  it->flags = (it->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) | (uEnable & (MF_GRAYED | MF_DISABLED));
+  it->flags = (it->flags & ~static_cast<UINT>(MF_GRAYED | MF_DISABLED)) |
+              (uEnable & (MF_GRAYED | MF_DISABLED));
   return old;
 }
 
@@ -458,8 +473,12 @@ CMenu *PASCAL CMenu::FromHandle(HMENU h) {
 }
 UINT CMenu::GetMenuItemCount() const { return static_cast<UINT>(::GetMenuItemCount(m_hMenu)); }
 UINT CMenu::GetMenuItemID(int nPos) const { return ::GetMenuItemID(m_hMenu, nPos); }
-UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const { return ::GetMenuState(m_hMenu, nID, nFlags); }
-int CMenu::GetMenuString(UINT nIDItem, LPSTR s, int n, UINT nFlags) const { return ::GetMenuStringA(m_hMenu, nIDItem, s, n, nFlags); }
+UINT CMenu::GetMenuState(UINT nID, UINT nFlags) const {
+  return ::GetMenuState(m_hMenu, nID, nFlags);
+}
+int CMenu::GetMenuString(UINT nIDItem, LPSTR s, int n, UINT nFlags) const {
+  return ::GetMenuStringA(m_hMenu, nIDItem, s, n, nFlags);
+}
 int CMenu::GetMenuString(UINT nIDItem, CString &r, UINT nFlags) const {
   int n = ::GetMenuStringA(m_hMenu, nIDItem, nullptr, 0, nFlags);
   ::GetMenuStringA(m_hMenu, nIDItem, r.GetBuffer(n), n + 1, nFlags);
@@ -468,9 +487,15 @@ int CMenu::GetMenuString(UINT nIDItem, CString &r, UINT nFlags) const {
 }
 CMenu *CMenu::GetSubMenu(int nPos) const { return FromHandle(::GetSubMenu(m_hMenu, nPos)); }
 BOOL CMenu::AppendMenu(UINT f, UINT_PTR id, LPCSTR s) { return ::AppendMenuA(m_hMenu, f, id, s); }
-BOOL CMenu::InsertMenu(UINT pos, UINT f, UINT_PTR id, LPCSTR s) { return ::InsertMenuA(m_hMenu, pos, f, id, s); }
-BOOL CMenu::ModifyMenu(UINT pos, UINT f, UINT_PTR id, LPCSTR s) { return ::ModifyMenuA(m_hMenu, pos, f, id, s); }
+BOOL CMenu::InsertMenu(UINT pos, UINT f, UINT_PTR id, LPCSTR s) {
+  return ::InsertMenuA(m_hMenu, pos, f, id, s);
+}
+BOOL CMenu::ModifyMenu(UINT pos, UINT f, UINT_PTR id, LPCSTR s) {
+  return ::ModifyMenuA(m_hMenu, pos, f, id, s);
+}
 BOOL CMenu::DeleteMenu(UINT pos, UINT f) { return ::DeleteMenu(m_hMenu, pos, f); }
 BOOL CMenu::RemoveMenu(UINT pos, UINT f) { return ::RemoveMenu(m_hMenu, pos, f); }
 UINT CMenu::EnableMenuItem(UINT id, UINT e) { return ::EnableMenuItem(m_hMenu, id, e); }
-UINT CMenu::CheckMenuItem(UINT id, UINT c) { return static_cast<UINT>(::CheckMenuItem(m_hMenu, id, c)); }
+UINT CMenu::CheckMenuItem(UINT id, UINT c) {
+  return static_cast<UINT>(::CheckMenuItem(m_hMenu, id, c));
+}

@@ -29,10 +29,14 @@ bool IsUtf8(const unsigned char *p, size_t n) {
     }
     size_t len;
     char32_t cp, least;
-    if ((c & 0xE0) == 0xC0) len = 2, cp = c & 0x1F, least = 0x80;
-    else if ((c & 0xF0) == 0xE0) len = 3, cp = c & 0x0F, least = 0x800;
-    else if ((c & 0xF8) == 0xF0) len = 4, cp = c & 0x07, least = 0x10000;
-    else return false;
+    if ((c & 0xE0) == 0xC0)
+      len = 2, cp = c & 0x1F, least = 0x80;
+    else if ((c & 0xF0) == 0xE0)
+      len = 3, cp = c & 0x0F, least = 0x800;
+    else if ((c & 0xF8) == 0xF0)
+      len = 4, cp = c & 0x07, least = 0x10000;
+    else
+      return false;
     if (n - i < len) return false;
     for (size_t k = 1; k < len; ++k) {
       if ((p[i + k] & 0xC0) != 0x80) return false;
@@ -61,11 +65,14 @@ QString ToQt(const char *text, int len) {
   QString out;
   out.reserve(static_cast<qsizetype>(n));
   for (size_t i = 0; i < n; ++i)
-    out += QChar(p[i] >= 0x80 && p[i] < 0xA0 ? kCp1252High[p[i] - 0x80] : static_cast<char16_t>(p[i]));
+    out +=
+        QChar(p[i] >= 0x80 && p[i] < 0xA0 ? kCp1252High[p[i] - 0x80] : static_cast<char16_t>(p[i]));
   return out;
 }
 
-std::string FromUtf16(const std::u16string &text) { return QString::fromStdU16String(text).toStdString(); }
+std::string FromUtf16(const std::u16string &text) {
+  return QString::fromStdU16String(text).toStdString();
+}
 
 std::string HostPath(const std::string &platformPath) {
   char buf[4096];
@@ -87,31 +94,57 @@ int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     hooks.messageBoxAnswers.pop_front();
   } else if (!Interactive()) {
     size_t n = text ? std::strlen(text) : 0;
-    std::fprintf(stderr, "%s: %s%s", caption ? caption : "", text ? text : "", n && text[n - 1] == '\n' ? "" : "\n");
+    std::fprintf(stderr, "%s: %s%s", caption ? caption : "", text ? text : "",
+                 n && text[n - 1] == '\n' ? "" : "\n");
     answer = tolvenMessageBoxDefaultAnswer(type);
   } else {
     QMessageBox box;
     box.setText(ToQt(text ? text : ""));
     box.setWindowTitle(ToQt(caption ? caption : ""));
     switch (type & MB_ICONMASK) {
-      case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
-      case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
-      case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
-      case MB_ICONASTERISK: box.setIcon(QMessageBox::Information); break;
-      default: break;
+      case MB_ICONHAND:
+        box.setIcon(QMessageBox::Critical);
+        break;
+      case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+      case MB_ICONEXCLAMATION:
+        box.setIcon(QMessageBox::Warning);
+        break;
+      case MB_ICONASTERISK:
+        box.setIcon(QMessageBox::Information);
+        break;
+      default:
+        break;
     }
-    struct B { const char *label; int id; };
+    struct B {
+      const char *label;
+      int id;
+    };
     std::vector<B> buttons;
     switch (type & MB_TYPEMASK) {
-      case MB_OKCANCEL: buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}}; break;
-      case MB_ABORTRETRYIGNORE: buttons = {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}}; break;
-      case MB_YESNOCANCEL: buttons = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}}; break;
-      case MB_YESNO: buttons = {{"&Yes", IDYES}, {"&No", IDNO}}; break;
-      case MB_RETRYCANCEL: buttons = {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}}; break;
-      default: buttons = {{"OK", IDOK}}; break;
+      case MB_OKCANCEL:
+        buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+        break;
+      case MB_ABORTRETRYIGNORE:
+        buttons = {{"&Abort", IDABORT}, {"&Retry", IDRETRY}, {"&Ignore", IDIGNORE}};
+        break;
+      case MB_YESNOCANCEL:
+        buttons = {{"&Yes", IDYES}, {"&No", IDNO}, {"Cancel", IDCANCEL}};
+        break;
+      case MB_YESNO:
+        buttons = {{"&Yes", IDYES}, {"&No", IDNO}};
+        break;
+      case MB_RETRYCANCEL:
+        buttons = {{"&Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+        break;
+      default:
+        buttons = {{"OK", IDOK}};
+        break;
     }
     std::vector<std::pair<QPushButton *, int>> made;
-    for (const B &b : buttons) made.emplace_back(box.addButton(ToQt(b.label), QMessageBox::AcceptRole), b.id);
+    for (const B &b : buttons)
+      made.emplace_back(box.addButton(ToQt(b.label), QMessageBox::AcceptRole), b.id);
     size_t def = ((type & MB_DEFMASK) >> 8) < made.size() ? ((type & MB_DEFMASK) >> 8) : 0;
     box.setDefaultButton(made[def].first);
     box.setWindowModality(Qt::ApplicationModal);
@@ -160,13 +193,16 @@ std::string FindHelpFile(const std::string &name) {
     if (fs::is_regular_file(p, ec)) return p.string();
     // The name's case may differ from the shipped file's.
     for (auto &e : fs::directory_iterator(d, ec))
-      if (strcasecmp(e.path().filename().string().c_str(), base.c_str()) == 0) return e.path().string();
+      if (strcasecmp(e.path().filename().string().c_str(), base.c_str()) == 0)
+        return e.path().string();
   }
   return {};
 }
 }  // namespace
 
-std::string HelpText() { return g_viewer && g_viewer->isVisible() ? g_viewer->toPlainText().toStdString() : std::string(); }
+std::string HelpText() {
+  return g_viewer && g_viewer->isVisible() ? g_viewer->toPlainText().toStdString() : std::string();
+}
 
 }  // namespace tolven::afx
 
@@ -187,7 +223,8 @@ BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
   if (file.empty()) {
     RecordHelpRequest(asked, uCommand, keyword, dwData, false);
     char msg[512];
-    std::snprintf(msg, sizeof msg, "Cannot find the %s file. Check that the file exists.", asked.c_str());
+    std::snprintf(msg, sizeof msg, "Cannot find the %s file. Check that the file exists.",
+                  asked.c_str());
     MessageBoxA(nullptr, msg, "Help", MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
@@ -201,8 +238,10 @@ BOOL WinHelpA(HWND, LPCSTR lpszHelp, UINT uCommand, ULONG_PTR dwData) {
   const QByteArray page = f.readAll();
   g_viewer->setHtml(ToQt(page.constData(), static_cast<int>(page.size())));
   g_viewer->setWindowTitle(QString::fromStdString(std::filesystem::path(file).filename().string()));
-  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY) g_viewer->scrollToAnchor(ToQt(keyword.c_str()));
-  else if (uCommand == HELP_CONTEXT || uCommand == HELP_CONTEXTPOPUP) g_viewer->scrollToAnchor(QString("context-%1").arg(static_cast<qulonglong>(dwData)));
+  if (uCommand == HELP_KEY || uCommand == HELP_PARTIALKEY)
+    g_viewer->scrollToAnchor(ToQt(keyword.c_str()));
+  else if (uCommand == HELP_CONTEXT || uCommand == HELP_CONTEXTPOPUP)
+    g_viewer->scrollToAnchor(QString("context-%1").arg(static_cast<qulonglong>(dwData)));
   g_viewer->show();
   RecordHelpRequest(asked, uCommand, keyword, dwData, true);
   return TRUE;

@@ -31,9 +31,9 @@ struct Window : WindowRecord {
   QPointer<QWidget> widget;  // outermost widget (the frame, the sub-window, the control)
   QPointer<QWidget> client;  // where children go and what is painted
   std::map<UINT_PTR, QTimer *> timers;
-  QImage surface;            // client-area pixels drawn through device contexts
-  QRect normalRect;          // restored position, screen coordinates
-  QFont font;                // dialogs: the template's font
+  QImage surface;    // client-area pixels drawn through device contexts
+  QRect normalRect;  // restored position, screen coordinates
+  QFont font;        // dialogs: the template's font
 };
 
 Window *W(HWND h);  // null when h is not a live window
@@ -50,7 +50,7 @@ QWidget *ParentWidgetFor(HWND parent);
 QMenu *OpenSystemMenu(Window *w);
 void ForgetSystemMenu(HWND h);
 void Notify(Window *control, UINT code);  // WM_COMMAND to the parent
-QRect ScreenRect();           // the screen as GetSystemMetrics reports it
+QRect ScreenRect();                       // the screen as GetSystemMetrics reports it
 
 // ---- controls ----
 QWidget *MakeControl(Window *w, QWidget *parent);
@@ -89,7 +89,7 @@ void PaintWindow(Window *w, QWidget *onto);  // paint event of a window with a s
 void ForgetWindowPalettes(Window *w);
 
 // ---- message boxes and help ----
-std::string HelpText();       // what the help viewer shows (empty when it is closed)
+std::string HelpText();  // what the help viewer shows (empty when it is closed)
 int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 }  // namespace tolven::afx

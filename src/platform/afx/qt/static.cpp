@@ -35,13 +35,16 @@ LRESULT StaticProc([[maybe_unused]] Window *w, UINT, WPARAM, LPARAM, bool &handl
 QWidget *MakeRectangle(DWORD type, QWidget *parent) {
   auto *f = new QFrame(parent);
   QColor c = (type == SS_BLACKRECT || type == SS_BLACKFRAME) ? QColor(Qt::black)
-             : (type == SS_GRAYRECT || type == SS_GRAYFRAME) ? QColor(Qt::gray) : QColor(Qt::white);
+             : (type == SS_GRAYRECT || type == SS_GRAYFRAME) ? QColor(Qt::gray)
+                                                             : QColor(Qt::white);
   QPalette pal = f->palette();
   pal.setColor(QPalette::WindowText, c);
   pal.setColor(QPalette::Window, c);
   f->setPalette(pal);
-  if (type <= SS_WHITERECT) f->setAutoFillBackground(true);
-  else f->setFrameStyle(QFrame::Box | QFrame::Plain);
+  if (type <= SS_WHITERECT)
+    f->setAutoFillBackground(true);
+  else
+    f->setFrameStyle(QFrame::Box | QFrame::Plain);
   f->setLineWidth(1);
   return f;
 }

@@ -20,16 +20,26 @@ std::vector<afxseam::HelpRecord> &HelpLog() {
 
 const char *KindName(Kind k) {
   switch (k) {
-    case Kind::Button: return "BUTTON";
-    case Kind::Edit: return "EDIT";
-    case Kind::ListBox: return "LISTBOX";
-    case Kind::ComboBox: return "COMBOBOX";
-    case Kind::Static: return "STATIC";
-    case Kind::Dialog: return "DIALOG";
-    case Kind::Frame: return "FRAME";
-    case Kind::MdiClient: return "MDICLIENT";
-    case Kind::MdiChild: return "MDICHILD";
-    default: return "WINDOW";
+    case Kind::Button:
+      return "BUTTON";
+    case Kind::Edit:
+      return "EDIT";
+    case Kind::ListBox:
+      return "LISTBOX";
+    case Kind::ComboBox:
+      return "COMBOBOX";
+    case Kind::Static:
+      return "STATIC";
+    case Kind::Dialog:
+      return "DIALOG";
+    case Kind::Frame:
+      return "FRAME";
+    case Kind::MdiClient:
+      return "MDICLIENT";
+    case Kind::MdiChild:
+      return "MDICHILD";
+    default:
+      return "WINDOW";
   }
 }
 
@@ -41,10 +51,13 @@ Hooks &TestHooks() {
 }
 
 void RecordMessageBox(LPCSTR text, LPCSTR caption, UINT type, int answer) {
-  if (g_attached) MessageBoxLog().push_back(afxseam::MessageBoxRecord{text ? text : "", caption ? caption : "", type, answer});
+  if (g_attached)
+    MessageBoxLog().push_back(
+        afxseam::MessageBoxRecord{text ? text : "", caption ? caption : "", type, answer});
 }
 
-void RecordHelpRequest(const std::string &file, UINT command, const std::string &keyword, ULONG_PTR data, bool shown) {
+void RecordHelpRequest(const std::string &file, UINT command, const std::string &keyword,
+                       ULONG_PTR data, bool shown) {
   if (g_attached) HelpLog().push_back(afxseam::HelpRecord{file, command, keyword, data, shown});
 }
 
@@ -75,7 +88,8 @@ HWND HandleOf(const QWidget *widget) { return afx::HandleOf(widget); }
 bool Facts(HWND h, WindowFacts *out) {
   Window *w = W(h);
   if (!w || !out) return false;
-  *out = WindowFacts{afx::KindName(w->kind), w->id, w->style, afx::IsPushButton(w), w->kind == afx::Kind::Frame};
+  *out = WindowFacts{afx::KindName(w->kind), w->id, w->style, afx::IsPushButton(w),
+                     w->kind == afx::Kind::Frame};
   return true;
 }
 
@@ -92,7 +106,9 @@ void ClosePopup(HWND frame, QMenu *menu) {
   if (Window *f = W(frame)) afx::ClosePopup(f, menu);
 }
 
-void QueueModalAction(std::function<void(CDialog *)> fn) { afx::TestHooks().modal.push_back(std::move(fn)); }
+void QueueModalAction(std::function<void(CDialog *)> fn) {
+  afx::TestHooks().modal.push_back(std::move(fn));
+}
 size_t PendingModalActions() { return afx::TestHooks().modal.size(); }
 void QueueMessageBoxAnswer(int answer) { afx::TestHooks().messageBoxAnswers.push_back(answer); }
 void QueueFileAnswer(const std::string &path) { afx::TestHooks().fileAnswers.push_back(path); }

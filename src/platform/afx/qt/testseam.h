@@ -25,18 +25,18 @@ TOLVEN_EXPORT bool Attached();
 // ---- windows ----
 TOLVEN_EXPORT void EnsureApplication();
 TOLVEN_EXPORT QString ToQt(const char *text);  // the program's text as the presenter shows it
-TOLVEN_EXPORT QWidget *Widget(HWND h);        // outermost widget; null for no live window
-TOLVEN_EXPORT QWidget *ClientWidget(HWND h);  // where children go and what is painted, or null
+TOLVEN_EXPORT QWidget *Widget(HWND h);         // outermost widget; null for no live window
+TOLVEN_EXPORT QWidget *ClientWidget(HWND h);   // where children go and what is painted, or null
 TOLVEN_EXPORT HWND HandleOf(const QWidget *widget);  // null for a widget of no window
 struct WindowFacts {
-  const char *kind;   // "BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "STATIC", "DIALOG", "FRAME", ...
+  const char *kind;  // "BUTTON", "EDIT", "LISTBOX", "COMBOBOX", "STATIC", "DIALOG", "FRAME", ...
   UINT id;
   DWORD style;
-  bool pushButton;    // a button Enter could press
-  bool frame;         // a frame window (its client area is what a capture shows)
+  bool pushButton;  // a button Enter could press
+  bool frame;       // a frame window (its client area is what a capture shows)
 };
 TOLVEN_EXPORT bool Facts(HWND h, WindowFacts *out);  // false for no live window
-TOLVEN_EXPORT std::vector<HWND> Children(HWND h);  // creation order
+TOLVEN_EXPORT std::vector<HWND> Children(HWND h);    // creation order
 
 // ---- menus ----
 TOLVEN_EXPORT QMenu *OpenPopup(HWND frame, int index);

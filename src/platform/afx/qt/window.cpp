@@ -59,18 +59,28 @@ UINT VirtualKey(const QKeyEvent *key) {
   if (k >= Qt::Key_0 && k <= Qt::Key_9) return static_cast<UINT>('0' + (k - Qt::Key_0));
   if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return static_cast<UINT>(VK_F1 + (k - Qt::Key_F1));
   switch (k) {
-    case Qt::Key_Escape: return VK_ESCAPE;
+    case Qt::Key_Escape:
+      return VK_ESCAPE;
     case Qt::Key_Return:
-    case Qt::Key_Enter: return VK_RETURN;
+    case Qt::Key_Enter:
+      return VK_RETURN;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return VK_TAB;
-    case Qt::Key_Backspace: return VK_BACK;
-    case Qt::Key_Space: return VK_SPACE;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    default: return 0;
+    case Qt::Key_Backtab:
+      return VK_TAB;
+    case Qt::Key_Backspace:
+      return VK_BACK;
+    case Qt::Key_Space:
+      return VK_SPACE;
+    case Qt::Key_Left:
+      return VK_LEFT;
+    case Qt::Key_Up:
+      return VK_UP;
+    case Qt::Key_Right:
+      return VK_RIGHT;
+    case Qt::Key_Down:
+      return VK_DOWN;
+    default:
+      return 0;
   }
 }
 
@@ -131,22 +141,31 @@ class Router : public QObject {
         if (w && obj == w->widget) {
           Send(H(w), WM_SETFOCUS, 0, 0);
           UINT code = 0;
-          if (w->kind == Kind::Edit) code = EN_SETFOCUS;
-          else if (w->kind == Kind::ListBox && (w->style & LBS_NOTIFY)) code = LBN_SETFOCUS;
-          else if (w->kind == Kind::ComboBox) code = CBN_SETFOCUS;
-          else if (w->kind == Kind::Button && (w->style & BS_NOTIFY)) code = BN_SETFOCUS;
+          if (w->kind == Kind::Edit)
+            code = EN_SETFOCUS;
+          else if (w->kind == Kind::ListBox && (w->style & LBS_NOTIFY))
+            code = LBN_SETFOCUS;
+          else if (w->kind == Kind::ComboBox)
+            code = CBN_SETFOCUS;
+          else if (w->kind == Kind::Button && (w->style & BS_NOTIFY))
+            code = BN_SETFOCUS;
           if (code) Notify(w, code);
-          if (Window *dlg = W(w->parent); dlg && dlg->kind == Kind::Dialog) UpdateDefaultButton(dlg);
+          if (Window *dlg = W(w->parent); dlg && dlg->kind == Kind::Dialog)
+            UpdateDefaultButton(dlg);
         }
         break;
       case QEvent::FocusOut:
         if (w && obj == w->widget) {
           Send(H(w), WM_KILLFOCUS, 0, 0);
           UINT code = 0;
-          if (w->kind == Kind::Edit) code = EN_KILLFOCUS;
-          else if (w->kind == Kind::ListBox && (w->style & LBS_NOTIFY)) code = LBN_KILLFOCUS;
-          else if (w->kind == Kind::ComboBox) code = CBN_KILLFOCUS;
-          else if (w->kind == Kind::Button && (w->style & BS_NOTIFY)) code = BN_KILLFOCUS;
+          if (w->kind == Kind::Edit)
+            code = EN_KILLFOCUS;
+          else if (w->kind == Kind::ListBox && (w->style & LBS_NOTIFY))
+            code = LBN_KILLFOCUS;
+          else if (w->kind == Kind::ComboBox)
+            code = CBN_KILLFOCUS;
+          else if (w->kind == Kind::Button && (w->style & BS_NOTIFY))
+            code = BN_KILLFOCUS;
           if (code && W(H(w))) Notify(w, code);
         }
         break;
@@ -173,7 +192,8 @@ class Router : public QObject {
           HWND h = H(w);
           Send(h, WM_ACTIVATE, ev->type() == QEvent::WindowActivate ? WA_ACTIVE : WA_INACTIVE, 0);
           // A window that comes to the front may realize its palette in the foreground.
-          if (ev->type() == QEvent::WindowActivate && W(h) && !g_activatingOwnShow) Send(h, WM_QUERYNEWPALETTE, 0, 0);
+          if (ev->type() == QEvent::WindowActivate && W(h) && !g_activatingOwnShow)
+            Send(h, WM_QUERYNEWPALETTE, 0, 0);
         }
         break;
       default:
@@ -199,7 +219,9 @@ class Router : public QObject {
       }
       case Qt::Key_Return:
       case Qt::Key_Enter: {
-        if (ctl && ctl->kind == Kind::Edit && (ctl->style & ES_MULTILINE) && (ctl->style & ES_WANTRETURN)) return false;
+        if (ctl && ctl->kind == Kind::Edit && (ctl->style & ES_MULTILINE) &&
+            (ctl->style & ES_WANTRETURN))
+          return false;
         UINT id = dlg->defId;
         if (ctl && ctl != dlg && IsPushButton(ctl)) id = ctl->id;
         HWND hBtn = ::GetDlgItem(hDlg, static_cast<int>(id));
@@ -214,7 +236,8 @@ class Router : public QObject {
       case Qt::Key_Left:
       case Qt::Key_Down:
       case Qt::Key_Right:
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+          return false;
         return ctl && ctl != dlg && IsRadio(ctl) &&
                StepInGroup(ctl, key->key() == Qt::Key_Down || key->key() == Qt::Key_Right);
       default:
@@ -250,7 +273,8 @@ class Router : public QObject {
     for (size_t n = 1; n < group.size(); ++n) {
       Window *next = group[(mine + (forward ? n : group.size() - n)) % group.size()];
       if (!next->widget || !::IsWindowVisible(H(next)) || !::IsWindowEnabled(H(next))) continue;
-      if (next->kind == Kind::Static || (next->kind == Kind::Button && (next->style & BS_TYPEMASK) == BS_GROUPBOX))
+      if (next->kind == Kind::Static ||
+          (next->kind == Kind::Button && (next->style & BS_TYPEMASK) == BS_GROUPBOX))
         continue;
       HWND h = H(next);
       ::SetFocus(h);
@@ -277,7 +301,8 @@ class Host : public QWidget {
 };
 
 void Tag(QWidget *widget, Window *w) {
-  widget->setProperty(kHwndProperty, QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(H(w))));
+  widget->setProperty(kHwndProperty,
+                      QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(H(w))));
   widget->installEventFilter(g_router);
 }
 
@@ -393,15 +418,24 @@ WindowRecord *CreateWindowRecord(const CREATESTRUCT &cs) {
   w->parent = cs.hwndParent;
   bool child = (w->style & WS_CHILD) != 0;
   w->id = child ? static_cast<UINT>(reinterpret_cast<UINT_PTR>(cs.hMenu)) : 0;
-  if (cls == "BUTTON") w->kind = Kind::Button;
-  else if (cls == "EDIT") w->kind = Kind::Edit;
-  else if (cls == "LISTBOX") w->kind = Kind::ListBox;
-  else if (cls == "COMBOBOX") w->kind = Kind::ComboBox;
-  else if (cls == "STATIC") w->kind = Kind::Static;
-  else if (cls == "#32770") w->kind = Kind::Dialog;
-  else if (cls == "AFXFRAME") w->kind = Kind::Frame;
-  else if (cls == "MDICLIENT") w->kind = Kind::MdiClient;
-  else if (cls == "AFXMDICHILD") w->kind = Kind::MdiChild;
+  if (cls == "BUTTON")
+    w->kind = Kind::Button;
+  else if (cls == "EDIT")
+    w->kind = Kind::Edit;
+  else if (cls == "LISTBOX")
+    w->kind = Kind::ListBox;
+  else if (cls == "COMBOBOX")
+    w->kind = Kind::ComboBox;
+  else if (cls == "STATIC")
+    w->kind = Kind::Static;
+  else if (cls == "#32770")
+    w->kind = Kind::Dialog;
+  else if (cls == "AFXFRAME")
+    w->kind = Kind::Frame;
+  else if (cls == "MDICLIENT")
+    w->kind = Kind::MdiClient;
+  else if (cls == "AFXMDICHILD")
+    w->kind = Kind::MdiChild;
   Register(w);
   w->text = cs.lpszName ? cs.lpszName : "";
   if (parent && parent->font != QFont()) w->font = parent->font;
@@ -496,7 +530,8 @@ void DestroyWindowRecord(WindowRecord *record) {
   // Owned top-level windows go with their owner.
   std::vector<Window *> owned;
   for (auto &[key, o] : g_live)
-    if (o != w && o->parent == h && !(o->style & WS_CHILD) && o->kind != Kind::MdiChild) owned.push_back(o);
+    if (o != w && o->parent == h && !(o->style & WS_CHILD) && o->kind != Kind::MdiChild)
+      owned.push_back(o);
   for (Window *o : owned) DestroyWindowRecord(W(H(o)));
   for (auto &t : w->timers) {
     t.second->stop();
@@ -549,10 +584,13 @@ int CopyText(const std::string &s, LPSTR buf, int n) {
   return len;
 }
 
-
 std::string WindowText(Window *w) {
   switch (w->kind) {
-    case Kind::Button: case Kind::Edit: case Kind::ComboBox: case Kind::Static: case Kind::ListBox:
+    case Kind::Button:
+    case Kind::Edit:
+    case Kind::ComboBox:
+    case Kind::Static:
+    case Kind::ListBox:
       return ControlText(w);
     default:
       return w->text;
@@ -575,7 +613,8 @@ LRESULT DefaultProc(WindowRecord *record, UINT msg, WPARAM wParam, LPARAM lParam
         SetControlText(w, s);
       } else {
         w->text = s;
-        if (w->widget && (!(w->style & WS_CHILD) || w->kind == Kind::MdiChild)) w->widget->setWindowTitle(ToQt(s.c_str()));
+        if (w->widget && (!(w->style & WS_CHILD) || w->kind == Kind::MdiChild))
+          w->widget->setWindowTitle(ToQt(s.c_str()));
       }
       return TRUE;
     }
@@ -588,7 +627,8 @@ LRESULT DefaultProc(WindowRecord *record, UINT msg, WPARAM wParam, LPARAM lParam
       return 0;
     case WM_CLOSE:
       if (w->kind == Kind::Dialog)
-        Send(H(w), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(H(w), IDCANCEL)));
+        Send(H(w), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+             reinterpret_cast<LPARAM>(::GetDlgItem(H(w), IDCANCEL)));
       else
         ::DestroyWindow(H(w));
       return 0;
@@ -620,7 +660,9 @@ LRESULT DefaultProc(WindowRecord *record, UINT msg, WPARAM wParam, LPARAM lParam
 using namespace tolven::afx;
 
 // ---- plain window functions ----
-LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) { return Send(hWnd, msg, wParam, lParam); }
+LRESULT SendMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return Send(hWnd, msg, wParam, lParam);
+}
 
 BOOL PostMessageA(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (hWnd && !W(hWnd)) return FALSE;
@@ -705,10 +747,17 @@ HWND GetFocus(void) {
   return w ? H(w) : nullptr;
 }
 
-BOOL SetWindowTextA(HWND hWnd, LPCSTR text) { return static_cast<BOOL>(Send(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text))); }
-int GetWindowTextA(HWND hWnd, LPSTR buf, int nMax) { return static_cast<int>(Send(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMax), reinterpret_cast<LPARAM>(buf))); }
+BOOL SetWindowTextA(HWND hWnd, LPCSTR text) {
+  return static_cast<BOOL>(Send(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)));
+}
+int GetWindowTextA(HWND hWnd, LPSTR buf, int nMax) {
+  return static_cast<int>(
+      Send(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMax), reinterpret_cast<LPARAM>(buf)));
+}
 int GetWindowTextLengthA(HWND hWnd) { return static_cast<int>(Send(hWnd, WM_GETTEXTLENGTH, 0, 0)); }
-BOOL SetDlgItemTextA(HWND hDlg, int nID, LPCSTR text) { return SetWindowTextA(GetDlgItem(hDlg, nID), text); }
+BOOL SetDlgItemTextA(HWND hDlg, int nID, LPCSTR text) {
+  return SetWindowTextA(GetDlgItem(hDlg, nID), text);
+}
 UINT GetDlgItemTextA(HWND hDlg, int nID, LPSTR buf, int nMax) {
   HWND h = GetDlgItem(hDlg, nID);
   if (!h) {
@@ -722,8 +771,10 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   Window *w = W(hWnd);
   if (!w) return FALSE;
   BOOL wasDisabled = (w->style & WS_DISABLED) != 0;
-  if (bEnable) w->style &= ~static_cast<DWORD>(WS_DISABLED);
-  else w->style |= WS_DISABLED;
+  if (bEnable)
+    w->style &= ~static_cast<DWORD>(WS_DISABLED);
+  else
+    w->style |= WS_DISABLED;
   if (w->widget) w->widget->setEnabled(bEnable != 0);
   if (wasDisabled == (bEnable != 0)) Send(hWnd, WM_ENABLE, static_cast<WPARAM>(bEnable != 0), 0);
   return wasDisabled;
@@ -737,11 +788,11 @@ BOOL IsWindowEnabled(HWND hWnd) {
 namespace {
 
 void RememberNormal(Window *w) {
-  if (!w->widget || (w->style & WS_CHILD) || w->maximized || w->minimized || w->placementPending) return;
+  if (!w->widget || (w->style & WS_CHILD) || w->maximized || w->minimized || w->placementPending)
+    return;
   w->normalRect = w->widget->frameGeometry();
   w->placementKnown = true;
 }
-
 
 // Puts a top-level window's outer rectangle, border included, at its normal position.
 void ApplyNormal(Window *w) {
@@ -765,8 +816,10 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
   // The window's own WM_SHOWWINDOW handler may have shown or hidden it already (restoring a
   // placement); what it asked for stands.
   if (w->showRequests != request) return was;
-  if (show) w->style |= WS_VISIBLE;
-  else w->style &= ~static_cast<DWORD>(WS_VISIBLE);
+  if (show)
+    w->style |= WS_VISIBLE;
+  else
+    w->style &= ~static_cast<DWORD>(WS_VISIBLE);
   QWidget *widget = w->widget;
   if (!show) {
     RememberNormal(w);
@@ -781,11 +834,14 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
       w->minimized = false;
       widget->showMaximized();
       break;
-    case SW_SHOWMINIMIZED: case SW_MINIMIZE: case SW_SHOWMINNOACTIVE:
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE:
       w->minimized = true;
       widget->showMinimized();
       break;
-    case SW_SHOWNORMAL: case SW_RESTORE:
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
       w->maximized = w->minimized = false;
       widget->showNormal();
       if (top && w->placementKnown) ApplyNormal(w);
@@ -838,10 +894,14 @@ LONG GetWindowLongA(HWND hWnd, int nIndex) {
   Window *w = W(hWnd);
   if (!w) return 0;
   switch (nIndex) {
-    case GWL_STYLE: return static_cast<LONG>(w->style);
-    case GWL_EXSTYLE: return static_cast<LONG>(w->exStyle);
-    case GWL_ID: return static_cast<LONG>(w->id);
-    default: return 0;
+    case GWL_STYLE:
+      return static_cast<LONG>(w->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(w->exStyle);
+    case GWL_ID:
+      return static_cast<LONG>(w->id);
+    default:
+      return 0;
   }
 }
 
@@ -871,10 +931,13 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
     widget->resize(std::max(cx, 0), std::max(cy, 0));
   }
   if (!(flags & SWP_NOZORDER)) {
-    if (hWndInsertAfter == HWND_BOTTOM) widget->lower();
-    else if (hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_TOPMOST) widget->raise();
+    if (hWndInsertAfter == HWND_BOTTOM)
+      widget->lower();
+    else if (hWndInsertAfter == HWND_TOP || hWndInsertAfter == HWND_TOPMOST)
+      widget->raise();
   }
-  if (top && (~flags & (SWP_NOMOVE | SWP_NOSIZE))) w->placementPending = false;  // the later request wins
+  if (top && (~flags & (SWP_NOMOVE | SWP_NOSIZE)))
+    w->placementPending = false;  // the later request wins
   if (top) RememberNormal(w);
   if (flags & SWP_SHOWWINDOW) ShowWindow(hWnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   if (flags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
@@ -883,7 +946,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int x, int y, int cx, int cy,
 }
 
 BOOL MoveWindow(HWND hWnd, int x, int y, int cx, int cy, BOOL bRepaint) {
-  return SetWindowPos(hWnd, nullptr, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
+  return SetWindowPos(hWnd, nullptr, x, y, cx, cy,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (bRepaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL GetWindowRect(HWND hWnd, LPRECT rect) {
@@ -897,7 +961,10 @@ BOOL GetWindowRect(HWND hWnd, LPRECT rect) {
 BOOL GetClientRect(HWND hWnd, LPRECT rect) {
   Window *w = W(hWnd);
   if (!w || !rect) return FALSE;
-  QSize s = w == g_desktop ? ScreenRect().size() : w->client ? w->client->size() : w->widget ? w->widget->size() : QSize();
+  QSize s = w == g_desktop ? ScreenRect().size()
+            : w->client    ? w->client->size()
+            : w->widget    ? w->widget->size()
+                           : QSize();
   *rect = RECT{0, 0, s.width(), s.height()};
   return TRUE;
 }
@@ -934,8 +1001,10 @@ BOOL InvalidateRect(HWND hWnd, LPCRECT rect, BOOL) {
   Window *w = W(hWnd);
   if (!w || !w->widget) return FALSE;
   QWidget *c = w->client ? w->client.data() : w->widget.data();
-  if (rect) c->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
-  else c->update();
+  if (rect)
+    c->update(QRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+  else
+    c->update();
   return TRUE;
 }
 
@@ -951,8 +1020,10 @@ BOOL GetWindowPlacement(HWND hWnd, WINDOWPLACEMENT *wp) {
   if (!w || !wp) return FALSE;
   wp->length = sizeof(WINDOWPLACEMENT);
   wp->flags = 0;
-  wp->showCmd = w->minimized ? SW_SHOWMINIMIZED : w->maximized ? SW_SHOWMAXIMIZED
-              : (w->style & WS_VISIBLE) ? SW_SHOWNORMAL : SW_HIDE;
+  wp->showCmd = w->minimized              ? SW_SHOWMINIMIZED
+                : w->maximized            ? SW_SHOWMAXIMIZED
+                : (w->style & WS_VISIBLE) ? SW_SHOWNORMAL
+                                          : SW_HIDE;
   QRect r;
   if (w->style & WS_CHILD) {
     r = w->widget ? w->widget->geometry() : QRect();
@@ -1040,14 +1111,22 @@ BOOL KillTimer(HWND hWnd, UINT_PTR nIDEvent) {
 
 SHORT GetKeyState(int nVirtKey) {
   const int mods = g_keyModifiers >= 0 ? g_keyModifiers
-                   : QCoreApplication::instance() ? static_cast<int>(QGuiApplication::keyboardModifiers())
-                                                  : 0;
+                   : QCoreApplication::instance()
+                       ? static_cast<int>(QGuiApplication::keyboardModifiers())
+                       : 0;
   int bit = 0;
   switch (nVirtKey) {
-    case VK_SHIFT: bit = Qt::ShiftModifier; break;
-    case VK_CONTROL: bit = Qt::ControlModifier; break;
-    case VK_MENU: bit = Qt::AltModifier; break;
-    default: return 0;
+    case VK_SHIFT:
+      bit = Qt::ShiftModifier;
+      break;
+    case VK_CONTROL:
+      bit = Qt::ControlModifier;
+      break;
+    case VK_MENU:
+      bit = Qt::AltModifier;
+      break;
+    default:
+      return 0;
   }
   return (mods & bit) ? static_cast<SHORT>(0x8000) : static_cast<SHORT>(0);
 }
@@ -1055,16 +1134,33 @@ SHORT GetKeyState(int nVirtKey) {
 int GetSystemMetrics(int nIndex) {
   QRect s = ScreenRect();
   switch (nIndex) {
-    case SM_CXSCREEN: case SM_CXFULLSCREEN: return s.width();
-    case SM_CYSCREEN: return s.height();
-    case SM_CYFULLSCREEN: return s.height() - 18;
-    case SM_CXICON: case SM_CYICON: return 32;
-    case SM_CXVSCROLL: case SM_CYHSCROLL: return 16;
-    case SM_CYCAPTION: return 18;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CYMENU: return 19;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    default: return 0;
+    case SM_CXSCREEN:
+    case SM_CXFULLSCREEN:
+      return s.width();
+    case SM_CYSCREEN:
+      return s.height();
+    case SM_CYFULLSCREEN:
+      return s.height() - 18;
+    case SM_CXICON:
+    case SM_CYICON:
+      return 32;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+      return 16;
+    case SM_CYCAPTION:
+      return 18;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+      return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+      return 3;
+    case SM_CYMENU:
+      return 19;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+      return 4;
+    default:
+      return 0;
   }
 }

@@ -22,7 +22,9 @@
 
 namespace seam = tolven::afxseam;
 
-extern "C" void tolven_test_prepare(int *argc, char **argv) { tolven::afxtest::Prepare(argc, argv); }
+extern "C" void tolven_test_prepare(int *argc, char **argv) {
+  tolven::afxtest::Prepare(argc, argv);
+}
 
 namespace tolven::afxtest {
 namespace {
@@ -48,14 +50,18 @@ void SendKey(QWidget *target, int key, const QString &text = QString(),
 
 void SendClick(QWidget *target, QPoint at, bool twice = false) {
   QPointF local(at), global(target->mapToGlobal(at));
-  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
   QCoreApplication::sendEvent(target, &press);
-  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
   QCoreApplication::sendEvent(target, &release);
   if (twice) {
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, local, global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
     QCoreApplication::sendEvent(target, &dbl);
-    QMouseEvent rel2(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent rel2(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                     Qt::NoModifier);
     QCoreApplication::sendEvent(target, &rel2);
   }
 }
@@ -112,7 +118,8 @@ bool TypeText(CWnd *pEdit, const std::string &text) {
   target->setFocus(Qt::OtherFocusReason);
   if (auto *e = qobject_cast<QLineEdit *>(target)) e->end(false);
   if (auto *e = qobject_cast<QPlainTextEdit *>(target)) e->moveCursor(QTextCursor::End);
-  for (QChar ch : seam::ToQt(text.c_str())) SendKey(target, ch == '\n' ? Qt::Key_Return : 0, QString(ch));
+  for (QChar ch : seam::ToQt(text.c_str()))
+    SendKey(target, ch == '\n' ? Qt::Key_Return : 0, QString(ch));
   return true;
 }
 
@@ -173,25 +180,48 @@ bool PressKey(CWnd *pWnd, UINT vk, unsigned modifiers) {
   QString text;
   if (vk >= 'A' && vk <= 'Z') {
     key = Qt::Key_A + static_cast<int>(vk - 'A');
-    if (!(modifiers & (kControl | kAlt))) text = QChar(static_cast<char16_t>((modifiers & kShift) ? vk : vk - 'A' + 'a'));
+    if (!(modifiers & (kControl | kAlt)))
+      text = QChar(static_cast<char16_t>((modifiers & kShift) ? vk : vk - 'A' + 'a'));
   } else if (vk >= '0' && vk <= '9') {
     key = Qt::Key_0 + static_cast<int>(vk - '0');
     if (!(modifiers & (kControl | kAlt))) text = QChar(static_cast<char16_t>(vk));
   } else if (vk >= VK_F1 && vk <= VK_F12) {
     key = Qt::Key_F1 + static_cast<int>(vk - VK_F1);
-  } else switch (vk) {
-    case VK_RETURN: key = Qt::Key_Return; break;
-    case VK_ESCAPE: key = Qt::Key_Escape; break;
-    case VK_TAB: key = Qt::Key_Tab; break;
-    case VK_F1: key = Qt::Key_F1; break;
-    case VK_SPACE: key = Qt::Key_Space; break;
-    case VK_UP: key = Qt::Key_Up; break;
-    case VK_DOWN: key = Qt::Key_Down; break;
-    case VK_LEFT: key = Qt::Key_Left; break;
-    case VK_RIGHT: key = Qt::Key_Right; break;
-    case VK_BACK: key = Qt::Key_Backspace; break;
-    default: return false;
-  }
+  } else
+    switch (vk) {
+      case VK_RETURN:
+        key = Qt::Key_Return;
+        break;
+      case VK_ESCAPE:
+        key = Qt::Key_Escape;
+        break;
+      case VK_TAB:
+        key = Qt::Key_Tab;
+        break;
+      case VK_F1:
+        key = Qt::Key_F1;
+        break;
+      case VK_SPACE:
+        key = Qt::Key_Space;
+        break;
+      case VK_UP:
+        key = Qt::Key_Up;
+        break;
+      case VK_DOWN:
+        key = Qt::Key_Down;
+        break;
+      case VK_LEFT:
+        key = Qt::Key_Left;
+        break;
+      case VK_RIGHT:
+        key = Qt::Key_Right;
+        break;
+      case VK_BACK:
+        key = Qt::Key_Backspace;
+        break;
+      default:
+        return false;
+    }
   QWidget *target = widget;
   if (!(facts.style & WS_CHILD) && target->focusWidget()) target = target->focusWidget();
   if (vk == VK_SPACE) text = QString(" ");
@@ -348,7 +378,8 @@ void AnswerMessageBox(int answer) { seam::QueueMessageBoxAnswer(answer); }
 const std::vector<MessageBoxCall> &MessageBoxes() {
   static std::vector<MessageBoxCall> calls;
   calls.clear();
-  for (const seam::MessageBoxRecord &r : seam::MessageBoxes()) calls.push_back(MessageBoxCall{r.text, r.caption, r.type, r.answer});
+  for (const seam::MessageBoxRecord &r : seam::MessageBoxes())
+    calls.push_back(MessageBoxCall{r.text, r.caption, r.type, r.answer});
   return calls;
 }
 void ClearMessageBoxes() { seam::ClearMessageBoxes(); }
@@ -358,7 +389,8 @@ void AnswerFileDialog(const std::string &path) { seam::QueueFileAnswer(path); }
 const std::vector<HelpRequest> &HelpRequests() {
   static std::vector<HelpRequest> out;
   out.clear();
-  for (const seam::HelpRecord &r : seam::HelpRequests()) out.push_back(HelpRequest{r.file, r.command, r.keyword, r.data, r.shown});
+  for (const seam::HelpRecord &r : seam::HelpRequests())
+    out.push_back(HelpRequest{r.file, r.command, r.keyword, r.data, r.shown});
   return out;
 }
 void ClearHelpRequests() { seam::ClearHelpRequests(); }
@@ -388,9 +420,11 @@ ControlState State(HWND h) {
     bool list = s.className == "LISTBOX";
     int n = static_cast<int>(::SendMessageA(h, list ? LB_GETCOUNT : CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) {
-      int len = static_cast<int>(::SendMessageA(h, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
+      int len = static_cast<int>(
+          ::SendMessageA(h, list ? LB_GETTEXTLEN : CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0));
       std::string t(static_cast<size_t>(len) + 1, '\0');
-      ::SendMessageA(h, list ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t.data()));
+      ::SendMessageA(h, list ? LB_GETTEXT : CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(t.data()));
       t.resize(static_cast<size_t>(len));
       s.items.push_back(t);
     }
@@ -423,7 +457,8 @@ bool Image::SavePng(const std::string &path) const {
   if (width <= 0 || height <= 0) return false;
   QImage img(width, height, QImage::Format_ARGB32);
   for (int y = 0; y < height; ++y)
-    std::memcpy(img.scanLine(y), argb.data() + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width) * 4);
+    std::memcpy(img.scanLine(y), argb.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
+                static_cast<size_t>(width) * 4);
   return img.save(QString::fromStdString(path), "PNG");
 }
 
@@ -439,15 +474,17 @@ Image Capture(CWnd *pWnd) {
   out.height = img.height();
   out.argb.resize(static_cast<size_t>(out.width) * static_cast<size_t>(out.height));
   for (int y = 0; y < out.height; ++y)
-    std::memcpy(out.argb.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width), img.constScanLine(y), static_cast<size_t>(out.width) * 4);
+    std::memcpy(out.argb.data() + static_cast<size_t>(y) * static_cast<size_t>(out.width),
+                img.constScanLine(y), static_cast<size_t>(out.width) * 4);
   return out;
 }
 
 bool CapturePng(CWnd *pWnd, const std::string &path) { return Capture(pWnd).SavePng(path); }
 
 // ---- templates in memory ----
-TemplateBuilder::TemplateBuilder(DWORD style, int x, int y, int cx, int cy, const std::string &caption,
-                                 const std::string &font, int pointSize, bool ex)
+TemplateBuilder::TemplateBuilder(DWORD style, int x, int y, int cx, int cy,
+                                 const std::string &caption, const std::string &font, int pointSize,
+                                 bool ex)
     : m_ex(ex), m_count(0) {
   if (!font.empty()) style |= DS_SETFONT;
   if (ex) {
@@ -462,7 +499,10 @@ TemplateBuilder::TemplateBuilder(DWORD style, int x, int y, int cx, int cy, cons
   }
   m_countAt = m_bytes.size();
   Word(0);
-  Word(static_cast<uint16_t>(x)); Word(static_cast<uint16_t>(y)); Word(static_cast<uint16_t>(cx)); Word(static_cast<uint16_t>(cy));
+  Word(static_cast<uint16_t>(x));
+  Word(static_cast<uint16_t>(y));
+  Word(static_cast<uint16_t>(cx));
+  Word(static_cast<uint16_t>(cy));
   Word(0);  // no menu
   Word(0);  // the dialog class
   Text(caption);
@@ -477,8 +517,9 @@ TemplateBuilder::TemplateBuilder(DWORD style, int x, int y, int cx, int cy, cons
   }
 }
 
-TemplateBuilder &TemplateBuilder::Control(const std::string &cls, const std::string &text, int id, DWORD style, int x,
-                                          int y, int cx, int cy, DWORD exStyle) {
+TemplateBuilder &TemplateBuilder::Control(const std::string &cls, const std::string &text, int id,
+                                          DWORD style, int x, int y, int cx, int cy,
+                                          DWORD exStyle) {
   Align();
   if (m_ex) {
     Dword(0);
@@ -488,11 +529,17 @@ TemplateBuilder &TemplateBuilder::Control(const std::string &cls, const std::str
     Dword(style);
     Dword(exStyle);
   }
-  Word(static_cast<uint16_t>(x)); Word(static_cast<uint16_t>(y)); Word(static_cast<uint16_t>(cx)); Word(static_cast<uint16_t>(cy));
-  if (m_ex) Dword(static_cast<uint32_t>(id));
-  else Word(static_cast<uint16_t>(id));
-  static const std::pair<const char *, uint16_t> atoms[] = {{"BUTTON", 0x80}, {"EDIT", 0x81}, {"STATIC", 0x82},
-                                                           {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+  Word(static_cast<uint16_t>(x));
+  Word(static_cast<uint16_t>(y));
+  Word(static_cast<uint16_t>(cx));
+  Word(static_cast<uint16_t>(cy));
+  if (m_ex)
+    Dword(static_cast<uint32_t>(id));
+  else
+    Word(static_cast<uint16_t>(id));
+  static const std::pair<const char *, uint16_t> atoms[] = {
+      {"BUTTON", 0x80},  {"EDIT", 0x81},      {"STATIC", 0x82},
+      {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
   uint16_t atom = 0;
   for (auto &a : atoms)
     if (cls == a.first) atom = a.second;

@@ -168,7 +168,10 @@ void StoreResult(VARIANT &result, VARTYPE vtRet, void *pvRet) {
   }
   const VARTYPE got = result.vt;
   const bool numeric = got == VT_I4 || got == VT_I2 || got == VT_BOOL || got == VT_EMPTY;
-  LONG n = got == VT_I4 ? result.lVal : got == VT_I2 ? result.iVal : got == VT_BOOL ? (result.boolVal != 0) : 0;
+  LONG n = got == VT_I4     ? result.lVal
+           : got == VT_I2   ? result.iVal
+           : got == VT_BOOL ? (result.boolVal != 0)
+                            : 0;
   switch (vtRet) {
     case VT_I4:
       if (!numeric) AfxThrowOleException(DISP_E_TYPEMISMATCH);
@@ -189,8 +192,9 @@ void StoreResult(VARIANT &result, VARTYPE vtRet, void *pvRet) {
     case VT_BSTR:
       if (got != VT_BSTR && got != VT_EMPTY) AfxThrowOleException(DISP_E_TYPEMISMATCH);
       *static_cast<CString *>(pvRet) =
-          got == VT_BSTR ? CString(result.bstrVal ? result.bstrVal : "", int(SysStringLen(result.bstrVal)))
-                         : CString();
+          got == VT_BSTR
+              ? CString(result.bstrVal ? result.bstrVal : "", int(SysStringLen(result.bstrVal)))
+              : CString();
       return;
     case VT_DISPATCH:
     case VT_UNKNOWN:

@@ -17,25 +17,44 @@ BOOL CopyMessage(const char *text, LPSTR lpszError, UINT nMaxError) {
 
 const char *ResultText(SCODE sc) {
   switch (sc) {
-    case CO_E_CLASSSTRING: return "Invalid class string.";
-    case REGDB_E_CLASSNOTREG: return "Class not registered.";
-    case CO_E_SERVER_EXEC_FAILURE: return "Server execution failed.";
-    case CO_E_NOTINITIALIZED: return "Automation has not been initialized.";
-    case MK_E_UNAVAILABLE: return "Operation unavailable.";
-    case RPC_E_DISCONNECTED: return "The object invoked has disconnected from its clients.";
-    case RPC_E_SERVERDIED: return "The server has ended while the call was in progress.";
-    case RPC_E_TIMEOUT: return "The server did not answer in time.";
-    case DISP_E_MEMBERNOTFOUND: return "Member not found.";
-    case DISP_E_TYPEMISMATCH: return "Type mismatch.";
-    case DISP_E_BADPARAMCOUNT: return "Invalid number of parameters.";
-    case DISP_E_BADVARTYPE: return "Bad variable type.";
-    case DISP_E_PARAMNOTFOUND: return "Parameter not found.";
-    case E_NOINTERFACE: return "No such interface supported.";
-    case E_OUTOFMEMORY: return "Out of memory.";
-    case E_INVALIDARG: return "One or more arguments are invalid.";
-    case E_POINTER: return "Invalid pointer.";
-    case E_ACCESSDENIED: return "Access is denied.";
-    default: return nullptr;
+    case CO_E_CLASSSTRING:
+      return "Invalid class string.";
+    case REGDB_E_CLASSNOTREG:
+      return "Class not registered.";
+    case CO_E_SERVER_EXEC_FAILURE:
+      return "Server execution failed.";
+    case CO_E_NOTINITIALIZED:
+      return "Automation has not been initialized.";
+    case MK_E_UNAVAILABLE:
+      return "Operation unavailable.";
+    case RPC_E_DISCONNECTED:
+      return "The object invoked has disconnected from its clients.";
+    case RPC_E_SERVERDIED:
+      return "The server has ended while the call was in progress.";
+    case RPC_E_TIMEOUT:
+      return "The server did not answer in time.";
+    case DISP_E_MEMBERNOTFOUND:
+      return "Member not found.";
+    case DISP_E_TYPEMISMATCH:
+      return "Type mismatch.";
+    case DISP_E_BADPARAMCOUNT:
+      return "Invalid number of parameters.";
+    case DISP_E_BADVARTYPE:
+      return "Bad variable type.";
+    case DISP_E_PARAMNOTFOUND:
+      return "Parameter not found.";
+    case E_NOINTERFACE:
+      return "No such interface supported.";
+    case E_OUTOFMEMORY:
+      return "Out of memory.";
+    case E_INVALIDARG:
+      return "One or more arguments are invalid.";
+    case E_POINTER:
+      return "Invalid pointer.";
+    case E_ACCESSDENIED:
+      return "Access is denied.";
+    default:
+      return nullptr;
   }
 }
 

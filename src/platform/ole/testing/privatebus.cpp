@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 
-
 namespace tolven::ole::testing {
 namespace {
 
@@ -64,8 +63,8 @@ PrivateBus::PrivateBus() {
     if (getppid() != parent) _exit(127);  // we are gone already
     const int null = open("/dev/null", O_WRONLY);
     if (dup2(fds[1], 1) < 0 || null < 0 || dup2(null, 2) < 0) _exit(127);
-    char *argv[] = {const_cast<char *>("dbus-daemon"), const_cast<char *>("--session"),
-                    const_cast<char *>("--nofork"), const_cast<char *>("--nopidfile"),
+    char *argv[] = {const_cast<char *>("dbus-daemon"),       const_cast<char *>("--session"),
+                    const_cast<char *>("--nofork"),          const_cast<char *>("--nopidfile"),
                     const_cast<char *>("--print-address=1"), nullptr};
     execvp(argv[0], argv);
     _exit(127);
@@ -102,7 +101,8 @@ PrivateBus::~PrivateBus() {
 NoBus::NoBus() {
   Save(&m_saved, &m_hadSaved);
   const char *dir = std::getenv("TOLVEN_TEST_DIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/no-bus-" + std::to_string(getpid());
+  std::string path =
+      std::string(dir && *dir ? dir : "/tmp") + "/no-bus-" + std::to_string(getpid());
   setenv(kAddressVar, ("unix:path=" + path).c_str(), 1);
 }
 
