@@ -20,6 +20,17 @@
 #endif
 #define TOLVEN_EXPORT __attribute__((visibility("default")))
 #define TOLVEN_API TOLVEN_EXTERN_C TOLVEN_EXPORT
+/* For the few calls whose whole cost is close to the jump through a caller's procedure linkage
+ * table (a hash lookup, a string's allocation and release): callers built position
+ * independent bind them at load time and call them through their global offset table. */
+#if defined(__has_attribute)
+#if __has_attribute(noplt)
+#define TOLVEN_NOPLT __attribute__((noplt))
+#endif
+#endif
+#ifndef TOLVEN_NOPLT
+#define TOLVEN_NOPLT
+#endif
 
 typedef int32_t BOOL;
 typedef uint8_t BYTE;

@@ -50,20 +50,8 @@ TOLVEN_API void znHashSetGrowth(znHashT *table, double maxLoad, double growth);
 TOLVEN_API znHashValueT znHashInsert(znHashT *table, znHashKeyT key, znHashValueT value);
 /* Returns the removed value, or the absent value. */
 TOLVEN_API znHashValueT znHashRemove(znHashT *table, znHashKeyT key);
-/* The key's value, or the absent value; the table is not changed.  A lookup costs little more
- * than the jump through a caller's procedure linkage table, so callers built position
- * independent are asked to bind it at load time and call it through their global offset
- * table instead. */
-#if defined(__has_attribute)
-#if __has_attribute(noplt)
-#define TOLVEN_ZNHASH_NOPLT __attribute__((noplt))
-#endif
-#endif
-#ifndef TOLVEN_ZNHASH_NOPLT
-#define TOLVEN_ZNHASH_NOPLT
-#endif
-TOLVEN_API TOLVEN_ZNHASH_NOPLT znHashValueT znHashFind(const znHashT *table, znHashKeyT key);
-#undef TOLVEN_ZNHASH_NOPLT
+/* The key's value, or the absent value; the table is not changed. */
+TOLVEN_API TOLVEN_NOPLT znHashValueT znHashFind(const znHashT *table, znHashKeyT key);
 /* Rehashes into newCount slots (0 keeps the count). */
 TOLVEN_API void znHashResize(znHashT *table, DWORD newCount);
 /* Smallest odd prime not below n (1 counts as prime). */

@@ -21,8 +21,8 @@ typedef struct znStrBuf {
 #define ZN_STR_QUOTE_WRAP 2   /* escape '"' and '\\'; wrap in quotes when empty or special */
 
 /* Storage and copies.  n counts the terminator. */
-TOLVEN_API char *znStrAlloc(DWORD n);
-TOLVEN_API void znStrFree(void *s);
+TOLVEN_API TOLVEN_NOPLT char *znStrAlloc(DWORD n);
+TOLVEN_API TOLVEN_NOPLT void znStrFree(void *s);
 TOLVEN_API char *znStrDup(const char *s);
 TOLVEN_API char *znStrConcat(const char *a, const char *b);
 TOLVEN_API char *znStrTrimDup(const char *s);
