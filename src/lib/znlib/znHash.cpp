@@ -123,7 +123,7 @@ znHashValueT znHashRemove(znHashT *table, znHashKeyT key) {
 namespace {
 
 // A lookup through the owner's functions.
-[[gnu::noinline]] znHashValueT findCalling(const znHashT *table, znHashKeyT key) {
+[[gnu::noinline]] znHashValueT FindCalling(const znHashT *table, znHashKeyT key) {
   for (const znHashEntryT *e = table->slots[SlotOf(table, key)]; e; e = e->next)
     if (Same(table, e->key, key)) return e->value;
   return table->absent;
@@ -136,7 +136,7 @@ znHashValueT znHashFind(const znHashT *table, znHashKeyT key) {
   // library's own hash with plain key equality has nothing to call, and as chains are short,
   // a key found at the front of its chain is the straight path.
   if (table->hash != znHashIdentity || table->equal) [[unlikely]]
-    return findCalling(table, key);
+    return FindCalling(table, key);
   const znHashEntryT *e = table->slots[Reduce(table, static_cast<DWORD>(key))];
   if (e && e->key == key) [[likely]]
     return e->value;

@@ -825,7 +825,7 @@ namespace {
 
 // A message that is not in the catalogue (or whose text does not fit what the caller
 // passes): the debug text for a program's catalogue when the switch is set, else the error.
-[[gnu::noinline, gnu::cold]] int missingText(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
+[[gnu::noinline, gnu::cold]] int MissingText(znMsgFileT *file, int32_t number, znMsgTextFnT fn,
                                              void *data) {
   if (!IsLibName(file->name) && g_debug) {
     // The text stands in for a message, which callers may use as a format: a "%" of the
@@ -844,12 +844,12 @@ namespace {
 }
 
 // A text the cache does not hold: found in the index and given a cache entry.
-[[gnu::noinline]] int textFromFile(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
+[[gnu::noinline]] int TextFromFile(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   CheckOpen(file, "znMsgText");
   CacheInit();
   OpenFile *f = file->file;
   const int32_t found = FindEntry(f, number);
-  if (found < 0) return missingText(file, number, fn, data);
+  if (found < 0) return MissingText(file, number, fn, data);
   const int32_t position = Entry(f, found, 1), length = Entry(f, found, 2);
   // A position before the start of the file cannot be reached (as a seek there fails).
   if (length < 0 ||
@@ -878,7 +878,7 @@ namespace {
     if (kinds && !znMsgTextFits(e->text, kinds)) {
       // A text that would read arguments the caller does not pass is as good as absent.
       CacheRelease(e);
-      return missingText(file, number, fn, data);
+      return MissingText(file, number, fn, data);
     }
   }
   return fn(data, e->text);
@@ -888,7 +888,7 @@ namespace {
 // where it lies, no expectations to check) is taken here; anything else, and any failure,
 // takes the whole way, which does the same from the start.  (Apart from the hit, so that a
 // hit saves no registers.)
-[[gnu::noinline]] int textMissed(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
+[[gnu::noinline]] int TextMissed(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
   if (file == g_open && g_cache && !file->expectCount && file->file->entries) {
     const OpenFile *f = file->file;
     const int32_t found = FindEntry(f, number);
@@ -903,7 +903,7 @@ namespace {
       }
     }
   }
-  return textFromFile(file, number, fn, data);
+  return TextFromFile(file, number, fn, data);
 }
 
 }  // namespace
@@ -915,7 +915,7 @@ int znMsgText(znMsgFileT *file, int32_t number, znMsgTextFnT fn, void *data) {
     CacheTouch(e);
     return fn(data, e->text);
   }
-  return textMissed(file, number, fn, data);
+  return TextMissed(file, number, fn, data);
 }
 
 void znMsgFileExpect(znMsgFileT *file, const znMsgArgsT *table, int32_t count) {
