@@ -277,10 +277,16 @@ BENCHMARK(BM_StrChurn);
 
 int SameKey(znHashKeyT a, znHashKeyT b) { return a == b; }
 
-void BM_Hash(benchmark::State &state) {
-  const size_t n = static_cast<size_t>(state.range(0));
+// N distinct keys spread over 32 bits, the same for every table of a size.
+std::vector<znHashKeyT> ScatteredKeys(size_t n) {
   std::vector<znHashKeyT> keys(n);
   for (size_t i = 0; i < n; ++i) keys[i] = (i + 1) * 2654435761u % 4294967291u;
+  return keys;
+}
+
+void BM_Hash(benchmark::State &state) {
+  const size_t n = static_cast<size_t>(state.range(0));
+  const std::vector<znHashKeyT> keys = ScatteredKeys(n);
   // Both tables keep their slots between rounds; both grow at a load of 1.
   znHashT *table = znHashCreate(401, znHashIdentity, SameKey, znHashKeepKey, nullptr);
   znHashSetGrowth(table, 1.0, 2.0);
@@ -309,8 +315,7 @@ BENCHMARK(BM_Hash)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(bench
 // made with the library's own identity hash and plain key equality.
 void BM_HashFind(benchmark::State &state) {
   const size_t n = static_cast<size_t>(state.range(0));
-  std::vector<znHashKeyT> keys(n);
-  for (size_t i = 0; i < n; ++i) keys[i] = (i + 1) * 2654435761u % 4294967291u;
+  const std::vector<znHashKeyT> keys = ScatteredKeys(n);
   znHashT *table = znHashCreate(401, znHashIdentity, nullptr, nullptr, nullptr);
   znHashSetGrowth(table, 1.0, 2.0);
   std::unordered_map<znHashKeyT, znHashValueT> map;

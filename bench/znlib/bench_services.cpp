@@ -90,6 +90,13 @@ struct Catalogues {
   }
 };
 
+// True, with the benchmark skipped, when gencat could not make the peer's catalogue.
+bool PeerMissing(benchmark::State &state, const Catalogues &c) {
+  if (c.theirs != reinterpret_cast<nl_catd>(-1)) return false;
+  state.SkipWithError("gencat catalogue not available");
+  return true;
+}
+
 Catalogues &Cats() {
   static Catalogues c;
   return c;
@@ -122,10 +129,7 @@ int Walk(int k, int count) { return 1 + static_cast<int>((static_cast<int64_t>(k
 void BM_MsgTextCached(benchmark::State &state) {
   const int count = static_cast<int>(state.range(0));
   Catalogues &c = CatsOf(count);
-  if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
-    state.SkipWithError("gencat catalogue not available");
-    return;
-  }
+  if (PeerMissing(state, c)) return;
   size_t sink = 0;
   int numbers[16];
   for (int i = 0; i < 16; ++i) {
@@ -154,10 +158,7 @@ BENCHMARK(BM_MsgTextCached)->RangeMultiplier(10)->Range(100, 100000);
 void BM_MsgTextUncached(benchmark::State &state) {
   const int count = static_cast<int>(state.range(0));
   Catalogues &c = CatsOf(count);
-  if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
-    state.SkipWithError("gencat catalogue not available");
-    return;
-  }
+  if (PeerMissing(state, c)) return;
   size_t sink = 0;
   int next = 0;
   SideBySide(
@@ -178,10 +179,7 @@ BENCHMARK(BM_MsgTextUncached)->RangeMultiplier(10)->Range(100, 100000);
 
 void BM_MsgFormat(benchmark::State &state) {
   Catalogues &c = Cats();
-  if (c.theirs == reinterpret_cast<nl_catd>(-1)) {
-    state.SkipWithError("gencat catalogue not available");
-    return;
-  }
+  if (PeerMissing(state, c)) return;
   size_t sink = 0;
   char buf[256];
   SideBySide(
