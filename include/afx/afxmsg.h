@@ -658,6 +658,10 @@ TOLVEN_API BOOL IsClipboardFormatAvailable(UINT format);
 /* The colour of one line's text in a list box (CLR_INVALID: the list's own text colour
    again); FALSE for a window that is not a list box or a line that does not exist. */
 TOLVEN_API BOOL tolvenListBoxSetItemColor(HWND hList, int index, COLORREF color);
+/* Adds a line as LB_ADDSTRING does (at the end, or where it sorts in a sorted list), drawn in
+   the colour (CLR_INVALID: the list's own); its index, or LB_ERR for a window that is not a
+   list box.  Cheaper than adding the line and then setting its colour. */
+TOLVEN_API int tolvenListBoxAddColoredString(HWND hList, LPCSTR text, COLORREF color);
 /* The colour set for a line, CLR_INVALID when none was set or there is no such line. */
 TOLVEN_API COLORREF tolvenListBoxGetItemColor(HWND hList, int index);
 /* The background the list's lines are drawn on, CLR_INVALID for a window that is not a

@@ -142,13 +142,26 @@ double Contrast(COLORREF a, COLORREF b) {
   return la > lb ? (la + 0.05) / (lb + 0.05) : (lb + 0.05) / (la + 0.05);
 }
 
+constexpr size_t kSeverities = sizeof kSeverityColours / sizeof kSeverityColours[0];
+
 // The colour of a line of the given severity in that list, CLR_INVALID for a plain line.
+// Which of a severity's two colours stands out depends only on the list's background, so the
+// choices are made once for each background and kept until it changes.
 COLORREF SeverityColour(HWND hList, char letter) {
-  for (const SeverityColours &c : kSeverityColours) {
-    if (c.letter != letter) continue;
+  static COLORREF chosenFor = CLR_INVALID;
+  static COLORREF chosen[kSeverities];
+  for (size_t i = 0; i < kSeverities; ++i) {
+    if (kSeverityColours[i].letter != letter) continue;
     COLORREF base = tolvenListBoxGetBkColor(hList);
     if (base == CLR_INVALID) base = RGB(255, 255, 255);
-    return Contrast(c.onLight, base) >= Contrast(c.onDark, base) ? c.onLight : c.onDark;
+    if (base != chosenFor) {
+      for (size_t k = 0; k < kSeverities; ++k) {
+        const SeverityColours &c = kSeverityColours[k];
+        chosen[k] = Contrast(c.onLight, base) >= Contrast(c.onDark, base) ? c.onLight : c.onDark;
+      }
+      chosenFor = base;
+    }
+    return chosen[i];
   }
   return CLR_INVALID;
 }
@@ -272,12 +285,11 @@ void CErrorTracker::PostNcDestroy() { delete this; }
 
 BOOL CErrorTracker::AddMessage(LPCSTR lpszText) {
   if (lpszText == nullptr) lpszText = "";
-  int index = m_ErrorList.AddString(lpszText);
-  if (index >= 0) {
-    if (char letter = SeverityLetter(lpszText))
-      tolvenListBoxSetItemColor(m_ErrorList.m_hWnd, index,
-                                SeverityColour(m_ErrorList.m_hWnd, letter));
-  }
+  if (char letter = SeverityLetter(lpszText))
+    tolvenListBoxAddColoredString(m_ErrorList.m_hWnd, lpszText,
+                                  SeverityColour(m_ErrorList.m_hWnd, letter));
+  else
+    m_ErrorList.AddString(lpszText);
 
   if (g_advances.owner != this) FillAdvances(this);
   int width = EstimatedWidth(this, lpszText);

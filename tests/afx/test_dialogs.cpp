@@ -477,6 +477,34 @@ TEST_F(Dialogs, ListBoxesSortInsertDeleteAndKeepItemData) {
   dlg.DestroyWindow();
 }
 
+// A coloured line lands where AddString would have put it, in a plain list and a sorted one,
+// and only that line has the colour.
+TEST_F(Dialogs, AColouredLineIsAddedWhereAddStringPutsIt) {
+  TemplateBuilder t(WS_POPUP, 0, 0, 100, 100, "Lists");
+  t.Control("LISTBOX", "", 1, WS_CHILD | WS_VISIBLE, 0, 0, 50, 100);
+  t.Control("LISTBOX", "", 2, WS_CHILD | WS_VISIBLE | LBS_SORT, 50, 0, 50, 100);
+  CDialog dlg;
+  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  const COLORREF red = RGB(160, 0, 0);
+  struct Case {
+    int id;
+    std::vector<std::string> order;
+    int colouredAt;
+  } cases[] = {{1, {"net b", "Com a", "net a"}, 1}, {2, {"Com a", "net a", "net b"}, 0}};
+  for (const Case &c : cases) {
+    CListBox *list = static_cast<CListBox *>(dlg.GetDlgItem(c.id));
+    list->AddString("net b");
+    EXPECT_EQ(tolvenListBoxAddColoredString(list->m_hWnd, "Com a", red), c.colouredAt);
+    list->AddString("net a");
+    EXPECT_EQ(State(list).items, c.order) << "list " << c.id;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(tolvenListBoxGetItemColor(list->m_hWnd, i), i == c.colouredAt ? red : CLR_INVALID)
+          << "list " << c.id << " line " << i;
+  }
+  EXPECT_EQ(tolvenListBoxAddColoredString(dlg.m_hWnd, "x", red), LB_ERR);
+  dlg.DestroyWindow();
+}
+
 TEST_F(Dialogs, HorizontalExtentFollowsTheLongestMeasuredLine) {
   TemplateBuilder t(WS_POPUP, 0, 0, 100, 60, "Extent");
   t.Control("LISTBOX", "", IDC_LIST, WS_CHILD | WS_VISIBLE | WS_HSCROLL, 0, 0, 100, 60);

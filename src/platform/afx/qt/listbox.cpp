@@ -33,13 +33,18 @@ class ExtentDelegate final : public QStyledItemDelegate {
   int extent = 0;
 };
 
-LRESULT AddLine(Window *w, const std::string &s) {
+// A line added at the end, or where it sorts when the list sorts; in its own colour unless that
+// is CLR_INVALID.  The colour goes on before the line joins the list, where setting it costs the
+// view no change to process.
+LRESULT AddLine(Window *w, const std::string &s, COLORREF colour = CLR_INVALID) {
   QListWidget *l = List(w);
-  QString q = ToQt(s.c_str());
+  auto *line = new QListWidgetItem(ToQt(s.c_str()));
+  if (colour != CLR_INVALID)
+    line->setForeground(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
   QSignalBlocker block(l);
   int at = l->count();
-  if (w->style & LBS_SORT) at = SortedPosition(l->count(), LineTexts(l), q);
-  l->insertItem(at, q);
+  if (w->style & LBS_SORT) at = SortedPosition(l->count(), LineTexts(l), line->text());
+  l->insertItem(at, line);
   return at;
 }
 
@@ -342,3 +347,10 @@ QWidget *MakeListBox(Window *w, QWidget *parent) {
 const ControlClass kListBoxClass = {MakeListBox, ListBoxProc, nullptr, nullptr};
 
 }  // namespace tolven::afx
+
+extern "C" int tolvenListBoxAddColoredString(HWND hList, LPCSTR text, COLORREF color) {
+  using namespace tolven::afx;
+  Window *w = W(hList);
+  if (w == nullptr || w->kind != Kind::ListBox) return LB_ERR;
+  return static_cast<int>(AddLine(w, text ? text : "", color));
+}
