@@ -213,8 +213,10 @@ void Batch(std::vector<char *> &out, const std::vector<DWORD> &sizes,
 // naming an exact size class, one last-in-first-out list per class linked through the units'
 // first bytes, units carved at byte granularity.  It is kinder than the layout allows: the
 // smallest classes are rounded up so that every link is a plain address, there is no mode,
-// no empty string and no long string to tell apart, and its storage is one arena.  It is
-// called as ours is, through the same kind of function pointer.  What ours costs beyond it is
+// no empty string and no long string to tell apart, and its storage is one arena.  It
+// guesses nothing either: each release waits for its header byte before it knows its list,
+// which ours avoids for the class it carved last.  It is called as ours is, through the same
+// kind of function pointer.  What ours costs beyond it is
 // our code; what it costs beyond the allocators is the layout itself.
 class LayoutFloor {
  public:
