@@ -37,6 +37,7 @@ using tolven::bench::SideBySide;
 
 using Clock = std::chrono::steady_clock;
 constexpr int kBatch = 1000;
+constexpr DWORD kLargestShort = 62;  // longer strings are the heap's blocks
 
 double Seconds(Clock::time_point a, Clock::time_point b) {
   return std::chrono::duration<double>(b - a).count();
@@ -144,6 +145,12 @@ struct Peer {
   void (*release)(void *) = nullptr;
 };
 
+// mimalloc's allocation from a heap of its own, for a side that must not share pages with the
+// mimalloc side.
+void *(*g_miHeapMalloc)(void *, size_t);
+void *g_miOwnHeap;
+void *MiOwnAlloc(size_t n) { return g_miHeapMalloc(g_miOwnHeap, n); }
+
 void *(*g_jeMallocx)(size_t, int);
 void (*g_jeDallocx)(void *, int);
 void *JeAlloc(size_t n) { return g_jeMallocx(n, 0); }
@@ -155,6 +162,10 @@ const Peer &Mimalloc() {
     if (void *lib = dlopen("libmimalloc.so.2", RTLD_NOW | RTLD_LOCAL)) {
       p.alloc = reinterpret_cast<void *(*)(size_t)>(dlsym(lib, "mi_malloc"));
       p.release = reinterpret_cast<void (*)(void *)>(dlsym(lib, "mi_free"));
+      g_miHeapMalloc = reinterpret_cast<void *(*)(void *, size_t)>(dlsym(lib, "mi_heap_malloc"));
+      if (auto heapNew = reinterpret_cast<void *(*)()>(dlsym(lib, "mi_heap_new")))
+        g_miOwnHeap = heapNew();
+      if (!g_miHeapMalloc || !g_miOwnHeap) p = {};
     }
     return p;
   }();
@@ -198,7 +209,61 @@ void Batch(std::vector<char *> &out, const std::vector<DWORD> &sizes,
   for (uint32_t i : order) release(out[i]);
 }
 
-// Sizes drawn at random from 2 to 62 (the short strings), or from 63 up to the argument.
+// The least the layout of the short strings asks, written into the benchmark: a header byte
+// naming an exact size class, one last-in-first-out list per class linked through the units'
+// first bytes, units carved at byte granularity.  It is kinder than the layout allows: the
+// smallest classes are rounded up so that every link is a plain address, there is no mode,
+// no empty string and no long string to tell apart, and its storage is one arena.  It
+// guesses nothing either: each release waits for its header byte before it knows its list,
+// which ours avoids for the class it carved last.  It is called as ours is, through the same
+// kind of function pointer.  What ours costs beyond it is
+// our code; what it costs beyond the allocators is the layout itself.
+class LayoutFloor {
+ public:
+  explicit LayoutFloor(size_t bytes) : arena_(bytes) {}
+  char *Alloc(DWORD n) {
+    const unsigned u = n < 8 ? 9 : n + 1;
+    unsigned char *unit = heads_[u];
+    if (unit) {
+      std::memcpy(&heads_[u], unit, sizeof unit);
+    } else {
+      if (used_ + u > arena_.size()) std::abort();
+      unit = arena_.data() + used_;
+      used_ += u;
+    }
+    unit[0] = static_cast<unsigned char>(u);
+    return reinterpret_cast<char *>(unit + 1);
+  }
+  void Free(void *s) {
+    unsigned char *unit = static_cast<unsigned char *>(s) - 1;
+    unsigned char *&head = heads_[unit[0]];
+    std::memcpy(unit, &head, sizeof unit);
+    head = unit;
+  }
+
+ private:
+  std::vector<unsigned char> arena_;
+  size_t used_ = 0;
+  unsigned char *heads_[kLargestShort + 2] = {};
+};
+
+LayoutFloor *g_floor;
+__attribute__((noinline)) char *FloorAlloc(DWORD n) { return g_floor->Alloc(n); }
+__attribute__((noinline)) void FloorFree(void *s) { g_floor->Free(s); }
+
+// What the string layout asks of a long string with nothing else around it: the heap's
+// block of n + 1 bytes, the header byte stored in front of the text and read back on release.
+char *HeaderAlloc(DWORD n) {
+  char *p = static_cast<char *>(std::malloc(n + 1));
+  p[0] = 0;
+  return p + 1;
+}
+void HeaderFree(char *s) {
+  if (*static_cast<volatile char *>(s - 1) == 0) std::free(s - 1);
+}
+
+// Sizes drawn at random from low to high; short strings also meet LayoutFloor, long ones
+// HeaderAlloc: the floors that the layout sets.
 void StrSizes(benchmark::State &state, DWORD low, DWORD high) {
   if (!PeersLoaded(state)) return;
   Sequence rnd;
@@ -209,31 +274,40 @@ void StrSizes(benchmark::State &state, DWORD low, DWORD high) {
   for (uint32_t i = kBatch - 1; i > 0; --i) std::swap(order[i], order[rnd.next(i + 1)]);
   std::vector<char *> strings(kBatch);
   const Peer &mi = Mimalloc(), &je = Jemalloc();
-  static const char *const peers[] = {"malloc", "mimalloc", "jemalloc"};
-  SideBySide(
-      state, kBatch, peers, [&] { Batch(strings, sizes, order, znStrAlloc, znStrFree); },
-      [&] {
-        Batch(
-            strings, sizes, order, [](DWORD n) { return static_cast<char *>(std::malloc(n)); },
-            std::free);
-      },
-      [&] {
-        Batch(
-            strings, sizes, order, [&](DWORD n) { return static_cast<char *>(mi.alloc(n)); },
-            mi.release);
-      },
-      [&] {
-        Batch(
-            strings, sizes, order, [&](DWORD n) { return static_cast<char *>(je.alloc(n)); },
-            je.release);
-      });
+  auto ours = [&] { Batch(strings, sizes, order, znStrAlloc, znStrFree); };
+  auto libc = [&] {
+    Batch(
+        strings, sizes, order, [](DWORD n) { return static_cast<char *>(std::malloc(n)); },
+        std::free);
+  };
+  auto mimalloc = [&] {
+    Batch(
+        strings, sizes, order, [&](DWORD n) { return static_cast<char *>(mi.alloc(n)); },
+        mi.release);
+  };
+  auto jemalloc = [&] {
+    Batch(
+        strings, sizes, order, [&](DWORD n) { return static_cast<char *>(je.alloc(n)); },
+        je.release);
+  };
+  if (low <= kLargestShort) {
+    LayoutFloor floor(kBatch * (kLargestShort + 1));
+    g_floor = &floor;
+    static const char *const peers[] = {"malloc", "mimalloc", "jemalloc", "layout_floor"};
+    SideBySide(state, kBatch, peers, ours, libc, mimalloc, jemalloc,
+               [&] { Batch(strings, sizes, order, FloorAlloc, FloorFree); });
+  } else {
+    static const char *const peers[] = {"malloc", "mimalloc", "jemalloc", "malloc_header"};
+    SideBySide(state, kBatch, peers, ours, libc, mimalloc, jemalloc,
+               [&] { Batch(strings, sizes, order, HeaderAlloc, HeaderFree); });
+  }
 }
 
-void BM_StrMixedShort(benchmark::State &state) { StrSizes(state, 2, 62); }
+void BM_StrMixedShort(benchmark::State &state) { StrSizes(state, 2, kLargestShort); }
 BENCHMARK(BM_StrMixedShort);
 
 void BM_StrMixedLong(benchmark::State &state) {
-  StrSizes(state, 63, static_cast<DWORD>(state.range(0)));
+  StrSizes(state, kLargestShort + 1, static_cast<DWORD>(state.range(0)));
 }
 BENCHMARK(BM_StrMixedLong)->Arg(128)->Arg(1024)->Arg(8192);
 
@@ -248,27 +322,45 @@ void BM_StrChurn(benchmark::State &state) {
   const Peer &mi = Mimalloc(), &je = Jemalloc();
   // Each side makes its strings in a run of its own, so that ours and malloc's, which share
   // the C library's heap, do not end up interleaved on twice as many pages.
-  std::vector<char *> ours(kLive), libc(kLive), mis(kLive), jes(kLive);
+  std::vector<char *> ours(kLive), libc(kLive), mis(kLive), jes(kLive), misRead(kLive);
   for (char *&s : ours) s = znStrAlloc(kSize);
   for (char *&s : libc) s = static_cast<char *>(std::malloc(kSize));
   for (char *&s : mis) s = static_cast<char *>(mi.alloc(kSize));
   for (char *&s : jes) s = static_cast<char *>(je.alloc(kSize));
+  for (char *&s : misRead) s = static_cast<char *>(MiOwnAlloc(kSize));
+  LayoutFloor floor(kLive * (kSize + 1));
+  g_floor = &floor;
+  std::vector<char *> floors(kLive);
+  for (char *&s : floors) s = FloorAlloc(kSize);
   auto churn = [&](std::vector<char *> &live, auto alloc, auto release) {
     for (uint32_t i : picks) {
       release(live[i]);
       (live[i] = static_cast<char *>(alloc(kSize)))[kSize - 1] = 0;
     }
   };
-  static const char *const peers[] = {"malloc", "mimalloc", "jemalloc"};
+  // mimalloc_read: mimalloc, on a heap of its own, whose release first reads a byte of the
+  // string and cannot go on without it, as ours must read the header byte that names the
+  // class: on a random one of many live strings that read misses the cache, which mimalloc's
+  // own release never does.  layout_floor: the least the layout asks (see LayoutFloor).
+  auto readingRelease = [&](void *p) {
+    unsigned byte = *static_cast<unsigned char *>(p);
+    asm("" : "+r"(byte));  // its value is unknown to the compiler, so the release waits on it
+    mi.release(static_cast<char *>(p) + (byte >> 8));
+  };
+  static const char *const peers[] = {"malloc", "mimalloc", "jemalloc", "mimalloc_read",
+                                      "layout_floor"};
   SideBySide(
       state, kBatch, peers, [&] { churn(ours, znStrAlloc, znStrFree); },
       [&] { churn(libc, std::malloc, std::free); }, [&] { churn(mis, mi.alloc, mi.release); },
-      [&] { churn(jes, je.alloc, je.release); });
+      [&] { churn(jes, je.alloc, je.release); },
+      [&] { churn(misRead, MiOwnAlloc, readingRelease); },
+      [&] { churn(floors, FloorAlloc, FloorFree); });
   for (size_t i = 0; i < kLive; ++i) {
     znStrFree(ours[i]);
     std::free(libc[i]);
     mi.release(mis[i]);
     je.release(jes[i]);
+    mi.release(misRead[i]);
   }
 }
 BENCHMARK(BM_StrChurn);

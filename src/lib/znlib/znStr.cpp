@@ -59,6 +59,14 @@ uint32_t g_farUsed, g_farSize;
 constexpr uint32_t kNoSlot = UINT32_MAX;
 uint32_t g_farVacant = kNoSlot;
 
+// The class carved last among the units that hold addresses, and its list head.  A release of
+// that class pushes onto this head, whose address does not wait for the header byte: the
+// comparison is a branch the processor predicts in a run of one size, so the push goes ahead
+// while the header is still on its way from memory.  Any other class takes the head's address
+// from the byte.  Only carving changes the pair, so the warm paths never store it.
+int g_lastClass = -1;
+unsigned char **g_lastList;
+
 znStrBuf *g_catFirst, *g_catSecond;
 
 // ---- free lists --------------------------------------------------------------------------
@@ -147,6 +155,10 @@ __attribute__((noinline)) unsigned char *Carve(int u) {
   }
   unsigned char *unit = g_block->data + g_block->used;
   g_block->used += u;
+  if (u >= kPointerUnit) {
+    g_lastClass = u;
+    g_lastList = &g_heads[u];
+  }
   return unit;
 }
 
@@ -227,8 +239,10 @@ void znStrSetLinkReach(int64_t bytes) { g_reach = bytes < 0 ? 0 : bytes > kReach
 
 // The warm paths below make no calls but into the heap and keep to a few predictable
 // branches; anything else (first use, the disabled mode, the empty string, a class whose
-// list is empty, a far link) is left to the slow paths.
-char *znStrAlloc(DWORD n) {
+// list is empty, a far link) is left to the slow paths.  Both start on a cache line: their
+// warm paths are a few dozen bytes, and where an unrelated edit happened to place them moved
+// their speed by a fifth.
+__attribute__((aligned(64))) char *znStrAlloc(DWORD n) {
   if (n - 2 < kLargestShort - 1) {  // 2 to 62: a unit of its class
     const int u = n < 3 ? 4 : static_cast<int>(n) + 1;
     if (unsigned char *unit = PopUnit(u)) {
@@ -241,11 +255,17 @@ char *znStrAlloc(DWORD n) {
   return AllocSlow(n);
 }
 
-void znStrFree(void *s) {
+__attribute__((aligned(64))) void znStrFree(void *s) {
   if (!s) return;
   unsigned char *header = static_cast<unsigned char *>(s) - 1;
   if (g_state != kLists) return FreeSlow(s);
   const int h = header[0];
+  if (h >= kPointerUnit) {
+    if (h != g_lastClass) return PushUnit(header, h);
+    std::memcpy(header, g_lastList, sizeof(void *));
+    *g_lastList = header;
+    return;
+  }
   if (h >= 4) return PushUnit(header, h);
   if (h == 0) return znMemFreeInside(header);  // a long string
   // 1: the shared empty string; 2 and 3 name no class and are left alone.
