@@ -199,10 +199,14 @@ void CheckOpen(znMsgFileT *file, const char *routine) {
 
 // --- the cache -------------------------------------------------------------------------
 
+// Where a chain move writes the link of an entry that is not there (the end of the chain),
+// so that the move takes no branch on the chains' varying lengths.
+CacheEntry **g_noLink = nullptr;
+
 void ChainUnlink(CacheEntry *e) {
   CacheEntry *next = e->chainNext;
   *e->chainLink = next;
-  if (next) next->chainLink = e->chainLink;
+  *(next ? &next->chainLink : &g_noLink) = e->chainLink;
   e->chainNext = nullptr;
   e->chainLink = nullptr;
 }
@@ -211,7 +215,7 @@ void ChainPushFront(CacheEntry *e) {
   CacheEntry *&head = g_chains[e->number & (kChains - 1)];
   e->chainNext = head;
   e->chainLink = &head;
-  if (head) head->chainLink = &e->chainNext;
+  *(head ? &head->chainLink : &g_noLink) = &e->chainNext;
   head = e;
 }
 
@@ -276,9 +280,8 @@ inline CacheEntry *CacheFind(znMsgFileT *file, int32_t number) {
   return nullptr;
 }
 
-// An entry for (file, number), at the front; with room for LENGTH bytes and a terminator in
-// its buffer when LENGTH is not negative.
-inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, int32_t length) {
+// An entry for (file, number) at the front, with TEXT as its text.
+inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, const char *text) {
   CacheEntry *e = g_free;
   if (e) {
     g_free = e->chainNext;
@@ -287,6 +290,17 @@ inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, int32_t length) {
     ChainUnlink(e);
     RecencyUnlink(e);
   }
+  e->text = text;
+  e->file = file;
+  e->number = number;
+  ChainPushFront(e);
+  RecencyPushFront(e);
+  return e;
+}
+
+// The same for a text to be copied: its buffer holds LENGTH bytes and a terminator.
+CacheEntry *CacheTakeBuffer(znMsgFileT *file, int32_t number, int32_t length) {
+  CacheEntry *e = CacheTake(file, number, nullptr);
   // One byte more than the text, so that a damaged text without its zero stays terminated.
   if (e->capacity < length + 1) {
     znStrFree(e->buffer);
@@ -294,10 +308,6 @@ inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, int32_t length) {
     e->capacity = length + 1;
   }
   e->text = e->buffer;
-  e->file = file;
-  e->number = number;
-  ChainPushFront(e);
-  RecencyPushFront(e);
   return e;
 }
 
@@ -867,10 +877,10 @@ namespace {
   // A mapped text that ends in its zero is used where it lies; any other is copied and
   // terminated.
   const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
-  CacheEntry *e = CacheTake(file, number, inPlace ? -1 : length);
-  if (inPlace) {
-    e->text = reinterpret_cast<const char *>(f->base + position);
-  } else {
+  CacheEntry *e = inPlace
+                      ? CacheTake(file, number, reinterpret_cast<const char *>(f->base + position))
+                      : CacheTakeBuffer(file, number, length);
+  if (!inPlace) {
     if (f->map) {
       std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
     } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
@@ -903,9 +913,9 @@ namespace {
       const int32_t position = Load32(at + 4), length = Load32(at + 8);
       if (position >= 0 && length > 0 && length <= f->size - position &&
           f->base[position + length - 1] == 0) {
-        CacheEntry *e = CacheTake(file, number, -1);
-        e->text = reinterpret_cast<const char *>(f->base + position);
-        return fn(data, e->text);
+        const char *text = reinterpret_cast<const char *>(f->base + position);
+        CacheTake(file, number, text);
+        return fn(data, text);
       }
     }
   }
