@@ -31,6 +31,7 @@
 extern char **environ;
 
 #include "side_by_side.h"
+#include "text_floor.h"
 
 namespace {
 
@@ -125,7 +126,9 @@ Catalogues &CatsOf(int count) {
 int Walk(int k, int count) { return 1 + static_cast<int>((static_cast<int64_t>(k) * 389) % count); }
 
 // Sixteen texts read over and over, spread over a catalogue of state.range(0) messages: all
-// of them held by the cache.
+// of them held by the cache.  The floor (a call of the same shape that only hands a text
+// from a table to the callback) is what no implementation of this interface goes below;
+// "catgets/floor" is the most that "catgets/ours" can reach.
 void BM_MsgTextCached(benchmark::State &state) {
   const int count = static_cast<int>(state.range(0));
   Catalogues &c = CatsOf(count);
@@ -135,17 +138,24 @@ void BM_MsgTextCached(benchmark::State &state) {
   for (int i = 0; i < 16; ++i) {
     numbers[i] = Walk(i, count);
     znMsgText(c.ours, numbers[i], Sum, &sink);  // warm the cache
-    sink += static_cast<unsigned char>(catgets(c.theirs, 1, numbers[i], "")[4]);
+    const char *text = catgets(c.theirs, 1, numbers[i], "");
+    sink += static_cast<unsigned char>(text[4]);
+    benchFloorSet(numbers[i], text);
   }
+  const char *const peers[] = {"catgets", "floor"};
   SideBySide(
-      state, 64, "catgets",
+      state, 64, peers,
       [&] {
         for (int i = 0; i < 64; ++i) znMsgText(c.ours, numbers[i % 16], Sum, &sink);
       },
       [&] {
         for (int i = 0; i < 64; ++i)
           sink += static_cast<unsigned char>(catgets(c.theirs, 1, numbers[i % 16], "")[4]);
+      },
+      [&] {
+        for (int i = 0; i < 64; ++i) benchFloorText(c.ours, numbers[i % 16], Sum, &sink);
       });
+  state.counters["catgets/floor"] = state.counters["catgets_ns"] / state.counters["floor_ns"];
   for (int n : numbers)
     if (!znMsgCacheHolds(c.ours, n)) state.SkipWithError("a text fell out of the cache");
   benchmark::DoNotOptimize(sink);

@@ -96,17 +96,24 @@ struct znMsgFile {
 
 namespace {
 
+// The recency list is a ring through one sentinel (newest after it, oldest before it), so
+// that moving an entry to the front and taking the oldest test for no end of the list.
+struct RecencyLink {
+  RecencyLink *newer, *older;
+};
+
 // A cache entry: on the free list while unused, else in its hash chain and on the recency
-// list (newest first), so that a hit and an eviction each cost a few pointer moves.
-struct CacheEntry {
+// list (newest first), so that a hit and an eviction each cost a few pointer moves.  A
+// chain entry keeps the address of the pointer that points to it (the chain's head or the
+// entry before), which unlinks it without a search and without a case for the head.
+struct CacheEntry : RecencyLink {
   znMsgFileT *file;  // null: matches nothing
   int32_t number;
-  int32_t capacity;  // of the buffer
-  char *buffer;      // a copy of the text, for texts not kept in a mapping
-  const char *text;  // the text: in the buffer, or in the mapped file
-  CacheEntry *chainNext, *chainPrev;
-  CacheEntry *newer, *older;  // the recency list
-  CacheEntry *freeNext;       // while unused: the next unused entry
+  int32_t capacity;        // of the buffer
+  const char *text;        // the text: in the buffer, or in the mapped file
+  CacheEntry *chainNext;   // in a chain: the next entry; while unused: the next unused one
+  CacheEntry **chainLink;  // in a chain: what points to this entry; else null
+  char *buffer;            // a copy of the text, for texts not kept in a mapping
 };
 
 znMsgFileT *g_open = nullptr;     // open catalogues, newest first
@@ -117,9 +124,8 @@ bool g_closeAllRegistered = false;
 
 CacheEntry *g_cache = nullptr;  // the 80 entries
 CacheEntry *g_chains[kChains];
-CacheEntry *g_free = nullptr;    // unused entries, linked through freeNext
-CacheEntry *g_newest = nullptr;  // the recency list: most recently used first
-CacheEntry *g_oldest = nullptr;
+CacheEntry *g_free = nullptr;                      // unused entries, linked through chainNext
+RecencyLink g_recency = {&g_recency, &g_recency};  // newer: the oldest; older: the newest
 
 char *g_msgBuf = nullptr;  // the last formatted message
 int32_t g_msgCap = 0;
@@ -193,39 +199,43 @@ void CheckOpen(znMsgFileT *file, const char *routine) {
 
 // --- the cache -------------------------------------------------------------------------
 
+// Where a chain move writes the link of an entry that is not there (the end of the chain),
+// so that the move takes no branch on the chains' varying lengths.
+CacheEntry **g_noLink = nullptr;
+
 void ChainUnlink(CacheEntry *e) {
-  if (e->chainPrev)
-    e->chainPrev->chainNext = e->chainNext;
-  else if (g_chains[e->number & (kChains - 1)] == e)
-    g_chains[e->number & (kChains - 1)] = e->chainNext;
-  if (e->chainNext) e->chainNext->chainPrev = e->chainPrev;
-  e->chainNext = e->chainPrev = nullptr;
+  CacheEntry *next = e->chainNext;
+  *e->chainLink = next;
+  *(next ? &next->chainLink : &g_noLink) = e->chainLink;
+  e->chainNext = nullptr;
+  e->chainLink = nullptr;
 }
 
 void ChainPushFront(CacheEntry *e) {
   CacheEntry *&head = g_chains[e->number & (kChains - 1)];
-  e->chainPrev = nullptr;
   e->chainNext = head;
-  if (head) head->chainPrev = e;
+  e->chainLink = &head;
+  *(head ? &head->chainLink : &g_noLink) = &e->chainNext;
   head = e;
 }
 
+CacheEntry *Oldest() { return static_cast<CacheEntry *>(g_recency.newer); }
+
 void RecencyUnlink(CacheEntry *e) {
-  (e->newer ? e->newer->older : g_newest) = e->older;
-  (e->older ? e->older->newer : g_oldest) = e->newer;
-  e->newer = e->older = nullptr;
+  e->newer->older = e->older;
+  e->older->newer = e->newer;
 }
 
 void RecencyPushFront(CacheEntry *e) {
-  e->newer = nullptr;
-  e->older = g_newest;
-  (g_newest ? g_newest->newer : g_oldest) = e;
-  g_newest = e;
+  e->newer = &g_recency;
+  e->older = g_recency.older;
+  g_recency.older->newer = e;
+  g_recency.older = e;
 }
 
 // A hit: the entry becomes the most recently used.
 inline void CacheTouch(CacheEntry *e) {
-  if (e == g_newest) return;
+  if (e == g_recency.older) return;
   RecencyUnlink(e);
   RecencyPushFront(e);
 }
@@ -235,7 +245,7 @@ void CacheRelease(CacheEntry *e) {
   ChainUnlink(e);
   RecencyUnlink(e);
   e->file = nullptr;
-  e->freeNext = g_free;
+  e->chainNext = g_free;
   g_free = e;
 }
 
@@ -244,7 +254,8 @@ void FreeCacheList(void *) {
   for (int i = 0; i < kCacheSize; ++i) znStrFree(g_cache[i].buffer);
   znMemFree(g_cache);
   g_cache = nullptr;
-  g_free = g_newest = g_oldest = nullptr;
+  g_free = nullptr;
+  g_recency.newer = g_recency.older = &g_recency;
   std::memset(g_chains, 0, sizeof g_chains);
 }
 
@@ -255,7 +266,7 @@ void CacheInit() {
   for (int i = kCacheSize - 1; i >= 0; --i) {
     g_cache[i].buffer = znStrAlloc(80);
     g_cache[i].capacity = 80;
-    g_cache[i].freeNext = g_free;
+    g_cache[i].chainNext = g_free;
     g_free = &g_cache[i];
   }
   znExitRegister(FreeCacheList, &g_free);
@@ -269,18 +280,27 @@ inline CacheEntry *CacheFind(znMsgFileT *file, int32_t number) {
   return nullptr;
 }
 
-// An entry for (file, number), at the front; with room for LENGTH bytes and a terminator in
-// its buffer when LENGTH is not negative.
-inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, int32_t length) {
+// An entry for (file, number) at the front, with TEXT as its text.
+inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, const char *text) {
   CacheEntry *e = g_free;
   if (e) {
-    g_free = e->freeNext;
-    e->freeNext = nullptr;
+    g_free = e->chainNext;
   } else {
-    e = g_oldest;
+    e = Oldest();
     ChainUnlink(e);
     RecencyUnlink(e);
   }
+  e->text = text;
+  e->file = file;
+  e->number = number;
+  ChainPushFront(e);
+  RecencyPushFront(e);
+  return e;
+}
+
+// The same for a text to be copied: its buffer holds LENGTH bytes and a terminator.
+CacheEntry *CacheTakeBuffer(znMsgFileT *file, int32_t number, int32_t length) {
+  CacheEntry *e = CacheTake(file, number, nullptr);
   // One byte more than the text, so that a damaged text without its zero stays terminated.
   if (e->capacity < length + 1) {
     znStrFree(e->buffer);
@@ -288,10 +308,6 @@ inline CacheEntry *CacheTake(znMsgFileT *file, int32_t number, int32_t length) {
     e->capacity = length + 1;
   }
   e->text = e->buffer;
-  e->file = file;
-  e->number = number;
-  ChainPushFront(e);
-  RecencyPushFront(e);
   return e;
 }
 
@@ -861,10 +877,10 @@ namespace {
   // A mapped text that ends in its zero is used where it lies; any other is copied and
   // terminated.
   const bool inPlace = f->map && length > 0 && f->base[position + length - 1] == 0;
-  CacheEntry *e = CacheTake(file, number, inPlace ? -1 : length);
-  if (inPlace) {
-    e->text = reinterpret_cast<const char *>(f->base + position);
-  } else {
+  CacheEntry *e = inPlace
+                      ? CacheTake(file, number, reinterpret_cast<const char *>(f->base + position))
+                      : CacheTakeBuffer(file, number, length);
+  if (!inPlace) {
     if (f->map) {
       std::memcpy(e->buffer, f->base + position, static_cast<size_t>(length));
     } else if (znDufsBRead(f->data, e->buffer, length, ZN_DUFSB_RAW, 0) != length) {
@@ -897,9 +913,9 @@ namespace {
       const int32_t position = Load32(at + 4), length = Load32(at + 8);
       if (position >= 0 && length > 0 && length <= f->size - position &&
           f->base[position + length - 1] == 0) {
-        CacheEntry *e = CacheTake(file, number, -1);
-        e->text = reinterpret_cast<const char *>(f->base + position);
-        return fn(data, e->text);
+        const char *text = reinterpret_cast<const char *>(f->base + position);
+        CacheTake(file, number, text);
+        return fn(data, text);
       }
     }
   }
