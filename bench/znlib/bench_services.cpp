@@ -43,12 +43,19 @@ std::string MessageText(int n) {
   return "[E] Message " + std::to_string(n) + " about %s at line %d.";
 }
 
-// The folder of the benchmark catalogues, made once.
+// The folder of the benchmark catalogues, made once in a run and removed at its end.
+char g_benchDir[] = "/tmp/znsvc-bench-XXXXXX";
+
+void RemoveBenchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(g_benchDir, ignored);
+}
+
 const std::string &BenchDir() {
   static const std::string dir = [] {
-    char templ[] = "/tmp/znsvc-bench-XXXXXX";
-    if (!mkdtemp(templ)) std::abort();
-    return std::string(templ);
+    if (!mkdtemp(g_benchDir)) std::abort();
+    std::atexit(RemoveBenchDir);
+    return std::string(g_benchDir);
   }();
   return dir;
 }
