@@ -444,12 +444,18 @@ TEST_F(Dialogs, DirectoryListingShowsOnlyOrdinaryReadWriteFilesSorted) {
   dlg.DestroyWindow();
 }
 
-TEST_F(Dialogs, ListBoxesSortInsertDeleteAndKeepItemData) {
+// A dialog with a list box that keeps its lines in the order given (1) and one that sorts (2).
+std::vector<uint8_t> TwoListsTemplate() {
   TemplateBuilder t(WS_POPUP, 0, 0, 100, 100, "Lists");
   t.Control("LISTBOX", "", 1, WS_CHILD | WS_VISIBLE, 0, 0, 50, 100);
   t.Control("LISTBOX", "", 2, WS_CHILD | WS_VISIBLE | LBS_SORT, 50, 0, 50, 100);
+  return t.Bytes();
+}
+
+TEST_F(Dialogs, ListBoxesSortInsertDeleteAndKeepItemData) {
+  const std::vector<uint8_t> tpl = TwoListsTemplate();
   CDialog dlg;
-  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
   CListBox *plain = static_cast<CListBox *>(dlg.GetDlgItem(1));
   CListBox *sorted = static_cast<CListBox *>(dlg.GetDlgItem(2));
   for (const char *s : {"net b", "Com a", "net a"}) {
@@ -480,11 +486,9 @@ TEST_F(Dialogs, ListBoxesSortInsertDeleteAndKeepItemData) {
 // A coloured line lands where AddString would have put it, in a plain list and a sorted one,
 // and only that line has the colour.
 TEST_F(Dialogs, AColouredLineIsAddedWhereAddStringPutsIt) {
-  TemplateBuilder t(WS_POPUP, 0, 0, 100, 100, "Lists");
-  t.Control("LISTBOX", "", 1, WS_CHILD | WS_VISIBLE, 0, 0, 50, 100);
-  t.Control("LISTBOX", "", 2, WS_CHILD | WS_VISIBLE | LBS_SORT, 50, 0, 50, 100);
+  const std::vector<uint8_t> tpl = TwoListsTemplate();
   CDialog dlg;
-  ASSERT_TRUE(dlg.CreateIndirect(t.Bytes().data()));
+  ASSERT_TRUE(dlg.CreateIndirect(tpl.data()));
   const COLORREF red = RGB(160, 0, 0);
   struct Case {
     int id;
