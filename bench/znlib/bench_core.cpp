@@ -376,6 +376,12 @@ std::vector<znHashKeyT> ScatteredKeys(size_t n) {
   return keys;
 }
 
+// The same values in an order unrelated to the one they were inserted in, the same in every run.
+template <class T>
+void Scatter(std::vector<T> &order) {
+  for (size_t i = order.size(); i-- > 1;) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
+}
+
 void BM_Hash(benchmark::State &state) {
   const size_t n = static_cast<size_t>(state.range(0));
   const std::vector<znHashKeyT> keys = ScatteredKeys(n);
@@ -422,7 +428,7 @@ void BM_HashFind(benchmark::State &state) {
 #endif
   }
   std::vector<znHashKeyT> order(keys);
-  for (size_t i = n - 1; i > 0; --i) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
+  Scatter(order);
   znHashValueT sum = 0;
   static const char *const peers[] = {"unordered_map", "flat_hash_map"};
   SideBySide(
@@ -492,7 +498,7 @@ void BM_HashFindText(benchmark::State &state) {
   }
   std::vector<const char *> order(n);
   for (size_t i = 0; i < n; ++i) order[i] = looked[i].c_str();
-  for (size_t i = n - 1; i > 0; --i) std::swap(order[i], order[(i * 7919 + 13) % (i + 1)]);
+  Scatter(order);
   znHashValueT sum = 0;
   static const char *const peers[] = {"unordered_map", "flat_hash_map"};
   SideBySide(

@@ -63,7 +63,9 @@ uint32_t g_farVacant = kNoSlot;
 // that class pushes onto this head, whose address does not wait for the header byte: the
 // comparison is a branch the processor predicts in a run of one size, so the push goes ahead
 // while the header is still on its way from memory.  Any other class takes the head's address
-// from the byte.  Only carving changes the pair, so the warm paths never store it.
+// from the byte.  Only carving changes the pair, so the warm paths never store it.  The head's
+// address is kept rather than worked out from the class: once the two compare equal, the
+// compiler may take the class from the byte, and the push would wait for it again.
 int g_lastClass = -1;
 unsigned char **g_lastList;
 
