@@ -85,6 +85,9 @@ function(tolven_add_bench name)
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/bench/support)
+  # Every loop starts on a cache line, so that a ratio does not move with where an unrelated
+  # edit of the benchmark happens to put the peer's loop or ours (seen at a tenth and more).
+  target_compile_options(${name} PRIVATE -falign-loops=64)
 endfunction()
 
 # tolven_add_fuzzer(NAME SOURCES ... LIBS ...): libFuzzer targets, built only with clang.
